@@ -1,0 +1,36 @@
+// Read-only reader of Microsoft Access files: Jet 3 (Access 97), Jet 4 (Access 2000-2003)
+// and unencrypted ACE (.accdb). It never writes to or locks the file.
+#pragma once
+
+#include "data/jet/JetTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jet {
+
+enum class Format { Jet3, Jet4, Ace12, Ace14, Ace15, Ace16, Ace17 };
+const char* formatName(Format format);
+
+class Database {
+public:
+    // Opens the file read-only and checks its header; throws jet::Error when the file is
+    // missing, unreadable, not an Access file, encrypted or of an unsupported version.
+    static std::unique_ptr<Database> open(const std::string& path);
+    virtual ~Database() = default;
+
+    virtual Format format() const = 0;
+    virtual const std::string& path() const = 0;
+
+    // User tables (catalog entries of type 1 that are not system tables), in catalog order.
+    virtual std::vector<std::string> tableNames() = 0;
+    // Finds a user table by name without regard to letter case; throws jet::Error if absent.
+    virtual TableInfo table(const std::string& name) = 0;
+    // Walks every live row of the table in page order and hands it to the visitor.
+    // Throws jet::Error on a malformed page, and when the number of rows read differs from
+    // the count kept in the table definition.
+    virtual void readRows(const std::string& name, RowVisitor& visitor) = 0;
+};
+
+} // namespace jet

@@ -1,0 +1,101 @@
+// Typed values and table descriptions of an Access (Jet/ACE) file, shared by the reader,
+// the writer and whoever loads rows elsewhere. No Qt here: this layer stands alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jet {
+
+// Column type codes as stored in a table definition.
+enum class ColumnType : std::uint8_t {
+    Bool = 0x01,     // Yes/No
+    Byte = 0x02,     // unsigned 8 bit
+    Int = 0x03,      // 16 bit
+    Long = 0x04,     // 32 bit
+    Money = 0x05,    // Currency: 64 bit, four implied decimals
+    Float = 0x06,    // Single
+    Double = 0x07,   // Double
+    DateTime = 0x08, // days since 1899-12-30 as a double
+    Binary = 0x09,   // fixed or short binary
+    Text = 0x0A,     // Text (short string)
+    Ole = 0x0B,      // OLE object (long value)
+    Memo = 0x0C,     // Memo (long value)
+    Guid = 0x0F,     // Replication ID
+    Numeric = 0x10,  // Decimal: 17 bytes, precision and scale in the column
+    Complex = 0x12,  // ACE attachment / multi-value (a 32 bit id)
+    BigInt = 0x13,   // ACE Large Number: 64 bit
+};
+
+// Human name of an Access type ("Text", "Long Integer", ...); unknown codes as "Type 0xNN".
+std::string columnTypeName(std::uint8_t code);
+
+struct Column {
+    std::string name;          // UTF-8
+    std::uint8_t type = 0;     // a ColumnType code (unknown codes are kept and read as bytes)
+    std::uint16_t size = 0;    // declared size in bytes (Text: bytes, i.e. 2 per character on Jet 4)
+    std::uint8_t precision = 0; // Numeric only
+    std::uint8_t scale = 0;     // Numeric only
+    bool autoNumber = false;
+};
+
+struct TableInfo {
+    std::string name;          // UTF-8, as stored
+    std::vector<Column> columns; // in column-number order, deleted columns omitted
+    std::uint32_t rowCount = 0;  // the count kept in the table definition
+};
+
+// One value of a row. Views point into buffers owned by the reader that stay valid only
+// during the visitor call that received them.
+struct Value {
+    enum class Kind : std::uint8_t {
+        Null,
+        Bool,     // i
+        Int,      // i: Byte, Int, Long, BigInt, Complex
+        Money,    // i: the amount times 10000
+        Double,   // d: Float and Double
+        DateTime, // d: days since 1899-12-30, as stored
+        Decimal,  // text: exact decimal text such as "-12.3400"
+        Text,     // text: UTF-8 (Memo too)
+        Guid,     // text: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"
+        Bytes,    // bytes: Binary, OLE and any type the reader does not know
+    };
+    Kind kind = Kind::Null;
+    std::int64_t i = 0;
+    double d = 0.0;
+    std::string_view text;
+    std::string_view bytes;
+
+    bool isNull() const { return kind == Kind::Null; }
+};
+
+// Receives the rows of a table, one call per row, values in the column order of TableInfo.
+class RowVisitor {
+public:
+    virtual ~RowVisitor() = default;
+    // Return false to stop the walk early.
+    virtual bool row(const Value* values, std::size_t count) = 0;
+};
+
+// Every failure of the reader: the message names the file and what is wrong.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Date/Time helpers: Access stores days since 1899-12-30; before that day the integer part
+// is negative and the fraction still counts forward from midnight.
+struct DateTimeParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// Rounds to the nearest second. Valid for Access's range, years 100 to 9999.
+DateTimeParts splitDateTime(double accessDays);
+double makeDateTime(const DateTimeParts& parts);
+// "YYYY-MM-DDTHH:MM:SS"
+std::string isoDateTime(double accessDays);
+
+} // namespace jet

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs whatever Debian packages (and the npm cross-check readers) are missing.
+# Idempotent and silent when everything is already there.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+    cmake make g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libsqlite3-dev sqlite3
+    mdbtools nodejs npm
+    xvfb xauth
+)
+if [ "${KORVEL_WITH_FUZZ:-0}" = 1 ]; then
+    packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    echo "Installing: ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+fi
+
+# Readers of Access files that we did not write, for the cross-check tests only.
+if [ "${KORVEL_WITH_NPM:-1}" = 1 ] && [ ! -d "$here/tools/npm/node_modules/mdb-reader" ]; then
+    (cd "$here/tools/npm" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
