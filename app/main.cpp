@@ -1,9 +1,8 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/KorvelViewer.h"
+#include "app/Startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Korvel Viewer"));
-    label.show();
-    return QApplication::exec();
+    KorvelViewer app(argc, argv);
+    register_forms(app);
+    return app.Run();
 }

@@ -1,9 +1,110 @@
 #include "data/jet/JetReader.h"
 
+#include "data/jet/Catalog.h"
+#include "data/jet/FileFormat.h"
+#include "data/jet/PageSource.h"
+#include "data/jet/TableDef.h"
+#include "data/jet/TableWalker.h"
+#include "data/jet/TextDecoder.h"
+#include "data/jet/ValueText.h"
+
+#include <map>
+
 namespace jet {
+namespace {
+
+using namespace detail;
+
+class AccessDatabase : public Database {
+public:
+    explicit AccessDatabase(const std::string& path) : source_(path) {
+        guard("", [&] {
+            layout_ = detectLayout(source_);
+            catalog_ = readCatalog(source_, layout_);
+        });
+    }
+
+    Format format() const override { return layout_.format; }
+    const std::string& path() const override { return source_.path(); }
+
+    std::vector<std::string> tableNames() override {
+        std::vector<std::string> names;
+        for (const CatalogEntry& e : catalog_)
+            if (e.isUserTable())
+                names.push_back(e.name);
+        return names;
+    }
+
+    TableInfo table(const std::string& name) override { return definition(name).info(); }
+
+    void readRows(const std::string& name, RowVisitor& visitor) override {
+        const TableDef& def = definition(name);
+        std::uint64_t rows = 0;
+        bool stopped = false;
+        guard(def.name, [&] {
+            TableWalker walker(source_, layout_, def);
+            rows = walker.walk(visitor, stopped);
+        });
+        if (!stopped && rows != def.rowCount)
+            throw Error(path() + ": table '" + def.name + "': read " + std::to_string(rows) +
+                        " rows, but its definition counts " + std::to_string(def.rowCount));
+    }
+
+private:
+    template <typename F> void guard(const std::string& table, F&& work) {
+        try {
+            work();
+        } catch (const FormatError& e) {
+            std::string where = path() + ": ";
+            if (!table.empty())
+                where += "table '" + table + "': ";
+            throw Error(where + e.what());
+        }
+    }
+
+    const CatalogEntry& entry(const std::string& name) const {
+        const CatalogEntry* folded = nullptr;
+        const std::string wanted = foldCase(name);
+        for (const CatalogEntry& e : catalog_) {
+            if (!e.isUserTable())
+                continue;
+            if (e.name == name)
+                return e;
+            if (!folded && foldCase(e.name) == wanted)
+                folded = &e;
+        }
+        if (!folded)
+            throw Error(path() + ": there is no table named '" + name + "'");
+        return *folded;
+    }
+
+    const TableDef& definition(const std::string& name) {
+        const CatalogEntry& e = entry(name);
+        auto found = definitions_.find(e.definitionPage);
+        if (found == definitions_.end()) {
+            TableDef def;
+            guard(e.name, [&] { def = readTableDef(source_, layout_, e.definitionPage, e.name); });
+            found = definitions_.emplace(e.definitionPage, std::move(def)).first;
+        }
+        return found->second;
+    }
+
+    PageSource source_;
+    Layout layout_;
+    std::vector<CatalogEntry> catalog_;
+    std::map<std::uint32_t, TableDef> definitions_;
+};
+
+} // namespace
 
 std::unique_ptr<Database> Database::open(const std::string& path) {
-    throw Error(path + ": the Access reader is not built yet");
+    return std::make_unique<AccessDatabase>(path);
+}
+
+std::string moneyText(std::int64_t amount) {
+    std::string text;
+    detail::formatMoney(amount, text);
+    return text;
 }
 
 } // namespace jet

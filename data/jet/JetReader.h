@@ -33,4 +33,8 @@ public:
     virtual void readRows(const std::string& name, RowVisitor& visitor) = 0;
 };
 
+// A Currency amount (Value::i of a Money value, the amount times 10000) as exact text with
+// four decimals, e.g. "-12.3400".
+std::string moneyText(std::int64_t amount);
+
 } // namespace jet

@@ -1,0 +1,41 @@
+// How an error that leaves an event handler reaches the user: the error dialog (an error
+// picture, the message and OK), after which the program goes on. The start-up code has a
+// second, last-resort box titled "Application Error". Both are replaceable so tests can see
+// the messages without a modal box.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct ErrorDialogs {
+    // The error dialog shown for an error leaving an event handler.
+    std::function<void(const QString& message)> showError;
+    // The last-resort box of a start-up that cannot go on, titled "Application Error".
+    std::function<void(const QString& message)> showApplicationError;
+};
+
+// The real boxes: QMessageBox::critical with OK.
+ErrorDialogs standard_error_dialogs();
+// Puts dialogs in place (process-wide) and returns the previous ones.
+ErrorDialogs set_error_dialogs(ErrorDialogs dialogs);
+
+void show_error_dialog(const QString& message);
+void show_application_error(const QString& message);
+
+// The text to show for the exception being handled; call only inside a catch block.
+QString current_exception_message();
+
+// Inside a catch block: shows the exception being handled in the error dialog.
+void handle_exception();
+
+// Runs an event handler so that no exception leaves it into Qt: an error is shown in the
+// error dialog and the caller goes on.
+template <class Handler>
+void guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (...) {
+        handle_exception();
+    }
+}

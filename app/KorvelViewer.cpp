@@ -1,0 +1,57 @@
+#include "app/KorvelViewer.h"
+
+#include "app/ErrorDialog.h"
+
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+
+KorvelViewer::KorvelViewer(int& argc, char** argv) : QApplication(argc, argv) {
+    // Only the main window's close ends the program; message boxes shown before it exists,
+    // and the hidden dialogs, never do.
+    setQuitOnLastWindowClosed(false);
+}
+
+KorvelViewer::~KorvelViewer() {
+    forms_.destroyAll();
+}
+
+int KorvelViewer::Run() {
+    QTimer::singleShot(0, this, &KorvelViewer::startUp);
+    const int exitCode = exec();
+    forms_.destroyAll();
+    return exitCode;
+}
+
+void KorvelViewer::startUp() {
+    if (!forms_.createAll()) {
+        exit(1);
+        return;
+    }
+    QWidget* mainForm = forms_.mainForm();
+    if (!mainForm) {
+        exit(0);
+        return;
+    }
+    // The window manager maximizes the window; without one, the window still gets the
+    // screen's working area.
+    if (QScreen* screen = mainForm->screen())
+        mainForm->setGeometry(screen->availableGeometry());
+    mainForm->showMaximized();
+    emit started();
+}
+
+bool KorvelViewer::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    try {
+        handled = QApplication::notify(receiver, event);
+    } catch (...) {
+        handle_exception();
+        return false;
+    }
+    // A close the main window accepted ends the program.
+    if (event->type() == QEvent::Close && event->isAccepted() && receiver &&
+        receiver == forms_.mainForm())
+        quit();
+    return handled;
+}

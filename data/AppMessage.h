@@ -1,0 +1,9 @@
+// The program's one way to show a message in its own dialog.
+#pragma once
+
+#include <QString>
+
+// Shows a TMy dialog captioned "Korvel", in the main window's style with white text, for
+// one message of the given type (see TMessageType), and returns the button's modal result.
+// The dialog is freed on every path, also when showing it throws.
+int show_app_message(QString Title, QString Body, int MessageType);

@@ -1,0 +1,170 @@
+#include "data/DataUnit.h"
+
+#include "app/AppError.h"
+#include "app/MyAppData.h"
+#include "data/KorvelOps.h"
+#include "data/logdb/BusyCursor.h"
+#include "data/logdb/LogEngine.h"
+#include "data/logdb/ResultModel.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+TDataModule1* DataModule1 = nullptr;
+
+const QString kInitialLogQuery = QStringLiteral("select * from gagecheckout order by ID DESC");
+const QString kInitialDatabasePath =
+    QStringLiteral("C:\\Users\\Public\\Documents\\Tervane\\Kalibrix\\CheckedOut.mdb");
+
+namespace {
+
+const QString kDatabaseParam = QStringLiteral("Database");
+
+TDataModule1::MessageFunction& messageFunction() {
+    static TDataModule1::MessageFunction show;
+    return show;
+}
+
+} // namespace
+
+// --- TFDConnection -----------------------------------------------------------------------
+
+TFDConnection::TFDConnection(QObject* owner) : QObject(owner), access_(logdb::realSourceAccess()) {
+    params_ << QStringLiteral("DriverID=MSAcc") << QStringLiteral("StringFormat=Unicode")
+            << kDatabaseParam + QLatin1Char('=') + kInitialDatabasePath;
+}
+
+TFDConnection::~TFDConnection() = default;
+
+QString TFDConnection::param(const QString& name) const {
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& p : params_) {
+        if (p.startsWith(prefix, Qt::CaseInsensitive))
+            return p.mid(prefix.size());
+    }
+    return QString();
+}
+
+void TFDConnection::setParam(const QString& name, const QString& value) {
+    const QString prefix = name + QLatin1Char('=');
+    for (QString& p : params_) {
+        if (p.startsWith(prefix, Qt::CaseInsensitive)) {
+            p = prefix + value;
+            return;
+        }
+    }
+    params_ << prefix + value;
+}
+
+bool TFDConnection::Connected() const {
+    return engine_ != nullptr;
+}
+
+void TFDConnection::Open() {
+    if (engine_)
+        return;
+    logdb::BusyCursor busy;
+    auto engine = std::make_unique<logdb::LogEngine>(param(kDatabaseParam), access_);
+    engine->connect();
+    engine_ = std::move(engine);
+    emit connectedChanged(true);
+}
+
+void TFDConnection::Close() {
+    if (!engine_)
+        return;
+    emit connectedChanged(false); // queries let go of their results first
+    engine_.reset();
+}
+
+void TFDConnection::setSourceAccess(logdb::SourceAccess access) {
+    access_ = std::move(access);
+}
+
+// --- TFDQuery ------------------------------------------------------------------------------
+
+TFDQuery::TFDQuery(TFDConnection* connection, QObject* owner)
+    : QObject(owner), connection_(connection), model_(new logdb::ResultModel(this)) {
+    connect(connection_, &TFDConnection::connectedChanged, this, [this](bool connected) {
+        if (!connected)
+            Close();
+    });
+}
+
+TFDQuery::~TFDQuery() = default;
+
+QAbstractTableModel* TFDQuery::model() const {
+    return model_;
+}
+
+void TFDQuery::setSQL(const QString& text) {
+    Close();
+    sql_ = text;
+}
+
+void TFDQuery::Open() {
+    if (active_)
+        return;
+    logdb::BusyCursor busy;
+    if (!connection_->Connected())
+        connection_->Open();
+    logdb::LogEngine* engine = connection_->engine();
+    logdb::Statement stmt = engine->prepare(sql_);
+    model_->setStatement(std::move(stmt),
+                         QStringLiteral("File: %1\nQuery: %2").arg(engine->path(), sql_));
+    active_ = true;
+    emit activeChanged(true);
+}
+
+void TFDQuery::Close() {
+    model_->clear();
+    if (!active_)
+        return;
+    active_ = false;
+    emit activeChanged(false);
+}
+
+// --- TDataModule1 --------------------------------------------------------------------------
+
+TDataModule1::TDataModule1(QObject* owner)
+    : QObject(owner), CheckOutConnection(new TFDConnection(this)),
+      CheckOutQuery(new TFDQuery(CheckOutConnection, this)) {
+    setObjectName(QStringLiteral("DataModule1"));
+    CheckOutConnection->setObjectName(QStringLiteral("CheckOutConnection"));
+    CheckOutQuery->setObjectName(QStringLiteral("CheckOutQuery"));
+    CheckOutQuery->setSQL(kInitialLogQuery);
+}
+
+TDataModule1::~TDataModule1() {
+    CheckOutQuery->Close();
+    CheckOutConnection->Close();
+}
+
+void TDataModule1::DataModuleCreate() {
+    AppInfo.data_folder = init_app_info();
+    const QString path = read_database_settings();
+    if (QFileInfo(path).isFile()) { // follows a link to its target
+        CheckOutConnection->setParam(kDatabaseParam, path);
+        CheckOutConnection->Open();
+        CheckOutQuery->Open();
+    } else {
+        showPlainMessage(QStringLiteral("Cannot find Checked Out database \r\n") + path +
+                         QStringLiteral("\r\nCheck Settings Window on System Menu"));
+    }
+}
+
+TDataModule1::MessageFunction TDataModule1::setMessageFunction(MessageFunction show) {
+    MessageFunction previous = std::move(messageFunction());
+    messageFunction() = std::move(show);
+    return previous;
+}
+
+void TDataModule1::showPlainMessage(const QString& text) {
+    if (messageFunction()) {
+        messageFunction()(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok);
+    box.exec();
+}

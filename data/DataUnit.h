@@ -1,0 +1,116 @@
+// The data module: the one connection to the check-out log and the one query that feeds the
+// log grid. The connection and the query keep the names and the behaviour of the desktop
+// data-access components they stand in for; underneath, the log engine (data/logdb) loads
+// the tables a query reads from the Access file into an in-memory SQLite database.
+#pragma once
+
+#include "data/logdb/SourceAccess.h"
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace logdb {
+class LogEngine;
+class ResultModel;
+} // namespace logdb
+
+// The connection: a list of "Name=Value" parameters, connected or not. Connecting opens the
+// Access file named by the "Database" parameter as it stands at that moment (read-only).
+class TFDConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TFDConnection(QObject* owner = nullptr);
+    ~TFDConnection() override;
+
+    // "DriverID=MSAcc", "StringFormat=Unicode", "Database=<path>".
+    QStringList Params() const { return params_; }
+    QString param(const QString& name) const;
+    void setParam(const QString& name, const QString& value);
+
+    bool Connected() const;
+    // Opens the file (busy cursor); throws AppError naming the file and what is wrong.
+    void Open();
+    void Close();
+
+    // How the engine reaches Access files; tests put a fake here before connecting.
+    void setSourceAccess(logdb::SourceAccess access);
+    // The engine of the current connection; nullptr while disconnected.
+    logdb::LogEngine* engine() const { return engine_.get(); }
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    QStringList params_;
+    logdb::SourceAccess access_;
+    std::unique_ptr<logdb::LogEngine> engine_;
+};
+
+// The query: a settable text, Open/Close, Active, and the model over its result.
+class TFDQuery : public QObject {
+    Q_OBJECT
+public:
+    TFDQuery(TFDConnection* connection, QObject* owner = nullptr);
+    ~TFDQuery() override;
+
+    QString SQL() const { return sql_; }
+    // Closes the query (also when the text is unchanged) and stores the text.
+    void setSQL(const QString& text);
+
+    // Runs the current text, connecting first when the connection is not connected. Reloads
+    // the tables the text reads when the file changed since they were loaded. Busy cursor.
+    // Throws AppError; the query stays closed on failure.
+    void Open();
+    void Close();
+    bool Active() const { return active_; }
+
+    // The result, for the log grid. Empty (no rows, no columns) while closed. Owned by the
+    // query and the same object for the query's whole life.
+    QAbstractTableModel* model() const;
+    logdb::ResultModel* resultModel() const { return model_; }
+
+signals:
+    void activeChanged(bool active);
+
+private:
+    TFDConnection* connection_;
+    logdb::ResultModel* model_;
+    QString sql_;
+    bool active_ = false;
+};
+
+class TDataModule1 : public QObject {
+    Q_OBJECT
+public:
+    // How the plain message box is shown; tests replace it to see the text without a modal box.
+    using MessageFunction = std::function<void(const QString& text)>;
+
+    // Builds the connection and the query (disconnected, closed). It does not run the creation
+    // handler: whoever creates the module sets `DataModule1` and then calls DataModuleCreate().
+    explicit TDataModule1(QObject* owner = nullptr);
+    ~TDataModule1() override;
+
+    // The creation handler: fills AppInfo and its data folder, reads the database path from
+    // the settings file, then connects and opens the log query, or tells the user that the
+    // file is missing. Errors leave as AppError.
+    void DataModuleCreate();
+
+    TFDConnection* CheckOutConnection;
+    TFDQuery* CheckOutQuery;
+
+    // Process-wide, so it also reaches a module created by the start-up code. Returns the
+    // previous function. The default shows a plain QMessageBox with OK.
+    static MessageFunction setMessageFunction(MessageFunction show);
+    static void showPlainMessage(const QString& text);
+};
+
+extern TDataModule1* DataModule1;
+
+// The query text the log is first opened with, and the connection's initial database.
+extern const QString kInitialLogQuery;
+extern const QString kInitialDatabasePath;

@@ -1,0 +1,26 @@
+// The program's settings file, Korvel.ini in the data folder, section "Korvel". Each operation
+// reads or writes the file directly; nothing is kept in memory.
+#pragma once
+
+#include <QString>
+
+class ColumnLayout;
+
+// AppInfo.data_folder followed by "Korvel.ini".
+QString settings_file_path();
+
+// The check-out log database: "CheckedDatabase" when it is a path, the data folder followed by
+// it when it is a bare name (none of "/", "\" and ":"), and the data folder followed by
+// "checkedout.mdb" when it is missing or empty. Does not test whether the file exists.
+QString read_database_settings();
+
+// Stores the path, unchanged, as "CheckedDatabase". Throws AppError "Unable to write to ...".
+void write_checked_database(const QString& path);
+
+// Stores the grid's column-state text as "ColumnStates". Throws AppError "Unable to write to ...".
+void save_column_states(const ColumnLayout& grid);
+
+// Applies the stored "ColumnStates" to the grid when the settings file exists, the value is not
+// empty and its first character is the digit of the grid's shown column count. Throws the
+// AppError of stringToColumnStates when the text cannot be applied.
+void load_column_states(ColumnLayout& grid);

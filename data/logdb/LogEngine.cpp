@@ -1,0 +1,215 @@
+#include "data/logdb/LogEngine.h"
+
+#include "app/AppError.h"
+#include "data/logdb/TableLoader.h"
+#include "data/logdb/TextFold.h"
+
+#include <cctype>
+
+namespace logdb {
+namespace {
+
+enum Mode { QueryTexts = 0, Loading = 1 };
+
+// A file whose modification time lies this close to when it was read may have changed again
+// within the same time stamp (coarse file-system clocks, FAT's two seconds), so the next open
+// reads it again rather than trust the stamp.
+constexpr std::int64_t kRacyWindowNs = 3'000'000'000LL;
+
+// Query texts may only read. The engine's own loading switches the mode for its statements.
+int authorize(void* arg, int action, const char*, const char*, const char*, const char*) {
+    if (*static_cast<const int*>(arg) == Loading)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+class ModeGuard {
+public:
+    ModeGuard(int& mode, int value) : mode_(mode), saved_(mode) { mode_ = value; }
+    ~ModeGuard() { mode_ = saved_; }
+    ModeGuard(const ModeGuard&) = delete;
+    ModeGuard& operator=(const ModeGuard&) = delete;
+
+private:
+    int& mode_;
+    int saved_;
+};
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
+bool onlySeparatorsLeft(const char* tail) {
+    for (; tail && *tail; ++tail) {
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+LogEngine::LogEngine(QString path, SourceAccess access)
+    : path_(std::move(path)), access_(std::move(access)) {}
+
+LogEngine::~LogEngine() = default;
+
+void LogEngine::exec(const char* sql) {
+    ModeGuard loading(mode_, Loading);
+    char* err = nullptr;
+    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_.get()));
+        sqlite3_free(err);
+        throw AppError(QStringLiteral("The log engine failed: %1").arg(msg));
+    }
+}
+
+void LogEngine::resetDatabase() {
+    // A fresh in-memory database rather than dropped tables: it gives all memory back.
+    loaded_.clear();
+    views_.clear();
+    db_.reset();
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK)
+        throw AppError(QStringLiteral("The log engine could not start: %1")
+                           .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")));
+    sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_set_authorizer(raw, authorize, &mode_);
+    db_ = std::move(db);
+    // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
+    exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072");
+}
+
+void LogEngine::connect() {
+    std::unique_ptr<jet::Database> source;
+    FileStamp stamp;
+    std::int64_t readAt = 0;
+    try {
+        readAt = access_.now();
+        stamp = access_.stamp(path_.toStdString());
+        source = access_.open(path_.toStdString());
+    } catch (const std::exception& e) {
+        throw AppError(QStringLiteral("Cannot open the check-out log \"%1\": %2")
+                           .arg(path_, QString::fromUtf8(e.what())));
+    }
+    if (!source)
+        throw AppError(QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_));
+    resetDatabase();
+    source_ = std::move(source);
+    stamp_ = stamp;
+    stampRacy_ = readAt - stamp.mtimeNs < kRacyWindowNs;
+}
+
+void LogEngine::reopenIfChanged() {
+    FileStamp now;
+    try {
+        now = access_.stamp(path_.toStdString());
+    } catch (const std::exception& e) {
+        throw AppError(QStringLiteral("Cannot read the check-out log \"%1\": %2")
+                           .arg(path_, QString::fromUtf8(e.what())));
+    }
+    if (now == stamp_ && !stampRacy_)
+        return;
+    // Nothing is dropped before the file has opened again.
+    connect();
+}
+
+bool LogEngine::loadMissingTable(const std::string& missing, const QString& text) {
+    std::string stored;
+    try {
+        for (const std::string& name : source_->tableNames()) {
+            if (qs(name).compare(qs(missing), Qt::CaseInsensitive) == 0) {
+                stored = name;
+                break;
+            }
+        }
+        if (stored.empty())
+            return false;
+        const jet::TableInfo info = source_->table(stored);
+        ModeGuard loading(mode_, Loading);
+        loadTable(db_.get(), *source_, info);
+    } catch (const std::exception& e) {
+        // The tables loaded so far may be of an older state of the file than the rest of
+        // it: start afresh at the next open.
+        stampRacy_ = true;
+        failQuery(text,
+                  QStringLiteral("cannot read table \"%1\": %2")
+                      .arg(qs(stored.empty() ? missing : stored), QString::fromUtf8(e.what())));
+    }
+    loaded_.insert(stored);
+    ++loadCount_;
+    if (sqlite3_stricmp(stored.c_str(), missing.c_str()) != 0) {
+        // Names that differ in the case of non-ASCII letters only: SQLite matches table names
+        // ignoring ASCII case alone, so the name as written reaches the table through a view.
+        const std::string view = "CREATE VIEW " + quoteIdentifier(missing) + " AS SELECT * FROM " +
+                                 quoteIdentifier(stored);
+        exec(view.c_str());
+        views_.insert(missing);
+    }
+    return true;
+}
+
+void LogEngine::failQuery(const QString& text, const QString& reason) const {
+    throw AppError(
+        QStringLiteral("The query failed on \"%1\": %2.\nQuery: %3").arg(path_, reason, text));
+}
+
+Statement LogEngine::prepare(const QString& text) {
+    if (!source_)
+        connect();
+    else
+        reopenIfChanged();
+    const QByteArray utf8 = text.toUtf8();
+    std::set<std::string> tried;
+    for (;;) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db_.get(), utf8.constData(), utf8.size(), &raw, &tail);
+        Statement stmt(raw);
+        if (rc == SQLITE_OK) {
+            if (!stmt)
+                failQuery(text, QStringLiteral("the query text is empty"));
+            if (!onlySeparatorsLeft(tail))
+                failQuery(text, QStringLiteral("only one statement can run at a time"));
+            if (!sqlite3_stmt_readonly(stmt.get()))
+                failQuery(text, QStringLiteral("the log is read-only; the query may only read"));
+            return stmt;
+        }
+        const std::string msg = sqlite3_errmsg(db_.get());
+        if (rc == SQLITE_AUTH)
+            failQuery(text, QStringLiteral("the log is read-only; the query may only read "
+                                           "(it tries to change data, settings or files)"));
+        if (startsWith(msg, "no such table: ")) {
+            std::string name = msg.substr(15);
+            if (startsWith(name, "main."))
+                name = name.substr(5);
+            std::string key = qs(name).toCaseFolded().toStdString();
+            if (!tried.insert(key).second || !loadMissingTable(name, text))
+                throw AppError(QStringLiteral("Table \"%1\" not found in \"%2\".\nQuery: %3")
+                                   .arg(qs(name), path_, text));
+            continue;
+        }
+        if (startsWith(msg, "no such column: "))
+            failQuery(text, QStringLiteral("field \"%1\" not found").arg(qs(msg.substr(16))));
+        failQuery(text, qs(msg));
+    }
+}
+
+} // namespace logdb

@@ -1,0 +1,60 @@
+// The log engine: one Access file, an in-memory SQLite database holding the tables that the
+// query texts read (loaded on first use, loaded afresh when the file changed), and query texts
+// run there unchanged on a connection that may only read.
+#pragma once
+
+#include "data/logdb/SourceAccess.h"
+#include "data/logdb/SqliteHandles.h"
+
+#include <QString>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace logdb {
+
+class LogEngine {
+public:
+    LogEngine(QString path, SourceAccess access);
+    ~LogEngine();
+    LogEngine(const LogEngine&) = delete;
+    LogEngine& operator=(const LogEngine&) = delete;
+
+    const QString& path() const { return path_; }
+
+    // Opens the file (checks that it is an Access file). Throws AppError.
+    void connect();
+    bool isConnected() const { return source_ != nullptr; }
+
+    // Compiles `text` for running, after loading the tables it reads (again, if the file
+    // changed since they were loaded). Only a single reading statement is accepted. Throws
+    // AppError naming what failed.
+    Statement prepare(const QString& text);
+
+    // For tests and the benchmark: how many table loads the engine has done so far, and the
+    // tables now loaded (as stored in the file).
+    int loadCount() const { return loadCount_; }
+    std::set<std::string> loadedTables() const { return loaded_; }
+    sqlite3* handle() const { return db_.get(); }
+
+private:
+    void reopenIfChanged();
+    void resetDatabase();
+    void exec(const char* sql);
+    bool loadMissingTable(const std::string& missing, const QString& text);
+    [[noreturn]] void failQuery(const QString& text, const QString& reason) const;
+
+    QString path_;
+    SourceAccess access_;
+    DbHandle db_;
+    std::unique_ptr<jet::Database> source_;
+    FileStamp stamp_;        // of the file when `source_` was opened
+    bool stampRacy_ = false; // the file may have changed within the stamp's resolution
+    std::set<std::string> loaded_;
+    std::set<std::string> views_;
+    int loadCount_ = 0;
+    int mode_ = 0; // 0: query texts (read only), 1: the engine's own loading
+};
+
+} // namespace logdb

@@ -1,0 +1,39 @@
+#include "data/logdb/SourceAccess.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace logdb {
+namespace {
+
+std::int64_t nsOf(const QDateTime& t) {
+    return t.isValid() ? t.toMSecsSinceEpoch() * 1'000'000LL : 0;
+}
+
+} // namespace
+
+SourceAccess realSourceAccess() {
+    SourceAccess access;
+    access.open = [](const std::string& path) {
+        return jet::Database::open(path);
+    };
+    access.stamp = [](const std::string& path) {
+        const QFileInfo info(QString::fromStdString(path)); // follows links to the target
+        if (!info.exists())
+            throw std::runtime_error("the file does not exist");
+        FileStamp stamp;
+        stamp.size = info.size();
+        stamp.mtimeNs = nsOf(info.lastModified());
+        // A file replaced by a copy that keeps the old modification time still differs here.
+        stamp.ctimeNs = nsOf(info.metadataChangeTime());
+        return stamp;
+    };
+    access.now = [] {
+        return QDateTime::currentMSecsSinceEpoch() * 1'000'000LL;
+    };
+    return access;
+}
+
+} // namespace logdb

@@ -1,0 +1,27 @@
+// Reading and writing one value of an INI (profile) file, the way the Windows profile functions
+// do, so that files written by either side read alike:
+// - section and key names match without regard to letter case;
+// - a missing file, section or key reads as the default;
+// - a read gives at most 2047 characters of a value;
+// - one pair of enclosing single or double quotes is removed on reading;
+// - a write replaces the value where it stands, or adds the key at the end of its section, or
+//   the section at the end of the file, or creates the file; written lines end with CR LF;
+// - a file that begins with a UTF-16 little-endian byte-order mark is read and written as
+//   UTF-16, any other file in Windows-1252. A write whose text Windows-1252 cannot hold turns
+//   the file into UTF-16 with a byte-order mark, so that nothing is lost.
+// Every other line of the file survives a write unchanged.
+#pragma once
+
+#include <QString>
+
+// The most characters a read returns.
+constexpr int kProfileValueMaxLength = 2047;
+
+QString read_profile_string(const QString& section, const QString& key, const QString& defaultValue,
+                            const QString& fileName);
+
+// Throws AppError "Unable to write to <full path>" when the file cannot be written (folder not
+// writable, read-only file, ...); the file is then left as it was. The file is replaced as a
+// whole through a temporary file beside it, never written half.
+void write_profile_string(const QString& section, const QString& key, const QString& value,
+                          const QString& fileName);

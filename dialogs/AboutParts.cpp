@@ -1,0 +1,102 @@
+#include "dialogs/AboutParts.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace {
+
+QPainterPath five_pointed_star(QPointF centre, qreal outer_radius) {
+    // The inner radius of a regular five-pointed star.
+    const qreal inner_radius = outer_radius * 0.381966;
+    QPainterPath path;
+    for (int i = 0; i < 10; ++i) {
+        const qreal radius = i % 2 == 0 ? outer_radius : inner_radius;
+        const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
+        const QPointF point = centre + QPointF(radius * qCos(angle), radius * qSin(angle));
+        if (i == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+} // namespace
+
+QImage star_ring_picture(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xFF, 0xCC, 0x00));
+    const QPointF centre(size / 2.0, size / 2.0);
+    // The ring fits the about box's client area once the picture is scaled to 480 pixels.
+    const qreal ring_radius = size * 0.24;
+    const qreal star_radius = size * 0.045;
+    for (int i = 0; i < 12; ++i) {
+        const qreal angle = qDegreesToRadians(30.0 * i);
+        const QPointF at = centre + QPointF(ring_radius * qCos(angle), ring_radius * qSin(angle));
+        painter.drawPath(five_pointed_star(at, star_radius));
+    }
+    return image;
+}
+
+StarRingImage::StarRingImage(QWidget* parent) : QWidget(parent), picture_(star_ring_picture(800)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void StarRingImage::setRotationAngle(qreal degrees) {
+    if (qFuzzyCompare(degrees, FRotationAngle))
+        return;
+    FRotationAngle = degrees;
+    update();
+}
+
+void StarRingImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scaled_ = QPixmap();
+}
+
+void StarRingImage::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    // Scaled once per size; each frame only turns it.
+    if (scaled_.isNull() || scaled_.size() != pixels) {
+        scaled_ = QPixmap::fromImage(
+            picture_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        scaled_.setDevicePixelRatio(ratio);
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(width() / 2.0, height() / 2.0);
+    painter.rotate(FRotationAngle);
+    painter.drawPixmap(QPointF(-width() / 2.0, -height() / 2.0), scaled_);
+}
+
+GaussianBlurEffect::GaussianBlurEffect(QObject* parent) : QGraphicsBlurEffect(parent) {
+    setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    setBlurAmount(1.0);
+}
+
+void GaussianBlurEffect::setBlurAmount(qreal amount) {
+    FBlurAmount = amount;
+    setBlurRadius(amount * kRadiusPerAmount);
+}
+
+OverhangLayout::OverhangLayout(QWidget* parent, QPointF position, QSize size)
+    : QWidget(parent), FSize(size) {
+    setPosition(position);
+}
+
+void OverhangLayout::setPosition(QPointF position) {
+    FPosition = position;
+    setGeometry(qRound(position.x()) - kOverhang, qRound(position.y()) - kOverhang,
+                FSize.width() + 2 * kOverhang, FSize.height() + 2 * kOverhang);
+}
+
+void OverhangLayout::place(QWidget* child, int x, int y, int width, int height) {
+    child->setGeometry(x + kOverhang, y + kOverhang, width, height);
+}

@@ -1,0 +1,11 @@
+// The message dialog's three pictures, drawn in code so the program ships no image files.
+#pragma once
+
+#include <QPixmap>
+
+// A yellow warning triangle with an exclamation mark.
+QPixmap warning_picture(int side);
+// A red stop sign (octagon) with a raised hand.
+QPixmap stop_picture(int side);
+// A blue circle with a question mark.
+QPixmap question_picture(int side);

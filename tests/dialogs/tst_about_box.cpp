@@ -1,0 +1,265 @@
+// The about box: its texts from AppInfo and the version values (embedded or not), the
+// animations started by every showing and stopped by every closing, and its modal result.
+#include "dialogs/AboutUnit.h"
+
+#include "ModalDriver.h"
+#include "app/MyAppData.h"
+#include "app/PlatformServices.h"
+#include "dialogs/AboutParts.h"
+#include "dialogs/FloatAnimation.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A version block in the embedded form: table name, name/value pairs, each ending with a zero.
+QByteArray version_block(const QString& table, const QStringList& namesAndValues) {
+    QByteArray block = table.toUtf8() + '\0';
+    for (const QString& text : namesAndValues)
+        block += text.toUtf8() + '\0';
+    return block + '\0' + '\0';
+}
+
+// Real platform services, except for the program file.
+class ProgramFileServices : public AppPlatformServices {
+public:
+    explicit ProgramFileServices(QString file) : file_(std::move(file)) {}
+    bool commonDocumentsFolder(QString& folder) const override {
+        return real_platform_services().commonDocumentsFolder(folder);
+    }
+    QString machineSetting(const QString& maker, const QString& product, const QString& subKey,
+                           const QString& valueName) const override {
+        return real_platform_services().machineSetting(maker, product, subKey, valueName);
+    }
+    QString programFilePath() const override { return file_; }
+    bool folderExists(const QString& path) const override {
+        return real_platform_services().folderExists(path);
+    }
+
+private:
+    QString file_;
+};
+
+} // namespace
+
+class TestAboutBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        AppInfo.product_name = QStringLiteral("Korvel Viewer (AppInfo)");
+        AppInfo.version = QStringLiteral("7.7.7.7");
+        AppInfo.web_address = QStringLiteral("https://www.tervane.com");
+    }
+    void cleanup() { set_version_info_loader({}); }
+
+    void texts_data() {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QString>("appVersion");
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("versionLine");
+
+        const QString table = QStringLiteral("040904E4");
+        QTest::newRow("no version resource") << QByteArray() << "7.7.7.7"
+                                             << "Korvel Viewer (AppInfo)"
+                                             << "Ver.  7.7.7.7";
+        QTest::newRow("no version resource, no AppInfo version") << QByteArray() << ""
+                                                                 << "Korvel Viewer (AppInfo)"
+                                                                 << "Ver.  ";
+        QTest::newRow("description and version")
+            << version_block(table, {"FileDescription", "Gage Log", "FileVersion", "1.0.1.3"})
+            << "7.7.7.7"
+            << "Gage Log"
+            << "Ver.  1.0.1.3";
+        QTest::newRow("empty description")
+            << version_block(table, {"FileDescription", "", "FileVersion", "1.0.1.3"}) << "7.7.7.7"
+            << "Korvel Viewer"
+            << "Ver.  1.0.1.3";
+        QTest::newRow("missing description")
+            << version_block(table, {"FileVersion", "2.0"}) << "7.7.7.7"
+            << "Korvel Viewer"
+            << "Ver.  2.0";
+        QTest::newRow("empty file version falls back")
+            << version_block(table, {"FileDescription", "Gage Log", "FileVersion", ""}) << "7.7.7.7"
+            << "Gage Log"
+            << "Ver.  7.7.7.7";
+        QTest::newRow("both versions empty")
+            << version_block(table, {"FileDescription", "Gage Log"}) << ""
+            << "Gage Log"
+            << "Ver.  ";
+        QTest::newRow("only another language's table")
+            << version_block(QStringLiteral("040704E4"),
+                             {"FileDescription", "Protokoll", "FileVersion", "3.0"})
+            << "7.7.7.7"
+            << "Korvel Viewer"
+            << "Ver.  7.7.7.7";
+    }
+
+    void texts() {
+        QFETCH(QByteArray, block);
+        QFETCH(QString, appVersion);
+        QFETCH(QString, product);
+        QFETCH(QString, versionLine);
+        AppInfo.version = appVersion;
+        set_version_info_loader([block](const QString&) { return block; });
+        TAboutBox box;
+        box.FormCreate();
+        QCOMPARE(box.Label1->text(), product);
+        QCOMPARE(box.Label4->text(), versionLine);
+        QCOMPARE(box.Label6->text(), QStringLiteral("https://www.tervane.com"));
+        QCOMPARE(box.Label7->text(), QStringLiteral("09/29/2020"));
+        QVERIFY(!box.Label2->text().isEmpty());
+        QVERIFY(!box.Label3->text().isEmpty());
+        QCOMPARE(box.windowTitle(), QStringLiteral("About"));
+        QCOMPARE(box.size(), QSize(305, 273));
+    }
+
+    // The values the build embeds in a program file, read from the file itself; and a file
+    // without them.
+    void embeddedValues() {
+        {
+            TAboutBox box; // this test program carries the program's version values
+            box.FormCreate();
+            QCOMPARE(box.Label1->text(), QStringLiteral("Korvel Viewer"));
+            QCOMPARE(box.Label4->text(), QStringLiteral("Ver.  1.0.1.3"));
+        }
+        QTemporaryFile plain;
+        QVERIFY(plain.open());
+        plain.write("no version values here");
+        plain.close();
+        const ProgramFileServices services(plain.fileName());
+        const ScopedPlatformServices scoped(services);
+        TAboutBox box;
+        box.FormCreate();
+        QCOMPARE(box.Label1->text(), QStringLiteral("Korvel Viewer (AppInfo)"));
+        QCOMPARE(box.Label4->text(), QStringLiteral("Ver.  7.7.7.7"));
+    }
+
+    // Before the first showing only the rotation runs, and the text block is out of sight.
+    void createdState() {
+        TAboutBox box;
+        box.FormCreate();
+        QCOMPARE(AboutBox, &box);
+        QVERIFY(box.FloatAnimation1->Enabled() && box.FloatAnimation1->Running());
+        QVERIFY(!box.FloatAnimation2->Enabled() && !box.FloatAnimation2->Running());
+        QVERIFY(!box.FloatAnimation3->Enabled() && !box.FloatAnimation3->Running());
+        QVERIFY(!box.GaussianBlurEffect1->isEnabled());
+        QCOMPARE(box.Layout2->Position().y(), 280.0);
+        // Layout2's top lies below the client area.
+        QVERIFY(box.Layout2->Position().y() > box.height());
+    }
+
+    void showAndClose_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("title bar close") << "close";
+        QTest::newRow("Escape") << "escape";
+    }
+
+    // Every showing starts the blur pulse and slides the text block in from below; every
+    // closing stops all animations and disables the blur.
+    void showAndClose() {
+        QFETCH(QString, how);
+        TAboutBox box;
+        box.FormCreate();
+        for (int showing = 1; showing <= 2; ++showing) {
+            // Checked before any event runs, so no animation frame has moved them yet.
+            box.show();
+            QVERIFY(box.GaussianBlurEffect1->isEnabled());
+            for (FloatAnimation* animation :
+                 {box.FloatAnimation1, box.FloatAnimation2, box.FloatAnimation3})
+                QVERIFY2(animation->Running(), qPrintable(animation->objectName()));
+            if (showing == 2) // at the first showing the rotation is already under way
+                QCOMPARE(box.ImageControl1->RotationAngle(), 0.0);
+            QCOMPARE(box.Layout2->Position().y(), 280.0);
+            QCOMPARE(box.GaussianBlurEffect1->BlurAmount(), 0.0);
+
+            box.FloatAnimation3->setCurrentTime(1000);
+            QCOMPARE(box.Layout2->Position().y(), 165.0);
+            box.FloatAnimation3->setCurrentTime(2000);
+            QCOMPARE(box.Layout2->Position().y(), 50.0);
+            QVERIFY(!box.FloatAnimation3->Running()); // it slides once and stays
+
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(box.CloseButton, Qt::LeftButton);
+            else if (how == QLatin1String("close"))
+                box.close();
+            else
+                QTest::keyClick(&box, Qt::Key_Escape);
+            QVERIFY(!box.isVisible());
+            QCOMPARE(box.result(), 2);
+            QVERIFY(!box.GaussianBlurEffect1->isEnabled());
+            for (FloatAnimation* animation :
+                 {box.FloatAnimation1, box.FloatAnimation2, box.FloatAnimation3}) {
+                QVERIFY2(!animation->Enabled(), qPrintable(animation->objectName()));
+                QVERIFY2(!animation->Running(), qPrintable(animation->objectName()));
+            }
+        }
+    }
+
+    void modalResult() {
+        TAboutBox box;
+        box.FormCreate();
+        ModalDriver driver;
+        driver.onShown<TAboutBox>(
+            [](TAboutBox* shown) { QTest::mouseClick(shown->CloseButton, Qt::LeftButton); });
+        QCOMPARE(box.exec(), 2);
+        QVERIFY(driver.seen());
+        QVERIFY(!driver.leftOpen());
+    }
+
+    // The curves: a turn in 12 s, looping; the blur 0 -> 3 in 4 s (sinusoidal) and back.
+    void animationCurves_data() {
+        QTest::addColumn<int>("animation");
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<double>("value");
+        QTest::newRow("turn start") << 1 << 0 << 0.0;
+        QTest::newRow("turn quarter") << 1 << 3000 << 90.0;
+        QTest::newRow("turn second round") << 1 << 12000 + 6000 << 180.0;
+        QTest::newRow("blur start") << 2 << 0 << 0.0;
+        QTest::newRow("blur sine half way") << 2 << 2000 << 3.0 * (1.0 - std::cos(M_PI / 4));
+        QTest::newRow("blur top") << 2 << 4000 << 3.0;
+        QTest::newRow("blur back the same way") << 2 << 6000 << 3.0 * (1.0 - std::cos(M_PI / 4));
+        QTest::newRow("blur next round") << 2 << 8000 << 0.0;
+        QTest::newRow("slide start") << 3 << 0 << 280.0;
+        QTest::newRow("slide end") << 3 << 2000 << 50.0;
+        QTest::newRow("slide stays") << 3 << 5000 << 50.0;
+    }
+
+    void animationCurves() {
+        QFETCH(int, animation);
+        QFETCH(int, ms);
+        QFETCH(double, value);
+        TAboutBox box;
+        box.FormCreate();
+        FloatAnimation* animations[] = {box.FloatAnimation1, box.FloatAnimation2,
+                                        box.FloatAnimation3};
+        const qreal actual = animations[animation - 1]->valueAt(ms);
+        QVERIFY2(qAbs(actual - value) < 1e-6, qPrintable(QString::number(actual)));
+    }
+
+    // Twelve yellow stars on black: the centre and corners are black, the ring is not.
+    void starRing() {
+        const QImage picture = star_ring_picture(800);
+        QCOMPARE(picture.size(), QSize(800, 800));
+        QCOMPARE(picture.pixelColor(400, 400), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));
+        QCOMPARE(picture.pixelColor(400, 400 - 150), QColor(Qt::black)); // between ring and centre
+        int starCentres = 0;
+        for (int i = 0; i < 12; ++i) {
+            const qreal angle = qDegreesToRadians(30.0 * i);
+            const QColor c = picture.pixelColor(qRound(400 + 192 * std::cos(angle)),
+                                                qRound(400 + 192 * std::sin(angle)));
+            if (c.red() > 200 && c.green() > 150 && c.blue() < 80)
+                ++starCentres;
+        }
+        QCOMPARE(starCentres, 12);
+    }
+};
+
+QTEST_MAIN(TestAboutBox)
+#include "tst_about_box.moc"

@@ -1,0 +1,243 @@
+// The file-open dialog routine: the filter text and default extension it builds, how they
+// reach QFileDialog, and what a confirmed or cancelled dialog leaves in the result.
+#include "dialogs/MyFileOpsFMX.h"
+
+#include "ModalDriver.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestOpenFileDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { set_file_dialog_runner({}); }
+
+    void filterText_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("extensions");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("defaultExt");
+
+        const QString all = QStringLiteral("All Files (*.*)|*.*");
+        QTest::newRow("one extension") << "Database"
+                                       << "mdb"
+                                       << "Database Files (*.mdb)|*.mdb|" + all << "mdb";
+        QTest::newRow("one extension with point") << "Database"
+                                                  << ".mdb"
+                                                  << "Database Files (*.mdb)|*.mdb|" + all << "mdb";
+        QTest::newRow("comma list keeps the point in the default")
+            << "Access"
+            << ".mdb,.accdb"
+            << "Access Files (*.mdb)|*.mdb|Access Files (*.accdb)|*.accdb|" + all << ".mdb";
+        QTest::newRow("blanks after commas are skipped")
+            << "Access"
+            << ".mdb, .accdb"
+            << "Access Files (*.mdb)|*.mdb|Access Files (*.accdb)|*.accdb|" + all << ".mdb";
+        QTest::newRow("only the first point goes")
+            << "Database"
+            << "*.mdb"
+            << "Database Files (*.*mdb)|*.*mdb|" + all << "*mdb";
+        QTest::newRow("first point of a longer extension")
+            << "Backup"
+            << "a.b.c"
+            << "Backup Files (*.ab.c)|*.ab.c|" + all << "ab.c";
+        QTest::newRow("the settings window's pick") << "Database"
+                                                    << "*"
+                                                    << "Database Files (*.*)|*.*|" + all << "*";
+        QTest::newRow("empty extensions mean *") << "Database"
+                                                 << ""
+                                                 << "Database Files (*.*)|*.*|" + all << "*";
+        QTest::newRow("empty description, one extension") << ""
+                                                          << "mdb" << all << "mdb";
+        QTest::newRow("empty description, comma list") << ""
+                                                       << ".mdb,.accdb" << all << ".mdb,.accdb";
+        QTest::newRow("empty description and extensions") << ""
+                                                          << "" << all << "*";
+        QTest::newRow("quoted entry keeps its blank")
+            << "Access"
+            << "\"my db\",mdb"
+            << "Access Files (*.my db)|*.my db|Access Files (*.mdb)|*.mdb|" + all << "my db";
+        QTest::newRow("unquoted blank splits the entry")
+            << "Access"
+            << "my db,mdb"
+            << "Access Files (*.my)|*.my|Access Files (*.db)|*.db|Access Files (*.mdb)|*.mdb|" + all
+            << "my";
+        QTest::newRow("blank without a comma is one extension")
+            << "Access"
+            << "my db"
+            << "Access Files (*.my db)|*.my db|" + all << "my db";
+    }
+
+    void filterText() {
+        QFETCH(QString, description);
+        QFETCH(QString, extensions);
+        QFETCH(QString, filter);
+        QFETCH(QString, defaultExt);
+        const OpenDialogFilter built = build_open_dialog_filter(description, extensions);
+        QCOMPARE(built.filter, filter);
+        QCOMPARE(built.default_ext, defaultExt);
+    }
+
+    void commaText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("plain") << "a,b" << QStringList{"a", "b"};
+        QTest::newRow("empty entry kept") << "a,,b" << QStringList{"a", "", "b"};
+        QTest::newRow("trailing comma") << "a," << QStringList{"a", ""};
+        QTest::newRow("blanks around") << "  a , b  " << QStringList{"a", "b"};
+        QTest::newRow("quoted blank") << " \"x y\" , z" << QStringList{"x y", "z"};
+        QTest::newRow("doubled quote") << "\"a\"\"b\",c" << QStringList{"a\"b", "c"};
+        QTest::newRow("unterminated quote") << "a,\"open end" << QStringList{"a", "open end"};
+        QTest::newRow("empty") << "" << QStringList{};
+        QTest::newRow("zero ends the text")
+            << QString("a,b") + QChar(0) + QString(",c") << QStringList{"a", "b"};
+    }
+
+    void commaText() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, entries);
+        QCOMPARE(split_comma_text(text), entries);
+    }
+
+    void qtFilters_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("qtFilters");
+        QTest::newRow("*.* matches every file")
+            << "Database Files (*.*)|*.*|All Files (*.*)|*.*"
+            << QStringList{"Database Files (*.*) (*)", "All Files (*.*) (*)"};
+        QTest::newRow("plain pattern")
+            << "Access Files (*.mdb)|*.mdb|All Files (*.*)|*.*"
+            << QStringList{"Access Files (*.mdb) (*.mdb)", "All Files (*.*) (*)"};
+        QTest::newRow("blank in a pattern")
+            << "Access Files (*.my db)|*.my db" << QStringList{"Access Files (*.my db) (*.my?db)"};
+        QTest::newRow("several patterns")
+            << "Access|*.mdb;*.accdb" << QStringList{"Access (*.mdb *.accdb)"};
+        QTest::newRow("name without pattern is dropped")
+            << "A (*.a)|*.a|B" << QStringList{"A (*.a) (*.a)"};
+    }
+
+    void qtFilters() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, qtFilters);
+        QCOMPARE(qt_name_filters(filter), qtFilters);
+    }
+
+    // What the dialog is set up with, and what a confirmed or cancelled run leaves.
+    void dialogSetUp_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("extensions");
+        QTest::addColumn<QStringList>("shownFilters");
+        QTest::addColumn<QString>("defaultSuffix");
+        QTest::addColumn<QStringList>("listedPatterns"); // of the preselected entry
+        QTest::newRow("settings window")
+            << "Database"
+            << "Database"
+            << "*" << QStringList{"Database Files (*.*)", "All Files (*.*)"} << ""
+            << QStringList{"*"};
+        QTest::newRow("access list")
+            << "Open log"
+            << "Access"
+            << ".mdb,.accdb"
+            << QStringList{"Access Files (*.mdb)", "Access Files (*.accdb)", "All Files (*.*)"}
+            << "mdb" << QStringList{"*.mdb"};
+    }
+
+    void dialogSetUp() {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        QFETCH(QString, extensions);
+        QFETCH(QStringList, shownFilters);
+        QFETCH(QString, defaultSuffix);
+        QFETCH(QStringList, listedPatterns);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+
+        bool ran = false;
+        set_file_dialog_runner([&](QFileDialog& dialog, QString& picked) {
+            ran = true;
+            [&] {
+                QCOMPARE(dialog.windowTitle(), title);
+                QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+                QCOMPARE(dialog.selectedNameFilter(), shownFilters.value(0));
+                // The files listed are those the preselected entry's patterns match.
+                auto* files = dialog.findChild<QFileSystemModel*>();
+                QVERIFY(files);
+                QCOMPARE(files->nameFilters(), listedPatterns);
+                QCOMPARE(dialog.defaultSuffix(), defaultSuffix);
+                QCOMPARE(QDir(dialog.directory()).canonicalPath(),
+                         QDir(folder.path()).canonicalPath());
+                // The user sees the shown names alone.
+                auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                QVERIFY(types);
+                QStringList shown;
+                for (int i = 0; i < types->count(); ++i)
+                    shown << types->itemText(i);
+                QCOMPARE(shown, shownFilters);
+            }();
+            picked = QStringLiteral("/data/picked.mdb");
+            return true;
+        });
+        QString result;
+        open_file_dialog(title, description, extensions, folder.path(), result);
+        QVERIFY(ran);
+        QCOMPARE(result, QStringLiteral("/data/picked.mdb"));
+    }
+
+    void cancelLeavesResult() {
+        set_file_dialog_runner([](QFileDialog&, QString& picked) {
+            picked = QStringLiteral("/ignored.mdb");
+            return false;
+        });
+        QString result = QStringLiteral("as it was");
+        open_file_dialog(QString(), QStringLiteral("Database"), QStringLiteral("*"), QString(),
+                         result);
+        QCOMPARE(result, QStringLiteral("as it was"));
+    }
+
+    // The real modal dialog: a picked file (here one without extension) comes back with its
+    // full path.
+    void realDialogPicksFile() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("checkedout"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+
+        ModalDriver driver;
+        driver.onShown<QDialog>([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            files->selectFile(path);
+            dialog->accept();
+        });
+        QString result;
+        open_file_dialog(QStringLiteral("Database"), QStringLiteral("Database"),
+                         QStringLiteral("*"), folder.path(), result);
+        QVERIFY(driver.seen());
+        QVERIFY(!driver.leftOpen());
+        QCOMPARE(result, path);
+    }
+
+    void realDialogCancelled() {
+        ModalDriver driver;
+        driver.onShown<QDialog>([](QDialog* dialog) {
+            QVERIFY(qobject_cast<QFileDialog*>(dialog));
+            dialog->reject();
+        });
+        QString result;
+        open_file_dialog(QStringLiteral("Database"), QStringLiteral("Database"),
+                         QStringLiteral("*"), QString(), result);
+        QVERIFY(driver.seen());
+        QVERIFY(result.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestOpenFileDialog)
+#include "tst_open_file_dialog.moc"

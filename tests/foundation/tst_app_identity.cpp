@@ -1,0 +1,202 @@
+// The program's identity and the resolution of its data folder.
+#include "FakePlatformServices.h"
+
+#include "app/MyAppData.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestAppIdentity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { AppInfo = TAppInfo(); }
+
+    void resolvesDataFolder_data();
+    void resolvesDataFolder();
+    void versionPrefix_data();
+    void versionPrefix();
+    void registryKeyFollowsVersionPrefix();
+    void initAppInfoReadsEmbeddedValues();
+    void initAppInfoWithoutVersionValues_data();
+    void initAppInfoWithoutVersionValues();
+    void realServices();
+};
+
+namespace {
+
+const QString kDocs = QStringLiteral("/home/public/documents");
+const QString kProgramFolder = QStringLiteral("/opt/korvel/");
+const QString kKey = QStringLiteral("Tervane Software|Kalibrix|1.0|UserFilesPath");
+
+} // namespace
+
+void TestAppIdentity::resolvesDataFolder_data() {
+    QTest::addColumn<bool>("hasDocuments");
+    QTest::addColumn<QString>("registryValue"); // null: no value at all
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("registryRead");
+
+    const QString docsData = kDocs + QStringLiteral("/Tervane/Kalibrix/");
+    QTest::newRow("documents folder holds the product folder")
+        << true << QStringLiteral("/srv/shared") << QStringList{docsData} << docsData << false;
+    QTest::newRow("documents folder without the product folder: program folder, no registry")
+        << true << QStringLiteral("/srv/shared")
+        << QStringList{QStringLiteral("/srv/shared/Tervane/Kalibrix/")} << kProgramFolder << false;
+    QTest::newRow("no documents folder, registry folder exists")
+        << false << QStringLiteral("/srv/shared")
+        << QStringList{QStringLiteral("/srv/shared/Tervane/Kalibrix/")}
+        << QStringLiteral("/srv/shared/Tervane/Kalibrix/") << true;
+    QTest::newRow("registry value ending with a separator doubles it")
+        << false << QStringLiteral("/srv/shared/")
+        << QStringList{QStringLiteral("/srv/shared//Tervane/Kalibrix/")}
+        << QStringLiteral("/srv/shared//Tervane/Kalibrix/") << true;
+    QTest::newRow("registry folder missing")
+        << false << QStringLiteral("/srv/shared") << QStringList{} << kProgramFolder << true;
+    QTest::newRow("registry value empty") << false << QString(QLatin1String(""))
+                                          << QStringList{kProgramFolder} << kProgramFolder << true;
+    QTest::newRow("registry value missing")
+        << false << QString() << QStringList{kProgramFolder} << kProgramFolder << true;
+    QTest::newRow("program folder missing too: still the program folder")
+        << false << QString() << QStringList{} << kProgramFolder << true;
+}
+
+void TestAppIdentity::resolvesDataFolder() {
+    QFETCH(bool, hasDocuments);
+    QFETCH(QString, registryValue);
+    QFETCH(QStringList, folders);
+    QFETCH(QString, expected);
+    QFETCH(bool, registryRead);
+
+    FakePlatformServices services;
+    services.hasDocuments = hasDocuments;
+    services.documents = kDocs;
+    if (!registryValue.isNull())
+        services.settings.insert(kKey, registryValue);
+    services.folders = QSet<QString>(folders.begin(), folders.end());
+    AppInfo.version_prefix = QStringLiteral("1.0");
+
+    const QString viaServices =
+        get_user_files_folder(services, QStringLiteral("Tervane Software"),
+                              QStringLiteral("Kalibrix"), QStringLiteral("Tervane"));
+    QCOMPARE(viaServices, expected);
+    QCOMPARE(services.settingReads, registryRead ? QStringList{kKey} : QStringList{});
+
+    // The same through the services put in place for the whole program.
+    const ScopedPlatformServices inUse(services);
+    QCOMPARE(get_user_files_folder(QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                                   QStringLiteral("Tervane")),
+             expected);
+}
+
+void TestAppIdentity::versionPrefix_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("release") << "1.0.1.3"
+                             << "1.0";
+    QTest::newRow("counts characters, not fields") << "10.2.0.1"
+                                                   << "10.";
+    QTest::newRow("shorter than three") << "7."
+                                        << "7.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestAppIdentity::versionPrefix() {
+    QFETCH(QString, version);
+    QFETCH(QString, prefix);
+    QCOMPARE(version_prefix_of(version), prefix);
+}
+
+void TestAppIdentity::registryKeyFollowsVersionPrefix() {
+    FakePlatformServices services;
+    AppInfo.version_prefix = version_prefix_of(QStringLiteral("10.2.0.1"));
+    get_user_files_folder(services, QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                          QStringLiteral("Tervane"));
+    QCOMPARE(services.settingReads,
+             QStringList{QStringLiteral("Tervane Software|Kalibrix|10.|UserFilesPath")});
+}
+
+void TestAppIdentity::initAppInfoReadsEmbeddedValues() {
+    // This test program carries the same version values as the viewer.
+    FakePlatformServices services;
+    services.program = QCoreApplication::applicationFilePath();
+    services.settings.insert(kKey, QStringLiteral("/srv/shared"));
+    services.folders.insert(QStringLiteral("/srv/shared/Tervane/Kalibrix/"));
+    const ScopedPlatformServices inUse(services);
+
+    QCOMPARE(init_app_info(), QStringLiteral("/srv/shared/Tervane/Kalibrix/"));
+    QCOMPARE(AppInfo.version, QStringLiteral("1.0.1.3"));
+    QCOMPARE(AppInfo.version_prefix, QStringLiteral("1.0"));
+    QCOMPARE(AppInfo.product_name, QStringLiteral("Korvel Viewer"));
+    QCOMPARE(AppInfo.web_address, QStringLiteral("https://www.tervane.com"));
+    QCOMPARE(services.settingReads, QStringList{kKey});
+    QVERIFY(AppInfo.data_folder.isEmpty()); // stored by the caller
+}
+
+void TestAppIdentity::initAppInfoWithoutVersionValues_data() {
+    QTest::addColumn<QString>("program");
+    QTest::newRow("program file without version values") << QStringLiteral(PLAIN_EXE);
+    QTest::newRow("program file not found") << QStringLiteral("/nonexistent/KorvelViewer");
+}
+
+void TestAppIdentity::initAppInfoWithoutVersionValues() {
+    QFETCH(QString, program);
+    FakePlatformServices services;
+    services.program = program;
+    const ScopedPlatformServices inUse(services);
+
+    const QString folder = init_app_info();
+    QCOMPARE(folder, QDir::toNativeSeparators(QFileInfo(program).absolutePath()) + "/");
+    QCOMPARE(AppInfo.version, QString());
+    QCOMPARE(AppInfo.version_prefix, QString());
+    QCOMPARE(AppInfo.product_name, QStringLiteral("Korvel Viewer"));
+    QCOMPARE(AppInfo.web_address, maker_web_address());
+    QVERIFY(!maker_web_address().isEmpty());
+    // An empty prefix reads the value at the product's own key.
+    QCOMPARE(services.settingReads,
+             QStringList{QStringLiteral("Tervane Software|Kalibrix||UserFilesPath")});
+}
+
+void TestAppIdentity::realServices() {
+    const AppPlatformServices& real = real_platform_services();
+    QCOMPARE(&platform_services(), &real);
+
+    QCOMPARE(QFileInfo(real.programFilePath()).canonicalFilePath(),
+             QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+    QCOMPARE(program_folder(), QCoreApplication::applicationDirPath() + "/");
+    QString documents;
+    QVERIFY(!real.commonDocumentsFolder(documents)); // Linux has none
+    QCOMPARE(real.machineSetting(QStringLiteral("Tervane Software Test"),
+                                 QStringLiteral("NoSuchProduct"), QStringLiteral("1.0"),
+                                 QStringLiteral("UserFilesPath")),
+             QString());
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QVERIFY(QDir().mkdir(folder));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(QFile::link(folder, dir.filePath(QStringLiteral("toFolder"))));
+    QVERIFY(QFile::link(file, dir.filePath(QStringLiteral("toFile"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone")),
+                        dir.filePath(QStringLiteral("dangling"))));
+
+    QVERIFY(real.folderExists(folder));
+    QVERIFY(real.folderExists(folder + "/"));
+    QVERIFY(real.folderExists(dir.filePath(QStringLiteral("toFolder/"))));
+    QVERIFY(!real.folderExists(file));
+    QVERIFY(!real.folderExists(dir.filePath(QStringLiteral("toFile"))));
+    QVERIFY(!real.folderExists(dir.filePath(QStringLiteral("dangling"))));
+    QVERIFY(!real.folderExists(dir.filePath(QStringLiteral("gone"))));
+}
+
+QTEST_GUILESS_MAIN(TestAppIdentity)
+#include "tst_app_identity.moc"

@@ -1,0 +1,159 @@
+// The column-state text, from a layout and onto one, with the errors that stop applying.
+#include "FakeColumnLayout.h"
+
+#include "app/AppError.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(QVector<double>)
+Q_DECLARE_METATYPE(QVector<int>)
+Q_DECLARE_METATYPE(QVector<bool>)
+
+namespace {
+
+FakeColumnLayout sixColumns() {
+    return FakeColumnLayout({120, 95, 140, 140, 60, 50});
+}
+
+} // namespace
+
+class TestColumnStates : public QObject {
+    Q_OBJECT
+
+private slots:
+    void toText_data();
+    void toText();
+    void apply_data();
+    void apply();
+    void roundTrip();
+};
+
+void TestColumnStates::toText_data() {
+    QTest::addColumn<QVector<double>>("widths");
+    QTest::addColumn<QVector<int>>("moves"); // pairs: column, position
+    QTest::addColumn<QVector<bool>>("hidden");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("log grid") << QVector<double>{120, 95, 140, 140, 60, 50} << QVector<int>{}
+                              << QVector<bool>(6, false)
+                              << "6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1";
+    QTest::newRow("fractions dropped toward zero")
+        << QVector<double>{120.99, 0.5, 33.01} << QVector<int>{} << QVector<bool>(3, false)
+        << "3#120,0,33#0,1,2#1,1,1";
+    QTest::newRow("moved and hidden columns")
+        << QVector<double>{10, 20, 30, 40} << QVector<int>{3, 0}
+        << QVector<bool>{false, true, false, false} << "4#10,20,30,40#3,0,1,2#1,0,1,1";
+    QTest::newRow("no columns") << QVector<double>{} << QVector<int>{} << QVector<bool>{} << "0###";
+}
+
+void TestColumnStates::toText() {
+    QFETCH(QVector<double>, widths);
+    QFETCH(QVector<int>, moves);
+    QFETCH(QVector<bool>, hidden);
+    QFETCH(QString, expected);
+    FakeColumnLayout grid(widths);
+    for (int i = 0; i + 1 < moves.size(); i += 2)
+        grid.moveColumn(moves[i], moves[i + 1]);
+    grid.hidden = hidden;
+    QCOMPARE(columnStatesToString(grid), expected);
+}
+
+void TestColumnStates::apply_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVector<double>>("widths");
+    QTest::addColumn<QVector<int>>("order");
+    QTest::addColumn<QVector<bool>>("hidden");
+    QTest::addColumn<QString>("error");
+
+    const QVector<int> natural{0, 1, 2, 3, 4, 5};
+    const QVector<bool> allShown(6, false);
+    // Every row starts from six columns 120,95,140,140,60,50 where column 5 was moved to the
+    // front and column 2 hidden.
+    QTest::newRow("a text without '#' is ignored")
+        << "6,1,2,3" << QVector<double>{120, 95, 140, 140, 60, 50} << QVector<int>{5, 0, 1, 2, 3, 4}
+        << QVector<bool>{false, false, true, false, false, false} << "";
+    QTest::newRow("saved layout: moves and hiding undone")
+        << "6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,1,1" << QVector<double>{1, 2, 3, 4, 5, 6} << natural
+        << allShown << "";
+    QTest::newRow("empty order section keeps the natural order")
+        << "6#1,2,3,4,5,6##1,1,1,1,1,1" << QVector<double>{1, 2, 3, 4, 5, 6} << natural << allShown
+        << "";
+    QTest::newRow("order rearranged, widths taken from the left")
+        << "6#1,2,3,4,5,6#2,0,1,3,4,5#1,1,1,1,1,1" << QVector<double>{2, 3, 1, 4, 5, 6}
+        << QVector<int>{2, 0, 1, 3, 4, 5} << allShown << "";
+    QTest::newRow("hidden columns skipped by the widths")
+        << "6#1,2,3,4,5,6#0,1,2,3,4,5#1,0,1,1,1,0" << QVector<double>{1, 95, 2, 3, 4, 50} << natural
+        << QVector<bool>{false, true, false, false, false, true} << "";
+    QTest::newRow("column count changed") << "3#7,8,9#0,1,2#1,1,1" << QVector<double>{7, 8, 9}
+                                          << QVector<int>{0, 1, 2} << QVector<bool>(3, false) << "";
+    QTest::newRow("not an integer width: earlier widths stay")
+        << "6#11,x1,13,14,15,16#0,1,2,3,4,5#1,1,1,1,1,1"
+        << QVector<double>{11, 95, 140, 140, 60, 50} << natural << allShown
+        << "'x1' is not a valid integer value";
+    QTest::newRow("blank inside an entry") << "6#11, 12,13,14,15,16#0,1,2,3,4,5#1,1,1,1,1,1"
+                                           << QVector<double>{11, 95, 140, 140, 60, 50} << natural
+                                           << allShown << "' 12' is not a valid integer value";
+    QTest::newRow("too few widths")
+        << "6#11,12,13#0,1,2,3,4,5#1,1,1,1,1,1" << QVector<double>{11, 12, 13, 140, 60, 50}
+        << natural << allShown << "List index out of bounds (3)";
+    QTest::newRow("too few order entries")
+        << "6#1,2,3,4,5,6#5,4#1,1,1,1,1,1" << QVector<double>{120, 95, 140, 140, 60, 50}
+        << QVector<int>{5, 4, 0, 1, 2, 3} << allShown << "List index out of bounds (2)";
+    QTest::newRow("order entry past the columns")
+        << "6#1,2,3,4,5,6#0,9,1,2,3,4#1,1,1,1,1,1" << QVector<double>{120, 95, 140, 140, 60, 50}
+        << natural << allShown << "List index out of bounds (9)";
+    QTest::newRow("too few visibility flags, hiding goes last to first")
+        << "6#1,2,3,4,5,6#0,1,2,3,4,5#0,0,0" << QVector<double>{120, 95, 140, 140, 60, 50}
+        << natural << allShown << "List index out of bounds (5)";
+    QTest::newRow("bad flag after hiding later columns")
+        << "6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,y,0" << QVector<double>{120, 95, 140, 140, 60, 50}
+        << natural << QVector<bool>{false, false, false, false, false, true}
+        << "'y' is not a valid integer value";
+    QTest::newRow("missing sections")
+        << "6#1,2,3,4,5,6" << QVector<double>{120, 95, 140, 140, 60, 50} << natural << allShown
+        << "List index out of bounds (2)";
+    QTest::newRow("count not a number")
+        << "six#1#0#1" << QVector<double>{120, 95, 140, 140, 60, 50} << natural << allShown
+        << "'six' is not a valid integer value";
+    QTest::newRow("negative count") << "-1###" << QVector<double>{120, 95, 140, 140, 60, 50}
+                                    << natural << allShown << "List index out of bounds (-1)";
+}
+
+void TestColumnStates::apply() {
+    QFETCH(QString, text);
+    QFETCH(QVector<double>, widths);
+    QFETCH(QVector<int>, order);
+    QFETCH(QVector<bool>, hidden);
+    QFETCH(QString, error);
+
+    FakeColumnLayout grid = sixColumns();
+    grid.moveColumn(5, 0);
+    grid.hidden[2] = true;
+    QString raised;
+    try {
+        stringToColumnStates(grid, text);
+    } catch (const AppError& e) {
+        raised = e.message();
+    }
+    QCOMPARE(raised, error);
+    QCOMPARE(grid.widths, widths);
+    QCOMPARE(grid.order, order);
+    QCOMPARE(grid.hidden, hidden);
+    QCOMPARE(grid.updatesBegun, grid.updatesEnded);
+    QCOMPARE(grid.updatesBegun, text.contains('#') ? 1 : 0);
+}
+
+void TestColumnStates::roundTrip() {
+    // The grid of the log: widths only, never moved or hidden.
+    FakeColumnLayout source({31.7, 42, 53, 64, 75});
+    const QString text = columnStatesToString(source);
+    QCOMPARE(text, QStringLiteral("5#31,42,53,64,75#0,1,2,3,4#1,1,1,1,1"));
+
+    FakeColumnLayout target = sixColumns();
+    stringToColumnStates(target, text);
+    QCOMPARE(target.widths, (QVector<double>{31, 42, 53, 64, 75}));
+    QCOMPARE(columnStatesToString(target), text);
+}
+
+QTEST_GUILESS_MAIN(TestColumnStates)
+#include "tst_column_states.moc"

@@ -1,0 +1,182 @@
+// The four settings-file operations on temporary data folders.
+#include "FakeColumnLayout.h"
+
+#include "app/AppError.h"
+#include "app/MyAppData.h"
+#include "data/KorvelOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestKorvelOps : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_.reset(new QTemporaryDir);
+        QVERIFY(dir_->isValid());
+        AppInfo.data_folder = dir_->path() + QDir::separator();
+    }
+
+    void databasePath_data();
+    void databasePath();
+    void writeCheckedDatabase();
+    void saveColumnStatesCreatesFile();
+    void loadColumnStates_data();
+    void loadColumnStates();
+    void loadWithoutFileCreatesNothing();
+    void loadRaisesGridError();
+    void refusedWriteRaises();
+
+private:
+    void putIni(const QByteArray& bytes) {
+        QFile file(settings_file_path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray iniBytes() const {
+        QFile file(settings_file_path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+    }
+
+    QScopedPointer<QTemporaryDir> dir_;
+};
+
+void TestKorvelOps::databasePath_data() {
+    QTest::addColumn<QByteArray>("ini");   // "<no file>": none
+    QTest::addColumn<QString>("expected"); // "@" stands for the data folder
+
+    QTest::newRow("no settings file") << QByteArray("<no file>") << "@checkedout.mdb";
+    QTest::newRow("no key") << QByteArray("[Korvel]\r\nColumnStates=6#\r\n") << "@checkedout.mdb";
+    QTest::newRow("empty value") << QByteArray("[Korvel]\r\nCheckedDatabase=\r\n")
+                                 << "@checkedout.mdb";
+    QTest::newRow("bare name behind the data folder")
+        << QByteArray("[Korvel]\r\nCheckedDatabase=log.mdb\r\n") << "@log.mdb";
+    QTest::newRow("quoted bare name")
+        << QByteArray("[Korvel]\r\nCheckedDatabase=\"my log.mdb\"\r\n") << "@my log.mdb";
+    QTest::newRow("full path as stored")
+        << QByteArray("[Korvel]\r\nCheckedDatabase=/srv/logs/log.mdb\r\n") << "/srv/logs/log.mdb";
+    QTest::newRow("drive and colon, no backslash, as stored")
+        << QByteArray("[Korvel]\r\nCheckedDatabase=C:log.mdb\r\n") << "C:log.mdb";
+    QTest::newRow("relative path with backslash as stored")
+        << QByteArray("[Korvel]\r\nCheckedDatabase=logs\\log.mdb\r\n") << "logs\\log.mdb";
+    QTest::newRow("relative path with slash as stored")
+        << QByteArray("[Korvel]\r\nCheckedDatabase=logs/log.mdb\r\n") << "logs/log.mdb";
+    QTest::newRow("key in another section is not read")
+        << QByteArray("[Other]\r\nCheckedDatabase=x.mdb\r\n") << "@checkedout.mdb";
+}
+
+void TestKorvelOps::databasePath() {
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, expected);
+    if (ini != "<no file>")
+        putIni(ini);
+    QCOMPARE(read_database_settings(), QString(expected).replace('@', AppInfo.data_folder));
+}
+
+void TestKorvelOps::writeCheckedDatabase() {
+    putIni("; mine\r\n[Korvel]\r\nColumnStates=6#1\r\n");
+    const QString path = QStringLiteral("/srv/logs/gage log.mdb");
+    write_checked_database(path);
+    QCOMPARE(iniBytes(),
+             QByteArray("; mine\r\n[Korvel]\r\nColumnStates=6#1\r\nCheckedDatabase=/srv/logs/gage "
+                        "log.mdb\r\n"));
+    QCOMPARE(read_database_settings(), path);
+
+    write_checked_database(QStringLiteral("/srv/other.mdb"));
+    QCOMPARE(read_database_settings(), QStringLiteral("/srv/other.mdb"));
+}
+
+void TestKorvelOps::saveColumnStatesCreatesFile() {
+    const FakeColumnLayout grid({120.6, 95, 140, 140, 60, 50});
+    save_column_states(grid);
+    QCOMPARE(
+        iniBytes(),
+        QByteArray("[Korvel]\r\nColumnStates=6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1\r\n"));
+    QCOMPARE(settings_file_path(), AppInfo.data_folder + QStringLiteral("Korvel.ini"));
+}
+
+void TestKorvelOps::loadColumnStates_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("hiddenBefore"); // -1: none
+    QTest::addColumn<QVector<double>>("widths");
+
+    const QVector<double> unchanged{100, 100, 100, 100, 100, 100};
+    const QVector<double> applied{1, 2, 3, 4, 5, 6};
+    const QByteArray saved = "[Korvel]\r\nColumnStates=6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,1,1\r\n";
+    QTest::newRow("stored text applied") << saved << -1 << applied;
+    QTest::newRow("no key") << QByteArray("[Korvel]\r\nCheckedDatabase=x\r\n") << -1 << unchanged;
+    QTest::newRow("empty value") << QByteArray("[Korvel]\r\nColumnStates=\r\n") << -1 << unchanged;
+    QTest::newRow("saved by a grid with other columns")
+        << QByteArray("[Korvel]\r\nColumnStates=5#1,2,3,4,5#0,1,2,3,4#1,1,1,1,1\r\n") << -1
+        << unchanged;
+    QTest::newRow("first character not a digit counts as 0")
+        << QByteArray("[Korvel]\r\nColumnStates=x6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,1,1\r\n") << -1
+        << unchanged;
+    QTest::newRow("right digit without '#': passes the check, then ignored")
+        << QByteArray("[Korvel]\r\nColumnStates=6,1,2\r\n") << -1 << unchanged;
+    QTest::newRow("compared with the shown columns only") << saved << 3 << unchanged;
+}
+
+void TestKorvelOps::loadColumnStates() {
+    QFETCH(QByteArray, ini);
+    QFETCH(int, hiddenBefore);
+    QFETCH(QVector<double>, widths);
+    putIni(ini);
+    FakeColumnLayout grid({100, 100, 100, 100, 100, 100});
+    if (hiddenBefore >= 0)
+        grid.hidden[hiddenBefore] = true;
+    load_column_states(grid);
+    QCOMPARE(grid.widths, widths);
+}
+
+void TestKorvelOps::loadWithoutFileCreatesNothing() {
+    FakeColumnLayout grid({100, 100, 100, 100, 100, 100});
+    load_column_states(grid);
+    QCOMPARE(grid.widths, (QVector<double>{100, 100, 100, 100, 100, 100}));
+    QCOMPARE(grid.updatesBegun, 0);
+    QVERIFY(!QFile::exists(settings_file_path()));
+    QCOMPARE(read_database_settings(), AppInfo.data_folder + "checkedout.mdb");
+    QVERIFY(!QFile::exists(settings_file_path()));
+}
+
+void TestKorvelOps::loadRaisesGridError() {
+    putIni("[Korvel]\r\nColumnStates=6#7,8,z#0,1,2,3,4,5#1,1,1,1,1,1\r\n");
+    FakeColumnLayout grid({100, 100, 100, 100, 100, 100});
+    QString raised;
+    try {
+        load_column_states(grid);
+    } catch (const AppError& error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, QStringLiteral("'z' is not a valid integer value"));
+    QCOMPARE(grid.widths, (QVector<double>{7, 8, 100, 100, 100, 100}));
+}
+
+void TestKorvelOps::refusedWriteRaises() {
+    // A data folder that cannot exist: its parent is a file.
+    const QString blocker = dir_->filePath(QStringLiteral("file"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    AppInfo.data_folder = blocker + QDir::separator();
+    const QString expected = QStringLiteral("Unable to write to ") + settings_file_path();
+
+    for (int operation = 0; operation < 2; ++operation) {
+        QString raised;
+        try {
+            if (operation == 0)
+                write_checked_database(QStringLiteral("/x.mdb"));
+            else
+                save_column_states(FakeColumnLayout({1, 2}));
+        } catch (const AppError& error) {
+            raised = error.message();
+        }
+        QCOMPARE(raised, expected);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestKorvelOps)
+#include "tst_korvel_ops.moc"

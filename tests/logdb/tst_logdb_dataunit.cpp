@@ -1,0 +1,219 @@
+// The data module at start-up and the query as the main window uses it, on a fake file.
+#include "FakeSource.h"
+
+#include "app/AppError.h"
+#include "app/MyAppData.h"
+#include "app/PlatformServices.h"
+#include "data/DataUnit.h"
+#include "data/logdb/ResultModel.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A machine without all-users documents folder or machine setting: the data folder is the
+// program's folder, here a temporary one.
+class TestPlatform : public AppPlatformServices {
+public:
+    explicit TestPlatform(QString programFolder) : folder_(std::move(programFolder)) {}
+    bool commonDocumentsFolder(QString&) const override { return false; }
+    QString machineSetting(const QString&, const QString&, const QString&,
+                           const QString&) const override {
+        return QString();
+    }
+    QString programFilePath() const override { return folder_ + "/KorvelViewer"; }
+    bool folderExists(const QString& path) const override { return QFileInfo(path).isDir(); }
+
+private:
+    QString folder_;
+};
+
+void touch(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("placeholder: the fake serves the content");
+}
+
+} // namespace
+
+class DataUnitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void missingFileShowsOneMessageAndConnectsNothing();
+    void bareNameFromSettingsIsShownResolved();
+    void goodFileOpensByDescendingIdWithBusyCursor();
+    void startUpErrors_data();
+    void startUpErrors();
+    void settingTextClosesAndReopenShowsNewEntries();
+    void laterOpenUsesInitialDatabaseWhenFileWasMissing();
+
+private:
+    QString dataFolder() const { return dir_->path() + "/"; }
+    void runCreate(TDataModule1& module);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<TestPlatform> platform_;
+    std::unique_ptr<ScopedPlatformServices> services_;
+    fake::File file_;
+    QStringList messages_;
+    TDataModule1::MessageFunction previous_;
+};
+
+void DataUnitTest::init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    platform_ = std::make_unique<TestPlatform>(dir_->path());
+    services_ = std::make_unique<ScopedPlatformServices>(*platform_);
+    file_ = fake::File();
+    fake::Table log = fake::gageCheckOut();
+    log.rows = {fake::logRow("S-1", "Jane", 45000, 0, 10, 1),
+                fake::logRow("S-2", "Bob", 45001, 0, 11, 2),
+                fake::logRow("S-3", "Anna", 45002, 0, 12, 3)};
+    file_.tables.push_back(log);
+    messages_.clear();
+    previous_ = TDataModule1::setMessageFunction([this](const QString& t) { messages_ << t; });
+}
+
+void DataUnitTest::cleanup() {
+    TDataModule1::setMessageFunction(previous_);
+    services_.reset();
+    DataModule1 = nullptr;
+}
+
+void DataUnitTest::runCreate(TDataModule1& module) {
+    module.CheckOutConnection->setSourceAccess(file_.access());
+    DataModule1 = &module;
+    module.DataModuleCreate();
+}
+
+void DataUnitTest::missingFileShowsOneMessageAndConnectsNothing() {
+    TDataModule1 module;
+    runCreate(module);
+    QCOMPARE(AppInfo.data_folder, dataFolder());
+    QCOMPARE(messages_, QStringList({"Cannot find Checked Out database \r\n" + dataFolder() +
+                                     "checkedout.mdb\r\nCheck Settings Window on System Menu"}));
+    QCOMPARE(file_.opens, 0);
+    QVERIFY(!module.CheckOutConnection->Connected());
+    QVERIFY(!module.CheckOutQuery->Active());
+    QCOMPARE(module.CheckOutConnection->param("Database"), kInitialDatabasePath);
+    QCOMPARE(module.CheckOutQuery->model()->rowCount(), 0);
+}
+
+void DataUnitTest::bareNameFromSettingsIsShownResolved() {
+    QFile ini(dataFolder() + "Korvel.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[Korvel]\r\nCheckedDatabase=mylog.mdb\r\n");
+    ini.close();
+    TDataModule1 module;
+    runCreate(module);
+    QCOMPARE(messages_.size(), 1);
+    QCOMPARE(messages_.first().split("\r\n").value(1), dataFolder() + "mylog.mdb");
+    QCOMPARE(file_.opens, 0);
+}
+
+void DataUnitTest::goodFileOpensByDescendingIdWithBusyCursor() {
+    touch(dataFolder() + "checkedout.mdb");
+    TDataModule1 module;
+    runCreate(module);
+    QVERIFY(messages_.isEmpty());
+    QVERIFY(module.CheckOutConnection->Connected());
+    QCOMPARE(module.CheckOutConnection->param("Database"), dataFolder() + "checkedout.mdb");
+    QCOMPARE(QString::fromStdString(file_.lastPath), dataFolder() + "checkedout.mdb");
+    QVERIFY(module.CheckOutQuery->Active());
+    QCOMPARE(module.CheckOutQuery->SQL(),
+             QStringLiteral("select * from gagecheckout order by ID DESC"));
+    QAbstractTableModel* model = module.CheckOutQuery->model();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->data(model->index(0, 5)).toString(), QStringLiteral("3"));
+    QCOMPARE(model->data(model->index(2, 5)).toString(), QStringLiteral("1"));
+    QVERIFY(file_.cursorWasBusy);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void DataUnitTest::startUpErrors_data() {
+    QTest::addColumn<QString>("openError");
+    QTest::addColumn<bool>("dropTable");
+    QTest::addColumn<bool>("dropId");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("not an Access file") << "checkedout.mdb: not an Access database (bad signature)"
+                                        << false << false << false << "not an Access database";
+    QTest::newRow("table missing")
+        << "" << true << false << true << "Table \"gagecheckout\" not found";
+    QTest::newRow("ID missing") << "" << false << true << true << "field \"ID\" not found";
+}
+
+void DataUnitTest::startUpErrors() {
+    QFETCH(QString, openError);
+    QFETCH(bool, dropTable);
+    QFETCH(bool, dropId);
+    QFETCH(bool, connected);
+    QFETCH(QString, fragment);
+    touch(dataFolder() + "checkedout.mdb");
+    file_.openError = openError.toStdString();
+    if (dropTable)
+        file_.tables.front().info.name = "SomethingElse";
+    if (dropId) {
+        fake::Table& log = file_.tables.front();
+        log.info.columns.pop_back();
+        for (auto& row : log.rows)
+            row.pop_back();
+    }
+    TDataModule1 module;
+    QString error;
+    try {
+        runCreate(module);
+    } catch (const AppError& e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(fragment), qPrintable(error));
+    QVERIFY2(error.contains(dataFolder() + "checkedout.mdb"), qPrintable(error));
+    QVERIFY(messages_.isEmpty());
+    QCOMPARE(module.CheckOutConnection->Connected(), connected);
+    QVERIFY(!module.CheckOutQuery->Active());
+    QCOMPARE(module.CheckOutQuery->model()->rowCount(), 0);
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void DataUnitTest::settingTextClosesAndReopenShowsNewEntries() {
+    touch(dataFolder() + "checkedout.mdb");
+    TDataModule1 module;
+    runCreate(module);
+    TFDQuery* query = module.CheckOutQuery;
+    QCOMPARE(query->model()->rowCount(), 3);
+    file_.table("GageCheckOut").rows.push_back(fake::logRow("S-4", "Dora", 45003, 0, 13, 4));
+    file_.changed();
+    // Open on an open query changes nothing; setting the same text closes it.
+    query->Open();
+    QCOMPARE(query->model()->rowCount(), 3);
+    query->setSQL(query->SQL());
+    QVERIFY(!query->Active());
+    QCOMPARE(query->model()->rowCount(), 0);
+    query->Open();
+    QCOMPARE(query->model()->rowCount(), 4);
+    QCOMPARE(query->model()->data(query->model()->index(0, 5)).toString(), QStringLiteral("4"));
+    // A failing text leaves the query closed; the next good one runs.
+    query->setSQL("select * from gagecheckout where  LIKE '%a%'  order by ID DESC");
+    QVERIFY_THROWS_EXCEPTION(AppError, query->Open());
+    QVERIFY(!query->Active());
+    query->setSQL("select * from gagecheckout where GageUser LIKE '%an%'  order by ID ASC");
+    query->Open();
+    QCOMPARE(query->model()->rowCount(), 2); // Jane, Anna
+}
+
+void DataUnitTest::laterOpenUsesInitialDatabaseWhenFileWasMissing() {
+    TDataModule1 module;
+    runCreate(module);
+    QCOMPARE(messages_.size(), 1);
+    module.CheckOutQuery->setSQL(kInitialLogQuery);
+    module.CheckOutQuery->Open(); // the fake serves whatever path it is given
+    QCOMPARE(QString::fromStdString(file_.lastPath), kInitialDatabasePath);
+    QVERIFY(module.CheckOutQuery->Active());
+}
+
+QTEST_MAIN(DataUnitTest)
+#include "tst_logdb_dataunit.moc"

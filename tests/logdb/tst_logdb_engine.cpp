@@ -1,0 +1,311 @@
+// The log engine on a fake Access file: which tables it loads and when it loads them again,
+// how results are ordered and matched, what it refuses, and the errors it gives.
+#include "FakeSource.h"
+
+#include "app/AppError.h"
+#include "data/logdb/AccessDates.h"
+#include "data/logdb/LogEngine.h"
+#include "data/logdb/ResultModel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace logdb;
+using fake::Cell;
+
+namespace {
+
+// Runs `sql` and returns the whole result; values of column `column` as text.
+QStringList column(LogEngine& engine, const QString& sql, int columnIndex) {
+    ResultModel model;
+    model.setStatement(engine.prepare(sql), sql);
+    model.fetchAll();
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const QVariant v = model.value(r, columnIndex);
+        if (v.isNull())
+            out << QStringLiteral("<null>");
+        else if (v.typeId() == QMetaType::QDateTime)
+            out << v.toDateTime().toString(Qt::ISODate);
+        else
+            out << v.toString();
+    }
+    return out;
+}
+
+QString errorOf(LogEngine& engine, const QString& sql) {
+    try {
+        ResultModel model;
+        model.setStatement(engine.prepare(sql), sql);
+        model.fetchAll();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+} // namespace
+
+class EngineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void rowsByDescendingIdAndOnlyTheTablesRead();
+    void unchangedFileIsNotReadAgain();
+    void changedFileIsLoadedAfresh();
+    void freshlyWrittenFileIsNotTrusted();
+    void likeIgnoresCaseForAllLetters_data();
+    void likeIgnoresCaseForAllLetters();
+    void orderByIgnoresCaseForAllLetters();
+    void datesOrderByValueAcrossAccessRange();
+    void numbersOrderByValueNullsFirst();
+    void writesAreRefused_data();
+    void writesAreRefused();
+    void errorsNameWhatFailed_data();
+    void errorsNameWhatFailed();
+    void failedLoadLeavesNoHalfTable();
+    void modelFetchesInBatchesAndShowsDates();
+
+private:
+    fake::File file_;
+    std::unique_ptr<LogEngine> engine_;
+};
+
+void EngineTest::init() {
+    file_ = fake::File();
+    fake::Table log = fake::gageCheckOut();
+    log.rows = {fake::logRow("S-1", "Jane", 45000.25, 45001.5, 10, 1),
+                fake::logRow("S-2", "Bob", 45002.0, 0, 11, 2),
+                fake::logRow("S-3", "Anna", 44000.0, 44001.0, 12, 3)};
+    file_.tables.push_back(log);
+    fake::Table other;
+    other.info.name = "Unrelated";
+    jet::Column c;
+    c.name = "X";
+    c.type = static_cast<std::uint8_t>(jet::ColumnType::Long);
+    other.info.columns = {c};
+    other.rows = {{Cell::integer(1)}};
+    file_.tables.push_back(other);
+    engine_ = std::make_unique<LogEngine>(QStringLiteral("/logs/CheckedOut.mdb"), file_.access());
+    engine_->connect();
+}
+
+void EngineTest::rowsByDescendingIdAndOnlyTheTablesRead() {
+    QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5),
+             QStringList({"3", "2", "1"}));
+    QCOMPARE(engine_->loadedTables(), std::set<std::string>{"GageCheckOut"});
+    QCOMPARE(file_.reads.count("Unrelated"), std::size_t(0));
+}
+
+void EngineTest::unchangedFileIsNotReadAgain() {
+    column(*engine_, "select * from gagecheckout order by ID DESC", 5);
+    column(*engine_, "select * from gagecheckout  order by GageUser ASC", 5);
+    column(*engine_, "select * from gagecheckout order by ID DESC", 5);
+    QCOMPARE(file_.reads["GageCheckOut"], 1);
+    QCOMPARE(file_.opens, 1);
+}
+
+void EngineTest::changedFileIsLoadedAfresh() {
+    QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5).size(), 3);
+    // The sibling product appends an entry and deletes another.
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.push_back(fake::logRow("S-4", "Dora", 45003.0, 0, 13, 4));
+    log.rows.erase(log.rows.begin()); // ID 1
+    file_.changed();
+    QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5),
+             QStringList({"4", "3", "2"}));
+    QCOMPARE(file_.reads["GageCheckOut"], 2);
+}
+
+void EngineTest::freshlyWrittenFileIsNotTrusted() {
+    // Written a moment before it was read: the same stamp may still hide a change.
+    file_.writtenAt = file_.clock - 1'000'000; // 1 ms
+    engine_->connect();
+    column(*engine_, "select * from gagecheckout", 0);
+    file_.table("GageCheckOut").rows.pop_back();
+    QCOMPARE(column(*engine_, "select * from gagecheckout", 0).size(), 2);
+    // Read long enough after the write: now the stamp is trusted.
+    file_.clock += 10'000'000'000LL;
+    column(*engine_, "select * from gagecheckout", 0);
+    const int reads = file_.reads["GageCheckOut"];
+    column(*engine_, "select * from gagecheckout", 0);
+    QCOMPARE(file_.reads["GageCheckOut"], reads);
+}
+
+void EngineTest::likeIgnoresCaseForAllLetters_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("users");
+    QTest::newRow("umlaut lower finds upper") << "%müller%" << QStringList({"MÜLLER", "Müller"});
+    QTest::newRow("upper finds lower") << "%ŁUKASZ%" << QStringList({"Łukasz", "łukasz"});
+    QTest::newRow("ascii") << "%AN%" << QStringList({"Anna", "jan"});
+    QTest::newRow("underscore one letter") << "j_n" << QStringList({"jan"});
+    QTest::newRow("apostrophe quoted") << "%o''b%" << QStringList({"O'Brien"});
+}
+
+void EngineTest::likeIgnoresCaseForAllLetters() {
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, users);
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.clear();
+    const char* names[] = {"MÜLLER", "Müller", "Łukasz", "łukasz", "Anna", "jan", "O'Brien", "Zoe"};
+    std::int64_t id = 0;
+    for (const char* n : names) {
+        ++id;
+        log.rows.push_back(fake::logRow("S", n, 45000, 0, 1, id));
+    }
+    file_.changed();
+    const QString sql =
+        "select * from gagecheckout where GageUser LIKE '" + pattern + "'  order by ID ASC";
+    QCOMPARE(column(*engine_, sql, 1), users);
+}
+
+void EngineTest::orderByIgnoresCaseForAllLetters() {
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.clear();
+    const char* names[] = {"łukasz", "Zoe", "Łukasz", "adam", "ÄRGER", "Bob", "ärger"};
+    std::int64_t id = 0;
+    for (const char* n : names) {
+        ++id;
+        log.rows.push_back(fake::logRow("S", n, 45000, 0, 1, id));
+    }
+    log.rows.push_back({Cell::text("S"), Cell::null(), Cell::date(45000), Cell::null(),
+                        Cell::integer(1), Cell::integer(++id)});
+    file_.changed();
+    const QStringList got =
+        column(*engine_, "select * from gagecheckout  order by GageUser ASC, ID ASC", 1);
+    QCOMPARE(got,
+             QStringList({"<null>", "adam", "Bob", "Zoe", "ÄRGER", "ärger", "łukasz", "Łukasz"}));
+}
+
+void EngineTest::datesOrderByValueAcrossAccessRange() {
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.clear();
+    // Access values: both ends of the range, and days before 1899-12-30 whose stored numbers
+    // do not order like the times they stand for.
+    const double values[] = {2958465.9999884, -657434.0, -1.25, -1.0, 45000.5, -1.75, 0.0};
+    std::int64_t id = 0;
+    for (double v : values) {
+        log.rows.push_back({Cell::text("S"), Cell::text("U"), Cell::date(v), Cell::date(v),
+                            Cell::integer(1), Cell::integer(++id)});
+    }
+    log.rows.push_back(fake::logRow("S", "U", 45000, 0, 1, ++id)); // CheckInTime null
+    file_.changed();
+    const QStringList asc =
+        column(*engine_, "select * from gagecheckout  order by CheckInTime ASC", 3);
+    QCOMPARE(asc,
+             QStringList({"<null>", "0100-01-01T00:00:00Z", "1899-12-29T00:00:00Z",
+                          "1899-12-29T06:00:00Z", "1899-12-29T18:00:00Z", "1899-12-30T00:00:00Z",
+                          "2023-03-15T12:00:00Z", "9999-12-31T23:59:59Z"}));
+    const QStringList desc =
+        column(*engine_, "select * from gagecheckout  order by CheckOutTime DESC", 2);
+    QCOMPARE(desc.first(), QStringLiteral("9999-12-31T23:59:59Z"));
+    QCOMPARE(desc.last(), QStringLiteral("0100-01-01T00:00:00Z"));
+}
+
+void EngineTest::numbersOrderByValueNullsFirst() {
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows = {fake::logRow("S", "U", 1, 0, 100, 1), fake::logRow("S", "U", 1, 0, 9, 2),
+                fake::logRow("S", "U", 1, 0, 20, 3)};
+    log.rows.push_back({Cell::text("S"), Cell::text("U"), Cell::null(), Cell::null(), Cell::null(),
+                        Cell::integer(4)});
+    file_.changed();
+    QCOMPARE(column(*engine_, "select * from gagecheckout  order by GageID ASC", 4),
+             QStringList({"<null>", "9", "20", "100"}));
+    QCOMPARE(column(*engine_, "select * from gagecheckout  order by GageID DESC", 4),
+             QStringList({"100", "20", "9", "<null>"}));
+}
+
+void EngineTest::writesAreRefused_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete") << "delete from gagecheckout";
+    QTest::newRow("update") << "update gagecheckout set GageUser = 'x'";
+    QTest::newRow("insert") << "insert into gagecheckout (ID) values (99)";
+    QTest::newRow("drop") << "drop table gagecheckout";
+    QTest::newRow("create") << "create table t (x)";
+    QTest::newRow("create temp") << "create temp table t as select * from gagecheckout";
+    QTest::newRow("attach") << "attach database '/tmp/korvel-x.db' as x";
+    QTest::newRow("pragma") << "pragma writable_schema = on";
+    QTest::newRow("pragma read") << "pragma table_info(gagecheckout)";
+    QTest::newRow("vacuum into") << "vacuum into '/tmp/korvel-x.db'";
+    QTest::newRow("second statement") << "select * from gagecheckout; delete from gagecheckout";
+    QTest::newRow("begin") << "begin";
+}
+
+void EngineTest::writesAreRefused() {
+    QFETCH(QString, sql);
+    column(*engine_, "select * from gagecheckout", 0); // table loaded
+    const QString error = errorOf(*engine_, sql);
+    QVERIFY2(!error.isEmpty(), qPrintable(sql));
+    QVERIFY2(error.contains(QLatin1String("/logs/CheckedOut.mdb")), qPrintable(error));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvel-x.db")));
+    // Nothing changed: every entry still there.
+    QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5).size(), 3);
+    QCOMPARE(column(*engine_, "select * from gagecheckout where GageUser = 'x'", 1).size(), 0);
+}
+
+void EngineTest::errorsNameWhatFailed_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("table missing") << "select * from gagecheckin order by ID DESC"
+                                   << "Table \"gagecheckin\" not found in \"/logs/CheckedOut.mdb\"";
+    QTest::newRow("field missing") << "select * from gagecheckout order by IDX DESC"
+                                   << "field \"IDX\" not found";
+    QTest::newRow("empty field name") << "select * from gagecheckout where  LIKE '%a%'"
+                                      << "/logs/CheckedOut.mdb";
+    QTest::newRow("empty text") << ""
+                                << "the query text is empty";
+    QTest::newRow("bad escape") << "select * from gagecheckout where GageUser like 'a' escape 'xy'"
+                                << "ESCAPE";
+}
+
+void EngineTest::errorsNameWhatFailed() {
+    QFETCH(QString, sql);
+    QFETCH(QString, fragment);
+    const QString error = errorOf(*engine_, sql);
+    QVERIFY2(error.contains(fragment), qPrintable(error));
+}
+
+void EngineTest::failedLoadLeavesNoHalfTable() {
+    file_.readError = "/logs/CheckedOut.mdb: page 7 is not a data page";
+    const QString error = errorOf(*engine_, "select * from gagecheckout");
+    QVERIFY2(error.contains(QLatin1String("page 7 is not a data page")), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("GageCheckOut")), qPrintable(error));
+    QVERIFY(engine_->loadedTables().empty());
+    file_.readError.clear();
+    QCOMPARE(column(*engine_, "select * from gagecheckout", 5).size(), 3);
+}
+
+void EngineTest::modelFetchesInBatchesAndShowsDates() {
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.clear();
+    const int total = ResultModel::kBatchRows * 3 + 7;
+    for (int k = 1; k <= total; ++k)
+        log.rows.push_back(fake::logRow("S-" + std::to_string(k), "U", 45000.25 + k, 0, k, k));
+    file_.changed();
+    ResultModel model;
+    model.setStatement(engine_->prepare("select * from gagecheckout order by ID DESC"), "q");
+    QCOMPARE(model.rowCount(), ResultModel::kBatchRows);
+    QVERIFY(model.canFetchMore(QModelIndex()));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    while (model.canFetchMore(QModelIndex()))
+        model.fetchMore(QModelIndex());
+    QCOMPARE(model.rowCount(), total);
+    QVERIFY(inserted.count() >= 1);
+    QCOMPARE(model.columnNames(), QStringList({"SerialNumber", "GageUser", "CheckOutTime",
+                                               "CheckInTime", "GageID", "ID"}));
+    QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("ID"));
+    QCOMPARE(model.data(model.index(0, 5)).toString(), QString::number(total));
+    QCOMPARE(model.data(model.index(total - 1, 0)).toString(), QStringLiteral("S-1"));
+    // Shown as the locale's short date with the time to the second.
+    const QDateTime when = model.value(total - 1, 2).toDateTime();
+    QCOMPARE(when, dateTimeFromLinear(45001.25));
+    QCOMPARE(model.data(model.index(total - 1, 2)).toString(), formatDateTime(45001.25));
+    QVERIFY(model.data(model.index(0, 3)).toString().isEmpty()); // null date
+    QVERIFY(!(model.flags(model.index(0, 0)) & Qt::ItemIsEditable));
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.columnCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(EngineTest)
+#include "tst_logdb_engine.moc"

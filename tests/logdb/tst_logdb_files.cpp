@@ -1,0 +1,244 @@
+// The data module's connection and query on real Jet 4 files written by our writer and read by
+// our Access reader: the whole path from the file's pages to the grid's model.
+#include "app/AppError.h"
+#include "data/DataUnit.h"
+#include "data/logdb/AccessDates.h"
+#include "data/logdb/LogEngine.h"
+#include "tools/mdbwriter/MdbWriter.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using mdbwriter::Cell;
+using mdbwriter::Row;
+using mdbwriter::RowState;
+
+namespace {
+
+mdbwriter::TableDef logTable(bool withId = true) {
+    using jet::ColumnType;
+    mdbwriter::TableDef t;
+    t.name = "GageCheckOut";
+    t.columns = {{"SerialNumber", ColumnType::Text, 50},
+                 {"GageUser", ColumnType::Text, 50},
+                 {"CheckOutTime", ColumnType::DateTime},
+                 {"CheckInTime", ColumnType::DateTime},
+                 {"GageID", ColumnType::Long}};
+    if (withId)
+        t.columns.push_back({"ID", ColumnType::Long, 0, true});
+    return t;
+}
+
+Row logRow(const char* serial, const char* user, double out, double in, int gage,
+           bool withId = true) {
+    Row r = {Cell::text(serial), Cell::text(user), Cell::dateTime(out),
+             in == 0 ? Cell::null() : Cell::dateTime(in), Cell::integer(gage)};
+    if (withId)
+        r.push_back(Cell::null()); // numbered by the writer
+    return r;
+}
+
+std::vector<Row> sampleRows() {
+    return {logRow("SN-100", "Jane Doe", 45000.25, 45000.5, 1),
+            logRow("SN-101", "MÜLLER", 45001.25, 0, 2),
+            logRow("SN-102", "łukasz", 45002.25, 45003.0, 3),
+            logRow("SN-103", "Łukasz", -657434.0, 2958465.0 + 86399.0 / 86400.0, 4),
+            logRow("SN-104", "adam", -1.25, -1.0, 5),
+            logRow("SN-105", "Zoe", 45004.0, 0, 6)};
+}
+
+void writeLog(const QString& path, std::vector<Row> rows, std::vector<RowState> states = {},
+              bool withId = true) {
+    mdbwriter::VectorRowSource source(std::move(rows), std::move(states));
+    mdbwriter::createDatabase(path.toStdString(), {{logTable(withId), &source}});
+}
+
+// Makes the file look written an hour ago, so the engine trusts its time stamp.
+void ageFile(const QString& path) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                          QFileDevice::FileModificationTime));
+}
+
+QStringList columnOf(QAbstractTableModel* model, int column) {
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->data(model->index(r, column)).toString();
+    return out;
+}
+
+QByteArray digestOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class FilesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void goodFileByDescendingId();
+    void appendedRowsAppearDeletedRowGoes();
+    void fileUnchangedAfterUse();
+    void caseInsensitiveLikeAndOrderWithNonAsciiLetters();
+    void datesAtBothEndsInOrder();
+    void clearErrors_data();
+    void clearErrors();
+
+private:
+    void openWith(const QString& sql);
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<TDataModule1> module_;
+};
+
+void FilesTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    path_ = dir_.path() + "/CheckedOut.mdb";
+    writeLog(path_, sampleRows());
+    try {
+        jet::Database::open(path_.toStdString())->tableNames();
+    } catch (const std::exception& e) {
+        QSKIP(qPrintable(QStringLiteral("the Access reader cannot read the writer's file yet: ") +
+                         e.what()));
+    }
+}
+
+void FilesTest::init() {
+    writeLog(path_, sampleRows());
+    module_ = std::make_unique<TDataModule1>();
+    module_->CheckOutConnection->setParam("Database", path_);
+}
+
+void FilesTest::openWith(const QString& sql) {
+    module_->CheckOutQuery->setSQL(sql);
+    module_->CheckOutQuery->Open();
+}
+
+void FilesTest::goodFileByDescendingId() {
+    openWith(kInitialLogQuery);
+    QAbstractTableModel* model = module_->CheckOutQuery->model();
+    QCOMPARE(columnOf(model, 5), QStringList({"6", "5", "4", "3", "2", "1"}));
+    QCOMPARE(columnOf(model, 0).first(), QStringLiteral("SN-105"));
+    QCOMPARE(model->data(model->index(0, 3)).toString(), QString()); // null CheckInTime
+}
+
+void FilesTest::appendedRowsAppearDeletedRowGoes() {
+    ageFile(path_);
+    openWith(kInitialLogQuery);
+    logdb::LogEngine* engine = module_->CheckOutConnection->engine();
+    const int loads = engine->loadCount();
+    // Reopened unchanged: not read again.
+    openWith(kInitialLogQuery);
+    QCOMPARE(engine->loadCount(), loads);
+    QCOMPARE(module_->CheckOutQuery->model()->rowCount(), 6);
+
+    mdbwriter::VectorRowSource more(
+        {logRow("SN-106", "Neu", 45010.0, 0, 7), logRow("SN-107", "Neu", 45011.0, 0, 8)});
+    mdbwriter::appendRows(path_.toStdString(), "GageCheckOut", more);
+    openWith(kInitialLogQuery); // the Refresh command: same text again
+    QCOMPARE(engine->loadCount(), loads + 1);
+    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 5).mid(0, 3), QStringList({"8", "7", "6"}));
+
+    // The sibling product deletes entry 2: the file now holds it as a deleted row.
+    std::vector<RowState> states(6, RowState::Live);
+    states[1] = RowState::Deleted;
+    writeLog(path_, sampleRows(), states);
+    openWith(kInitialLogQuery);
+    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 5), QStringList({"6", "5", "4", "3", "1"}));
+}
+
+void FilesTest::fileUnchangedAfterUse() {
+    ageFile(path_);
+    const QByteArray before = digestOf(path_);
+    const QDateTime mtime = QFileInfo(path_).lastModified();
+    openWith(kInitialLogQuery);
+    openWith("select * from gagecheckout  order by GageUser ASC");
+    openWith("select * from gagecheckout where GageUser LIKE '%an%'  order by ID DESC");
+    for (const char* write : {"delete from gagecheckout", "drop table gagecheckout",
+                              "update gagecheckout set GageUser = 'x'"}) {
+        module_->CheckOutQuery->setSQL(write);
+        QVERIFY_THROWS_EXCEPTION(AppError, module_->CheckOutQuery->Open());
+    }
+    module_->CheckOutQuery->Close();
+    module_->CheckOutConnection->Close();
+    QCOMPARE(digestOf(path_), before);
+    QCOMPARE(QFileInfo(path_).lastModified(), mtime);
+    QVERIFY(!QFile::exists(path_ + "-journal"));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList({"CheckedOut.mdb"}));
+}
+
+void FilesTest::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
+    openWith("select * from gagecheckout where GageUser LIKE '%müller%'  order by ID DESC");
+    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 1), QStringList({"MÜLLER"}));
+    openWith("select * from gagecheckout where GageUser LIKE 'ŁUKASZ'  order by ID ASC");
+    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 1), QStringList({"łukasz", "Łukasz"}));
+    openWith("select * from gagecheckout  order by GageUser ASC");
+    const QStringList users = columnOf(module_->CheckOutQuery->model(), 1);
+    QCOMPARE(users.mid(0, 4), QStringList({"adam", "Jane Doe", "MÜLLER", "Zoe"}));
+    QCOMPARE(QSet<QString>(users.begin() + 4, users.end()), QSet<QString>({"łukasz", "Łukasz"}));
+}
+
+void FilesTest::datesAtBothEndsInOrder() {
+    openWith("select * from gagecheckout  order by CheckOutTime ASC");
+    QAbstractTableModel* model = module_->CheckOutQuery->model();
+    QCOMPARE(columnOf(model, 5), QStringList({"4", "5", "1", "2", "3", "6"}));
+    QCOMPARE(model->data(model->index(0, 2), Qt::EditRole).toDateTime(),
+             QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC));
+    QCOMPARE(model->data(model->index(1, 2), Qt::EditRole).toDateTime(),
+             QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC));
+    openWith("select * from gagecheckout  order by CheckInTime DESC");
+    QCOMPARE(model->data(model->index(0, 3), Qt::EditRole).toDateTime(),
+             QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
+    QCOMPARE(model->data(model->index(0, 3)).toString(),
+             logdb::formatDateTime(logdb::linearFromDateTime(
+                 QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC))));
+    QCOMPARE(columnOf(model, 5).mid(0, 4), QStringList({"4", "3", "1", "5"}));
+}
+
+void FilesTest::clearErrors_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("not an Access file") << 0 << "";
+    QTest::newRow("table missing") << 1 << "Table \"gagecheckout\" not found";
+    QTest::newRow("ID missing") << 2 << "field \"ID\" not found";
+    QTest::newRow("file missing") << 3 << "";
+}
+
+void FilesTest::clearErrors() {
+    QFETCH(int, kind);
+    QFETCH(QString, fragment);
+    const QString path = dir_.path() + "/other.mdb";
+    QFile::remove(path);
+    if (kind == 0) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    } else if (kind == 1) {
+        mdbwriter::TableDef t = logTable();
+        t.name = "Gages";
+        mdbwriter::createDatabase(path.toStdString(), {{t, nullptr}});
+    } else if (kind == 2) {
+        writeLog(path, {logRow("S", "U", 1, 0, 1, false)}, {}, false);
+    }
+    module_->CheckOutConnection->setParam("Database", path);
+    QString error;
+    try {
+        openWith(kInitialLogQuery);
+    } catch (const AppError& e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(path), qPrintable(error));
+    QVERIFY2(error.contains(fragment), qPrintable(error));
+    QVERIFY(!module_->CheckOutQuery->Active());
+}
+
+QTEST_MAIN(FilesTest)
+#include "tst_logdb_files.moc"

@@ -1,0 +1,210 @@
+// Text comparison and Date/Time values of the log engine, without a database.
+#include "data/logdb/AccessDates.h"
+#include "data/logdb/TextFold.h"
+
+#include <QtTest>
+
+using namespace logdb;
+
+class TextAndDatesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void like_data();
+    void like();
+    void compare_data();
+    void compare();
+    void malformedUtf8IsReadWithoutOverrun();
+    void accessDatesOnOneLine_data();
+    void accessDatesOnOneLine();
+    void laterTimesAreLargerNumbers();
+    void dateTimeFormatHasFourDigitYearAndSeconds_data();
+    void dateTimeFormatHasFourDigitYearAndSeconds();
+};
+
+void TextAndDatesTest::like_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("escape");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("anywhere") << "%an%"
+                              << "Jane Doe"
+                              << "" << true;
+    QTest::newRow("case ascii") << "%AN%"
+                                << "jane"
+                                << "" << true;
+    QTest::newRow("umlaut folds") << "%müller%"
+                                  << "Hans MÜLLER"
+                                  << "" << true;
+    QTest::newRow("polish L folds") << "ł%"
+                                    << "Łukasz"
+                                    << "" << true;
+    QTest::newRow("greek") << "%σ%"
+                           << "ΟΔΥΣΣΕΥΣ"
+                           << "" << true;
+    QTest::newRow("no match") << "%xyz%"
+                              << "Jane"
+                              << "" << false;
+    QTest::newRow("underscore is one char") << "J_ne"
+                                            << "Jäne"
+                                            << "" << true;
+    QTest::newRow("underscore not zero") << "Ja_ne"
+                                         << "Jane"
+                                         << "" << false;
+    QTest::newRow("anchored start") << "an%"
+                                    << "Jane"
+                                    << "" << false;
+    QTest::newRow("anchored end") << "%an"
+                                  << "Jane"
+                                  << "" << false;
+    QTest::newRow("backtracking") << "%a%b%c"
+                                  << "aXbYaZbQc"
+                                  << "" << true;
+    QTest::newRow("backtracking fails") << "%a%b%c"
+                                        << "aXbYaZbQ"
+                                        << "" << false;
+    QTest::newRow("only percent") << "%"
+                                  << ""
+                                  << "" << true;
+    QTest::newRow("double percent") << "%%"
+                                    << "abc"
+                                    << "" << true;
+    QTest::newRow("empty pattern, empty text") << ""
+                                               << ""
+                                               << "" << true;
+    QTest::newRow("empty pattern, text") << ""
+                                         << "a"
+                                         << "" << false;
+    QTest::newRow("percent literal via escape") << "%5!%%"
+                                                << "is 5% off"
+                                                << "!" << true;
+    QTest::newRow("escaped percent is not a wildcard") << "5!%"
+                                                       << "50"
+                                                       << "!" << false;
+    QTest::newRow("escaped underscore") << "a!_b"
+                                        << "a_b"
+                                        << "!" << true;
+    QTest::newRow("escaped underscore literal") << "a!_b"
+                                                << "axb"
+                                                << "!" << false;
+    QTest::newRow("apostrophe") << "%it's%"
+                                << "it's here"
+                                << "" << true;
+}
+
+void TextAndDatesTest::like() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QString, escape);
+    QFETCH(bool, match);
+    const std::u32string p = foldText(pattern.toStdString());
+    const std::u32string t = foldText(text.toStdString());
+    const char32_t e = escape.isEmpty() ? 0 : escape.toUcs4().at(0);
+    QCOMPARE(likeMatch(p, t, e), match);
+}
+
+void TextAndDatesTest::compare_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sign");
+    QTest::newRow("ascii case") << "BOB"
+                                << "bob" << 0;
+    QTest::newRow("umlaut case") << "MÜLLER"
+                                 << "müller" << 0;
+    QTest::newRow("polish case") << "Łukasz"
+                                 << "łukasz" << 0;
+    QTest::newRow("order ascii") << "adam"
+                                 << "Bob" << -1;
+    QTest::newRow("prefix first") << "an"
+                                  << "Anna" << -1;
+    QTest::newRow("longer after") << "Anna"
+                                  << "an" << 1;
+    QTest::newRow("non-ascii after ascii") << "Zed"
+                                           << "Łukasz" << -1;
+    QTest::newRow("empty first") << ""
+                                 << "a" << -1;
+}
+
+void TextAndDatesTest::compare() {
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sign);
+    const int got = compareNoCase(a.toStdString(), b.toStdString());
+    QCOMPARE((got > 0) - (got < 0), sign);
+    const int back = compareNoCase(b.toStdString(), a.toStdString());
+    QCOMPARE((back > 0) - (back < 0), -sign);
+}
+
+void TextAndDatesTest::malformedUtf8IsReadWithoutOverrun() {
+    // A lead byte promising three more bytes at the very end of the text.
+    const std::string cut("ab\xF0\x9F", 4);
+    QCOMPARE(foldText(cut).size(), std::size_t(4));
+    QVERIFY(compareNoCase(cut, std::string("AB\xF0\x9F", 4)) == 0);
+    QVERIFY(compareNoCase(cut, "ab") > 0);
+}
+
+void TextAndDatesTest::accessDatesOnOneLine_data() {
+    QTest::addColumn<double>("access");
+    QTest::addColumn<QDateTime>("expected");
+    const auto at = [](int y, int m, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, m, d), QTime(h, mi, s), Qt::UTC);
+    };
+    QTest::newRow("epoch") << 0.0 << at(1899, 12, 30, 0, 0, 0);
+    QTest::newRow("epoch noon") << 0.5 << at(1899, 12, 30, 12, 0, 0);
+    QTest::newRow("day before, midnight") << -1.0 << at(1899, 12, 29, 0, 0, 0);
+    QTest::newRow("day before, 06:00") << -1.25 << at(1899, 12, 29, 6, 0, 0);
+    QTest::newRow("day before, 18:00") << -1.75 << at(1899, 12, 29, 18, 0, 0);
+    QTest::newRow("first day of Access") << -657434.0 << at(100, 1, 1, 0, 0, 0);
+    QTest::newRow("last second of Access")
+        << 2958465.0 + 86399.0 / 86400.0 << at(9999, 12, 31, 23, 59, 59);
+    QTest::newRow("a log time") << 45000.0 + (13 * 3600 + 5 * 60 + 7) / 86400.0
+                                << at(2023, 3, 15, 13, 5, 7);
+}
+
+void TextAndDatesTest::accessDatesOnOneLine() {
+    QFETCH(double, access);
+    QFETCH(QDateTime, expected);
+    const double linear = linearFromAccess(access);
+    QCOMPARE(dateTimeFromLinear(linear), expected);
+    QCOMPARE(accessFromLinear(linear), access);
+    QVERIFY(qAbs(linearFromDateTime(expected) - linear) < 1e-6);
+}
+
+void TextAndDatesTest::laterTimesAreLargerNumbers() {
+    // Access values in chronological order; the stored doubles are not (-1.25 < -1.0).
+    const double chronological[] = {-657434.0, -2.5, -1.0,  -1.25,   -1.75,
+                                    0.0,       0.25, 45000, 45000.5, 2958465.99998};
+    for (std::size_t k = 1; k < std::size(chronological); ++k)
+        QVERIFY2(linearFromAccess(chronological[k - 1]) < linearFromAccess(chronological[k]),
+                 qPrintable(QString::number(chronological[k])));
+}
+
+void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected"); // empty: only the year and the seconds are checked
+    QTest::newRow("C") << "C"
+                       << "";
+    QTest::newRow("en_US") << "en_US"
+                           << "";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "13.03.2023 14:05:09";
+    QTest::newRow("year 100") << "de_DE"
+                              << "";
+}
+
+void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds() {
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    const QLocale l(locale);
+    const bool farPast = QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("year 100");
+    const QDate day = farPast ? QDate(100, 1, 1) : QDate(2023, 3, 13);
+    const double linear = linearFromDateTime(QDateTime(day, QTime(14, 5, 9), Qt::UTC));
+    const QString text = formatDateTime(linear, l);
+    QVERIFY2(text.contains(farPast ? QLatin1String("0100") : QLatin1String("2023")),
+             qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String(":05:09")), qPrintable(text));
+    if (!expected.isEmpty())
+        QCOMPARE(text, expected);
+}
+
+QTEST_GUILESS_MAIN(TextAndDatesTest)
+#include "tst_logdb_text.moc"

@@ -1,0 +1,316 @@
+// The window-menu commands: which entries a token list appends, which command each id runs
+// (only with its flag set), the default handling that follows, the window menu the main
+// window opens itself, and the real about box and settings window shown from it.
+#include "view/SystemMenu.h"
+
+#include "../dialogs/ModalDriver.h"
+#include "app/MyAppData.h"
+#include "dialogs/AboutUnit.h"
+#include "dialogs/SettingsUnit.h"
+#include "view/MyFileOpsFMX.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QList<int> entry_ids(const QVector<SystemMenuItem>& items) {
+    QList<int> ids;
+    for (const SystemMenuItem& item : items)
+        if (!item.separator)
+            ids << item.id;
+    return ids;
+}
+
+QList<int> flagged_ids(const SystemMenuFlags& flags) {
+    QList<int> ids;
+    const std::pair<bool, int> all[] = {
+        {flags.about_entry, cmdAbout},        {flags.help_chm_entry, cmdHelpChm},
+        {flags.help_file_entry, cmdHelpFile}, {flags.help_web_entry, cmdHelpWeb},
+        {flags.font_entry, cmdFont},          {flags.settings_entry, cmdSettings}};
+    for (const auto& [flag, id] : all)
+        if (flag)
+            ids << id;
+    return ids;
+}
+
+// Records what the commands would do instead of doing it.
+struct Recorder {
+    QStringList calls;
+    SystemMenuActions actions() {
+        SystemMenuActions a;
+        a.show_about = [this] {
+            calls << QStringLiteral("about");
+        };
+        a.show_settings = [this] {
+            calls << QStringLiteral("settings");
+        };
+        a.open_chm_help = [this](const QString& p) {
+            calls << QStringLiteral("chm ") + p;
+        };
+        a.open_html_help = [this](const QString& p) {
+            calls << QStringLiteral("html ") + p;
+        };
+        a.open_web_help = [this](const QString& p) {
+            calls << QStringLiteral("web ") + p;
+        };
+        a.standard_command = [this](QWidget*, int id) {
+            calls << QStringLiteral("default ") + QString::number(id);
+        };
+        return a;
+    }
+};
+
+} // namespace
+
+class TestSystemMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { AppInfo.data_folder = QStringLiteral("/data/Tervane/Kalibrix/"); }
+    void cleanup() { set_url_opener({}); }
+
+    void tokenLists_data() {
+        QTest::addColumn<QString>("tokens");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("the main window's list")
+            << "about,settings" << QList<int>{cmdAbout, cmdSettings};
+        QTest::newRow("capitals") << "ABOUT;Settings" << QList<int>{cmdAbout, cmdSettings};
+        QTest::newRow("table order, not list order")
+            << "settings about" << QList<int>{cmdAbout, cmdSettings};
+        QTest::newRow("helpfile in capitals") << "HELPFILE" << QList<int>{cmdHelpFile};
+        QTest::newRow("helpfile inside a longer word") << "myhelpfiles" << QList<int>{cmdHelpFile};
+        QTest::newRow("helpchm and helpfile")
+            << "helpchm,helpfile" << QList<int>{cmdHelpChm, cmdHelpFile};
+        QTest::newRow("all six") << "font helpweb settings helpfile helpchm about"
+                                 << QList<int>{cmdAbout,   cmdHelpChm, cmdHelpFile,
+                                               cmdHelpWeb, cmdFont,    cmdSettings};
+        QTest::newRow("no known token") << "nothing, here" << QList<int>{};
+        QTest::newRow("empty list") << "" << QList<int>{};
+    }
+
+    void tokenLists() {
+        QFETCH(QString, tokens);
+        QFETCH(QList<int>, ids);
+        Recorder recorder;
+        SystemMenu menu(recorder.actions());
+        QWidget window;
+        menu.install(&window, tokens);
+        QVERIFY(!menu.items().isEmpty());
+        QVERIFY(menu.items().first().separator); // always appended, first
+        QCOMPARE(menu.items().first().id, 0);
+        QCOMPARE(entry_ids(menu.items()), ids);
+        QCOMPARE(flagged_ids(menu.flags()), ids);
+    }
+
+    void entryTexts() {
+        SystemMenu menu(Recorder().actions());
+        QWidget window;
+        menu.install(&window, QStringLiteral("about helpchm helpfile font settings"));
+        QStringList texts;
+        for (const SystemMenuItem& item : menu.items())
+            texts << item.text;
+        QCOMPARE(texts,
+                 (QStringList{"", "About...", "Help\tF1", "Help\tF1", "Install Font", "Settings"}));
+    }
+
+    void installsOnce() {
+        SystemMenu menu(Recorder().actions());
+        QWidget first;
+        QWidget second;
+        menu.install(&first, QStringLiteral("about"));
+        menu.install(&second, QStringLiteral("settings helpweb"));
+        QCOMPARE(menu.window(), &first);
+        QCOMPARE(entry_ids(menu.items()), QList<int>{cmdAbout});
+        QVERIFY(!menu.flags().settings_entry);
+    }
+
+    void dispatch_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("tokens");
+        QTest::addColumn<QString>("ran"); // empty: no program command
+        QTest::newRow("about, flag set") << int(cmdAbout) << "about"
+                                         << "about";
+        QTest::newRow("about, flag unset") << int(cmdAbout) << "settings"
+                                           << "";
+        QTest::newRow("settings, flag set") << int(cmdSettings) << "settings"
+                                            << "settings";
+        QTest::newRow("settings, flag unset") << int(cmdSettings) << "about"
+                                              << "";
+        QTest::newRow("chm help, flag set") << int(cmdHelpChm) << "helpchm"
+                                            << "chm /data/Tervane/Kalibrix/Kalibrix.chm";
+        QTest::newRow("chm help, flag unset") << int(cmdHelpChm) << "helpfile"
+                                              << "";
+        QTest::newRow("html help, flag set") << int(cmdHelpFile) << "helpfile"
+                                             << "html /data/Tervane/Kalibrix/help/Kalibrix.htm";
+        QTest::newRow("html help, flag unset") << int(cmdHelpFile) << "helpchm"
+                                               << "";
+        QTest::newRow("web help, flag set") << int(cmdHelpWeb) << "helpweb"
+                                            << "web ";
+        QTest::newRow("web help, flag unset") << int(cmdHelpWeb) << "about settings"
+                                              << "";
+        QTest::newRow("font has no command") << int(cmdFont) << "font"
+                                             << "";
+        QTest::newRow("unused id") << 1027 << "about settings helpchm helpfile helpweb font"
+                                   << "";
+        QTest::newRow("standard command") << int(scMaximize) << "about settings"
+                                          << "";
+    }
+
+    // The program command (if its flag is set) runs first; the default handling follows
+    // for every command.
+    void dispatch() {
+        QFETCH(int, id);
+        QFETCH(QString, tokens);
+        QFETCH(QString, ran);
+        Recorder recorder;
+        SystemMenu menu(recorder.actions());
+        QWidget window;
+        menu.install(&window, tokens);
+        QCOMPARE(menu.run_program_command(id), !ran.isEmpty());
+        recorder.calls.clear();
+        menu.handle_command(id);
+        QStringList expected;
+        if (!ran.isEmpty())
+            expected << ran;
+        expected << QStringLiteral("default ") + QString::number(id);
+        QCOMPARE(recorder.calls, expected);
+    }
+
+    // The window menu: the standard commands, enabled as the window's state allows, then the
+    // separator and the program's entries.
+    void windowMenu() {
+        QWidget window;
+        window.show();
+        SystemMenu menu(default_system_menu_actions());
+        menu.install(&window, QStringLiteral("about,settings"));
+        std::unique_ptr<QMenu> popup(build_window_menu(menu, &window));
+        QStringList texts;
+        QList<int> ids;
+        QList<bool> enabled;
+        for (QAction* action : popup->actions()) {
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            ids << action->data().toInt();
+            enabled << action->isEnabled();
+        }
+        QCOMPARE(texts, (QStringList{"&Restore", "Mi&nimize", "Ma&ximize", "&Close\tAlt+F4", "-",
+                                     "About...", "Settings"}));
+        QCOMPARE(ids, (QList<int>{scRestore, scMinimize, scMaximize, scClose, 0, cmdAbout,
+                                  cmdSettings}));
+        QCOMPARE(enabled, (QList<bool>{false, true, true, true, true, true, true}));
+
+        menu.handle_command(scMaximize);
+        QVERIFY(window.windowState().testFlag(Qt::WindowMaximized));
+        popup.reset(build_window_menu(menu, &window));
+        QVERIFY(popup->actions().at(0)->isEnabled());  // Restore
+        QVERIFY(!popup->actions().at(2)->isEnabled()); // Maximize
+        menu.handle_command(scRestore);
+        QVERIFY(!window.windowState().testFlag(Qt::WindowMaximized));
+        menu.handle_command(scClose);
+        QVERIFY(!window.isVisible());
+    }
+
+    // The real commands: each shows its window modally; afterwards the main window is as
+    // it was.
+    void showsDialogsModally_data() {
+        QTest::addColumn<int>("id");
+        QTest::newRow("About...") << int(cmdAbout);
+        QTest::newRow("Settings") << int(cmdSettings);
+    }
+
+    void showsDialogsModally() {
+        QFETCH(int, id);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        AppInfo.data_folder = folder.path() + QLatin1Char('/');
+        QWidget mainWindow;
+        mainWindow.resize(400, 300);
+        mainWindow.show();
+        const QRect geometry = mainWindow.geometry();
+        TSettingsForm settings;
+        TAboutBox about;
+        SystemMenu menu(default_system_menu_actions());
+        menu.install(&mainWindow, QStringLiteral("about,settings"));
+
+        QString shownClass;
+        bool modal = false;
+        ModalDriver driver;
+        driver.onShown<QDialog>([&](QDialog* shown) {
+            shownClass = QString::fromLatin1(shown->metaObject()->className());
+            modal = shown->isModal();
+            shown->close();
+        });
+        menu.handle_command(id);
+        QVERIFY(driver.seen());
+        QVERIFY(!driver.leftOpen());
+        QVERIFY(modal);
+        QCOMPARE(shownClass,
+                 id == cmdAbout ? QStringLiteral("TAboutBox") : QStringLiteral("TSettingsForm"));
+        QVERIFY(!about.isVisible() && !settings.isVisible());
+        QVERIFY(mainWindow.isVisible());
+        QCOMPARE(mainWindow.geometry(), geometry);
+    }
+
+    // A help document that is not there: nothing is launched and nothing is shown.
+    void missingHelpDocumentDoesNothing() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        AppInfo.data_folder = folder.path() + QLatin1Char('/');
+        QList<QUrl> opened;
+        set_url_opener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        SystemMenu menu(default_system_menu_actions());
+        QWidget window;
+        menu.install(&window, QStringLiteral("helpchm,helpfile,helpweb"));
+        for (int id : {cmdHelpChm, cmdHelpFile, cmdHelpWeb})
+            QVERIFY(menu.run_program_command(id));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(nullptr));
+    }
+
+    void helpDocumentOpened() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        AppInfo.data_folder = folder.path() + QLatin1Char('/');
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("help")));
+        QFile file(html_help_path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QList<QUrl> opened;
+        set_url_opener([&](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        SystemMenu menu(default_system_menu_actions());
+        QWidget window;
+        menu.install(&window, QStringLiteral("helpfile"));
+        QVERIFY(menu.run_program_command(cmdHelpFile));
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/Kalibrix.htm"))});
+    }
+
+    // The banner gets a menu button at its left, kept vertically centred.
+    void bannerButton() {
+        QWidget window;
+        auto* banner = new QWidget(&window);
+        banner->setGeometry(0, 0, 600, 63);
+        attach_window_menu(banner);
+        auto* button = banner->findChild<QToolButton*>(QStringLiteral("WindowMenuButton"));
+        QVERIFY(button);
+        window.show();
+        QCOMPARE(button->x(), 8);
+        QCOMPARE(button->y() + button->height() / 2, 63 / 2);
+        banner->resize(600, 101);
+        QCOMPARE(button->y() + button->height() / 2, 101 / 2);
+    }
+};
+
+QTEST_MAIN(TestSystemMenu)
+#include "tst_system_menu.moc"

@@ -1,0 +1,364 @@
+// The log query builder: the exact query texts for filters, header clicks, Refresh and the
+// odd inputs that must not reach the text or leave sort_directions.
+#include "view/QueryBuilder.h"
+
+#include <QtTest>
+#include <climits>
+
+namespace {
+
+// The main window's three inputs, set directly by each test.
+struct FakeInputs : QueryInputs {
+    int sortColumn = -1;
+    QString filter;
+    QString field = QStringLiteral("SerialNumber");
+    int gridSortColumn() const override { return sortColumn; }
+    QString filterText() const override { return filter; }
+    QString filterField() const override { return field; }
+};
+
+const QString kStart = QStringLiteral("select * from gagecheckout ");
+
+QString order_part(const QString& field, const QString& direction) {
+    return QStringLiteral(" order by ") + field + QStringLiteral(" ") + direction;
+}
+
+} // namespace
+
+class TestQueryBuilder : public QObject {
+    Q_OBJECT
+
+    FakeInputs inputs;
+    LogQueryBuilder builder{inputs};
+
+private slots:
+    void init();
+
+    void filterPatterns_data();
+    void filterPatterns();
+    void firstFilterAfterStart();
+    void emptyFilterHasNoWherePart();
+    void filterFieldOnlyFromFixedItems_data();
+    void filterFieldOnlyFromFixedItems();
+
+    void headerClicks_data();
+    void headerClicks();
+    void headerClickAppliesFilterText();
+    void filterAndClearKeepDirection();
+    void refreshOrdersByIdWithLastColumnsDirection();
+    void otherFromClickLeavesDirectionOut_data();
+    void otherFromClickLeavesDirectionOut();
+
+    void columnFields_data();
+    void columnFields();
+    void nextDescOnEmptyEntry();
+    void resetSetsEveryEntryToDesc();
+    void outOfRangeColumnsStayInsideDirections_data();
+    void outOfRangeColumnsStayInsideDirections();
+};
+
+void TestQueryBuilder::init() {
+    // The state of a fresh program whose main window has been created.
+    sort_directions.fill(QString());
+    sort_column = 0;
+    reset_sort_directions();
+    inputs = FakeInputs();
+}
+
+void TestQueryBuilder::filterPatterns_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("plain text matches anywhere") << "abc"
+                                                 << "%abc%"
+                                                 << "'%abc%'";
+    QTest::newRow("trailing star") << "ab*"
+                                   << "ab%"
+                                   << "'ab%'";
+    QTest::newRow("stars both ends") << "*ab*"
+                                     << "%ab%"
+                                     << "'%ab%'";
+    QTest::newRow("stars inside") << "a*b*c"
+                                  << "a%b%c"
+                                  << "'a%b%c'";
+    QTest::newRow("single star") << "*"
+                                 << "%"
+                                 << "'%'";
+    QTest::newRow("double star removed") << "a**b"
+                                         << "%ab%"
+                                         << "'%ab%'";
+    QTest::newRow("two stars") << "**"
+                               << "%%"
+                               << "'%%'";
+    QTest::newRow("three stars") << "***"
+                                 << "%"
+                                 << "'%'";
+    QTest::newRow("only the first pair removed") << "a**b**"
+                                                 << "ab%%"
+                                                 << "'ab%%'";
+    QTest::newRow("apostrophe doubled") << "it's"
+                                        << "%it's%"
+                                        << "'%it''s%'";
+    QTest::newRow("apostrophes with star") << "o'n'*"
+                                           << "o'n'%"
+                                           << "'o''n''%'";
+    QTest::newRow("quote cannot end the literal") << "x' or '1'='1"
+                                                  << "%x' or '1'='1%"
+                                                  << "'%x'' or ''1''=''1%'";
+    QTest::newRow("statement text stays inside") << "'; drop table gagecheckout; --"
+                                                 << "%'; drop table gagecheckout; --%"
+                                                 << "'%''; drop table gagecheckout; --%'";
+    QTest::newRow("non-ASCII kept") << "Müller"
+                                    << "%Müller%"
+                                    << "'%Müller%'";
+}
+
+void TestQueryBuilder::filterPatterns() {
+    QFETCH(QString, filter);
+    QFETCH(QString, pattern);
+    QFETCH(QString, quoted);
+    inputs.filter = filter;
+    inputs.field = QStringLiteral("GageUser");
+
+    QCOMPARE(builder.get_filter_str(), pattern);
+    QCOMPARE(builder.make_sql(LogQueryBuilder::kKeepDirection),
+             kStart + "where GageUser LIKE " + quoted + order_part("ID", "DESC"));
+}
+
+void TestQueryBuilder::firstFilterAfterStart() {
+    inputs.filter = QStringLiteral("bob");
+    inputs.field = QStringLiteral("GageUser");
+    const QString expected = QStringLiteral("select * from gagecheckout ") +
+                             QStringLiteral("where ") + QStringLiteral("GageUser") +
+                             QStringLiteral(" LIKE ") + QStringLiteral("'%bob%'") +
+                             QStringLiteral(" order by ") + QStringLiteral("ID") +
+                             QStringLiteral(" ") + QStringLiteral("DESC");
+    QCOMPARE(builder.make_sql(2), expected);
+    QCOMPARE(
+        expected,
+        QStringLiteral("select * from gagecheckout where GageUser LIKE '%bob%' order by ID DESC"));
+    QCOMPARE(sort_column, 0);
+}
+
+void TestQueryBuilder::emptyFilterHasNoWherePart() {
+    inputs.filter.clear();
+    QCOMPARE(builder.get_filter_str(), QString());
+    QCOMPARE(builder.make_sql(2),
+             QStringLiteral("select * from gagecheckout  order by ID DESC")); // two blanks
+}
+
+void TestQueryBuilder::filterFieldOnlyFromFixedItems_data() {
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("SerialNumber") << "SerialNumber"
+                                  << "SerialNumber";
+    QTest::newRow("GageUser") << "GageUser"
+                              << "GageUser";
+    QTest::newRow("nothing selected") << ""
+                                      << "";
+    QTest::newRow("other field name") << "CheckOutTime"
+                                      << "";
+    QTest::newRow("letter case differs") << "gageuser"
+                                         << "";
+    QTest::newRow("field with statement") << "GageUser LIKE '%' or 1=1 --"
+                                          << "";
+}
+
+void TestQueryBuilder::filterFieldOnlyFromFixedItems() {
+    QFETCH(QString, selected);
+    QFETCH(QString, field);
+    inputs.field = selected;
+    inputs.filter = QStringLiteral("a");
+
+    QCOMPARE(builder.get_dropdown_data_field(), field);
+    // Without a field the where part keeps its place with an empty name, which the database
+    // rejects; the main window asks for a field before it gets this far.
+    QCOMPARE(builder.make_sql(2),
+             kStart + "where " + field + " LIKE '%a%'" + order_part("ID", "DESC"));
+}
+
+void TestQueryBuilder::headerClicks_data() {
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QStringList>("texts");
+
+    const auto text = [](const char* field, const char* direction) {
+        return kStart + order_part(QLatin1String(field), QLatin1String(direction));
+    };
+    QTest::newRow("one column alternates")
+        << QList<int>{1, 1, 1}
+        << QStringList{text("GageUser", "ASC"), text("GageUser", "DESC"), text("GageUser", "ASC")};
+    QTest::newRow("each column toggles its own entry")
+        << QList<int>{1, 2, 1}
+        << QStringList{text("GageUser", "ASC"), text("CheckOutTime", "ASC"),
+                       text("GageUser", "DESC")};
+    QTest::newRow("every column") << QList<int>{0, 1, 2, 3, 4, 5}
+                                  << QStringList{
+                                         text("SerialNumber", "ASC"), text("GageUser", "ASC"),
+                                         text("CheckOutTime", "ASC"), text("CheckInTime", "ASC"),
+                                         text("GageID", "ASC"),       text("ID", "ASC")};
+    QTest::newRow("first and last column interleaved")
+        << QList<int>{5, 0, 5, 0, 5}
+        << QStringList{text("ID", "ASC"), text("SerialNumber", "ASC"), text("ID", "DESC"),
+                       text("SerialNumber", "DESC"), text("ID", "ASC")};
+}
+
+void TestQueryBuilder::headerClicks() {
+    QFETCH(QList<int>, clicks);
+    QFETCH(QStringList, texts);
+    QCOMPARE(clicks.size(), texts.size());
+
+    for (int i = 0; i < clicks.size(); ++i) {
+        // The click handler records the column, then the grid marks it as its sort column.
+        sort_column = clicks[i];
+        inputs.sortColumn = clicks[i];
+        QCOMPARE(builder.make_sql(LogQueryBuilder::kFromHeaderClick), texts[i]);
+        QCOMPARE(sort_column, clicks[i]);
+    }
+}
+
+void TestQueryBuilder::headerClickAppliesFilterText() {
+    inputs.filter = QStringLiteral("an*");
+    inputs.field = QStringLiteral("GageUser");
+    inputs.sortColumn = 2;
+    QCOMPARE(builder.make_sql(1),
+             QStringLiteral(
+                 "select * from gagecheckout where GageUser LIKE 'an%' order by CheckOutTime ASC"));
+}
+
+void TestQueryBuilder::filterAndClearKeepDirection() {
+    inputs.sortColumn = 3;
+    QCOMPARE(builder.make_sql(1), kStart + order_part("CheckInTime", "ASC"));
+
+    inputs.filter = QStringLiteral("x");
+    QCOMPARE(builder.make_sql(2),
+             kStart + "where SerialNumber LIKE '%x%'" + order_part("CheckInTime", "ASC"));
+    inputs.filter.clear();
+    QCOMPARE(builder.make_sql(2), kStart + order_part("CheckInTime", "ASC"));
+    QCOMPARE(sort_directions[3], QStringLiteral("ASC"));
+}
+
+void TestQueryBuilder::refreshOrdersByIdWithLastColumnsDirection() {
+    inputs.sortColumn = 1;
+    QCOMPARE(builder.make_sql(1), kStart + order_part("GageUser", "ASC"));
+
+    // Refresh clears the grid's sort column but leaves the remembered directions alone.
+    inputs.sortColumn = -1;
+    inputs.filter = QStringLiteral("bob");
+    inputs.field = QStringLiteral("GageUser");
+    QCOMPARE(builder.make_sql(2), kStart + "where GageUser LIKE '%bob%'" + order_part("ID", "ASC"));
+    QCOMPARE(sort_column, 1);
+    QCOMPARE(sort_directions[5], QStringLiteral("DESC"));
+
+    // Without a grid sort column, a toggle works on the column recorded last.
+    inputs.filter.clear();
+    QCOMPARE(builder.make_sql(1), kStart + order_part("ID", "DESC"));
+    QCOMPARE(sort_directions[1], QStringLiteral("DESC"));
+}
+
+void TestQueryBuilder::otherFromClickLeavesDirectionOut_data() {
+    QTest::addColumn<int>("fromClick");
+    QTest::addColumn<int>("gridColumn");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0, no sort column") << 0 << -1 << kStart + " order by ID ";
+    QTest::newRow("3, no sort column") << 3 << -1 << kStart + " order by ID ";
+    QTest::newRow("-1, column 4") << -1 << 4 << kStart + " order by GageID ";
+    QTest::newRow("INT_MAX, column 0") << INT_MAX << 0 << kStart + " order by SerialNumber ";
+}
+
+void TestQueryBuilder::otherFromClickLeavesDirectionOut() {
+    QFETCH(int, fromClick);
+    QFETCH(int, gridColumn);
+    QFETCH(QString, text);
+    inputs.sortColumn = gridColumn;
+    const auto before = sort_directions;
+
+    QCOMPARE(builder.make_sql(fromClick), text);
+    QCOMPARE(sort_directions, before);
+}
+
+void TestQueryBuilder::columnFields_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("field");
+
+    QTest::newRow("0") << 0 << "SerialNumber";
+    QTest::newRow("1") << 1 << "GageUser";
+    QTest::newRow("2") << 2 << "CheckOutTime";
+    QTest::newRow("3") << 3 << "CheckInTime";
+    QTest::newRow("4") << 4 << "GageID";
+    QTest::newRow("5") << 5 << "ID";
+    QTest::newRow("6") << 6 << "";
+    QTest::newRow("-1") << -1 << "";
+    QTest::newRow("INT_MIN") << INT_MIN << "";
+    QTest::newRow("INT_MAX") << INT_MAX << "";
+}
+
+void TestQueryBuilder::columnFields() {
+    QFETCH(int, column);
+    QFETCH(QString, field);
+    sort_column = 3;
+
+    QCOMPARE(builder.get_data_field_from_col(column), field);
+    QCOMPARE(sort_column, column); // stored whatever the number
+
+    // get_sorted_field goes through the same lookup only for a grid sort column.
+    sort_column = 3;
+    inputs.sortColumn = column;
+    QCOMPARE(builder.get_sorted_field(), column < 0 ? QStringLiteral("ID") : field);
+    QCOMPARE(sort_column, column < 0 ? 3 : column);
+}
+
+void TestQueryBuilder::nextDescOnEmptyEntry() {
+    sort_directions.fill(QString());
+    sort_column = 4;
+    QCOMPARE(builder.get_next_desc(), QStringLiteral("DESC"));
+    QCOMPARE(builder.get_next_desc(), QStringLiteral("ASC"));
+    QCOMPARE(current_direction(), QStringLiteral("ASC"));
+    // Letter case counts: "desc" is not "DESC".
+    sort_directions[4] = QStringLiteral("desc");
+    QCOMPARE(builder.get_next_desc(), QStringLiteral("DESC"));
+    QCOMPARE(sort_directions[3], QString());
+}
+
+void TestQueryBuilder::resetSetsEveryEntryToDesc() {
+    sort_directions = {"ASC", "", "ASC", "DESC", "x", ""};
+    sort_column = 2;
+    reset_sort_directions();
+    for (const QString& direction : sort_directions)
+        QCOMPARE(direction, QStringLiteral("DESC"));
+    QCOMPARE(sort_column, 2);
+}
+
+void TestQueryBuilder::outOfRangeColumnsStayInsideDirections_data() {
+    QTest::addColumn<int>("column");
+    QTest::newRow("6") << 6;
+    QTest::newRow("-1") << -1;
+    QTest::newRow("-2") << -2;
+    QTest::newRow("INT_MAX") << INT_MAX;
+    QTest::newRow("INT_MIN") << INT_MIN;
+}
+
+void TestQueryBuilder::outOfRangeColumnsStayInsideDirections() {
+    QFETCH(int, column);
+    sort_directions = {"ASC", "DESC", "ASC", "DESC", "ASC", "DESC"};
+    const auto before = sort_directions;
+
+    sort_column = column;
+    QCOMPARE(builder.get_next_desc(), QString());
+    QCOMPARE(current_direction(), QString());
+    QCOMPARE(sort_directions, before);
+
+    // A grid reporting such a column orders by no field and changes no direction.
+    if (column >= 0) {
+        inputs.sortColumn = column;
+        QCOMPARE(builder.make_sql(1), kStart + " order by  ");
+        QCOMPARE(builder.make_sql(2), kStart + " order by  ");
+        QCOMPARE(sort_column, column);
+    }
+    QCOMPARE(sort_directions, before);
+}
+
+QTEST_APPLESS_MAIN(TestQueryBuilder)
+#include "tst_query_builder.moc"

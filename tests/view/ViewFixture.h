@@ -1,0 +1,53 @@
+// A data folder of its own for each test: the program's identity services point at a
+// temporary all-users documents folder, so the data folder, Korvel.ini and the log file live
+// there. The log file's content comes from a fake Access source held in memory.
+#pragma once
+
+#include "app/PlatformServices.h"
+#include "tests/logdb/FakeSource.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TempDataFolder : public AppPlatformServices {
+public:
+    TempDataFolder();
+    ~TempDataFolder() override;
+
+    // The data folder the program resolves, ending with the separator.
+    QString dataFolder() const { return dataFolder_; }
+    QString settingsFile() const { return dataFolder_ + QStringLiteral("Korvel.ini"); }
+    QString databaseFile() const { return dataFolder_ + QStringLiteral("checkedout.mdb"); }
+
+    // Creates an (empty) file at the log's path; the fake source supplies its tables.
+    void createDatabaseFile() const;
+    // Writes Korvel.ini with the one key ColumnStates.
+    void writeColumnStates(const QString& text) const;
+    // The value of ColumnStates in Korvel.ini, empty when missing.
+    QString storedColumnStates() const;
+    // Puts a folder where Korvel.ini belongs, so that no write to it can succeed.
+    void makeSettingsUnwritable() const;
+
+    bool commonDocumentsFolder(QString& folder) const override;
+    QString machineSetting(const QString&, const QString&, const QString&,
+                           const QString&) const override {
+        return {};
+    }
+    QString programFilePath() const override;
+    bool folderExists(const QString& path) const override;
+
+private:
+    QTemporaryDir dir_;
+    QString dataFolder_;
+    std::unique_ptr<ScopedPlatformServices> scoped_;
+};
+
+// The check-out log: entry n has ID n.
+//  ID  SerialNumber  GageUser  GageID
+//  1   SN-003        carol     30
+//  2   SN-001        alice     10
+//  3   AB-002        bob       20
+//  4   SN-010        dave      40
+std::unique_ptr<fake::File> sample_log();

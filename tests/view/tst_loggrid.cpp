@@ -1,0 +1,266 @@
+// The log grid on its own, over a model that plays the query's result.
+#include "app/AppError.h"
+#include "view/LogGrid.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+const QStringList kMembers = {"SerialNumber", "GageUser", "CheckOutTime",
+                              "CheckInTime",  "GageID",   "ID"};
+
+// A result of `rows` rows whose fields come in another order than the grid's columns, with
+// one field the grid does not show. Cell text is "<field>:<row>". Counts the cells read.
+class FakeResult : public QAbstractTableModel {
+public:
+    explicit FakeResult(int rows, QStringList fields = {"id", "GageUser", "Remark", "SERIALNUMBER",
+                                                        "CheckInTime", "CheckOutTime",
+                                                        "GageID"})
+        : rows_(rows), fields_(std::move(fields)) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : rows_;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : fields_.size();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        ++reads;
+        return QStringLiteral("%1:%2").arg(fields_.at(index.column())).arg(index.row());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return fields_.value(section);
+        return {};
+    }
+    // A re-query: the result is replaced, possibly by one with other fields.
+    void requery(int rows, const QStringList& fields) {
+        beginResetModel();
+        rows_ = rows;
+        fields_ = fields;
+        endResetModel();
+    }
+    QStringList fields() const { return fields_; }
+
+    mutable long long reads = 0;
+
+private:
+    int rows_;
+    QStringList fields_;
+};
+
+QPoint headerCentre(LogGrid& grid, int column) {
+    QHeaderView* header = grid.horizontalHeader();
+    return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
+}
+
+void clickHeader(LogGrid& grid, int column) {
+    QTest::mouseClick(grid.horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      headerCentre(grid, column));
+}
+
+QPoint cellCentre(LogGrid& grid, int column, int dataRow) {
+    return grid.visualRect(grid.model()->index(dataRow, column)).center();
+}
+
+} // namespace
+
+class TestLogGrid : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linkShowsEachMemberByName() {
+        FakeResult result(3);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        QCOMPARE(grid.columnCount(), 6);
+        QCOMPARE(grid.RowCount(), 4); // header row + 3 data rows
+        for (int c = 0; c < kMembers.size(); ++c)
+            QCOMPARE(grid.Cells(c, 0), kMembers[c]);
+        QCOMPARE(grid.Cells(0, 1), QStringLiteral("SERIALNUMBER:0"));
+        QCOMPARE(grid.Cells(2, 3), QStringLiteral("CheckOutTime:2"));
+        QCOMPARE(grid.Cells(5, 2), QStringLiteral("id:1"));
+        // A result without a member's field leaves that column empty.
+        result.requery(2, {"SerialNumber", "GageUser"});
+        QCOMPARE(grid.Cells(1, 2), QStringLiteral("GageUser:1"));
+        QCOMPARE(grid.Cells(4, 1), QString());
+        QCOMPARE(grid.columnCount(), 6);
+    }
+
+    void headerClicksMarkAndRecord_data() {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QString>("marks"); // after each click: A ascending, D descending
+        QTest::newRow("one column toggles") << QList<int>{1, 1, 1} << QStringLiteral("ADA");
+        QTest::newRow("another column starts ascending") << QList<int>{1, 2, 1} << QStringLiteral("AAA");
+        QTest::newRow("mark moves and comes back") << QList<int>{3, 3, 4, 3, 3} << QStringLiteral("ADAAD");
+    }
+    void headerClicksMarkAndRecord() {
+        QFETCH(QList<int>, clicks);
+        QFETCH(QString, marks);
+        FakeResult result(5);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+        QList<int> asked;
+        QList<int> sortColumnWhenAsked;
+        grid.OnCanSortColumn = [&](int column, bool& allow) {
+            QVERIFY(allow); // preset to true
+            asked << column;
+            sortColumnWhenAsked << grid.SortColumn();
+        };
+        int previous = -1;
+        for (int i = 0; i < clicks.size(); ++i) {
+            clickHeader(grid, clicks[i]);
+            QCOMPARE(asked.size(), i + 1);
+            QCOMPARE(asked.last(), clicks[i]);
+            // The hook is asked before the grid records the column.
+            QCOMPARE(sortColumnWhenAsked.last(), previous);
+            QCOMPARE(grid.SortColumn(), clicks[i]);
+            QCOMPARE(grid.sortMark(),
+                     marks[i] == QLatin1Char('A') ? Qt::AscendingOrder : Qt::DescendingOrder);
+            previous = clicks[i];
+        }
+    }
+
+    void refusedSortChangesNothing() {
+        FakeResult result(5);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        clickHeader(grid, 2);
+        grid.OnCanSortColumn = [](int, bool& allow) { allow = false; };
+        clickHeader(grid, 4);
+        QCOMPARE(grid.SortColumn(), 2);
+        clickHeader(grid, 2);
+        QCOMPARE(grid.sortMark(), Qt::AscendingOrder);
+        grid.ClearSortColumn();
+        QCOMPARE(grid.SortColumn(), -1);
+    }
+
+    void headersColumnsAndWidthsSurviveRequery() {
+        FakeResult result(5);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 300);
+        grid.show();
+        grid.setCells(5, 0, QStringLiteral("Log ID"));
+        grid.setCells(2, 1, QStringLiteral("edited")); // data cells cannot be changed
+        grid.setColumnWidth(2, 222);
+        grid.setColumnWidth(5, 61);
+        const QStringList fields = result.fields();
+        result.requery(0, {}); // closed: no rows, no fields
+        QCOMPARE(grid.RowCount(), 1);
+        QCOMPARE(grid.columnCount(), 6);
+        result.requery(7, fields); // opened again
+        QCOMPARE(grid.RowCount(), 8);
+        QCOMPARE(grid.Cells(5, 0), QStringLiteral("Log ID"));
+        QCOMPARE(grid.Cells(0, 0), QStringLiteral("SerialNumber"));
+        QCOMPARE(grid.Cells(2, 1), QStringLiteral("CheckOutTime:0"));
+        QCOMPARE(grid.columnWidth(2), 222.0);
+        QCOMPARE(grid.columnWidth(5), 61.0);
+    }
+
+    void columnStatesBothWays() {
+        FakeResult result(2);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        const int widths[] = {120, 95, 140, 141, 60, 50};
+        for (int c = 0; c < 6; ++c)
+            grid.setColumnWidth(c, widths[c]);
+        QCOMPARE(grid.ColumnStatesToString(),
+                 QStringLiteral("6#120,95,140,141,60,50#0,1,2,3,4,5#1,1,1,1,1,1"));
+
+        grid.StringToColumnStates(QStringLiteral("6#70,71,72,73,74,75#0,1,2,3,4,5#1,1,1,1,1,1"));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(grid.columnWidth(c), 70.0 + c);
+        QCOMPARE(grid.shownColumnCount(), 6);
+        QCOMPARE(grid.ColumnStatesToString(),
+                 QStringLiteral("6#70,71,72,73,74,75#0,1,2,3,4,5#1,1,1,1,1,1"));
+
+        QVERIFY_THROWS_EXCEPTION(AppError, grid.StringToColumnStates(QStringLiteral(
+                                               "6#80,x,82,83,84,85#0,1,2,3,4,5#1,1,1,1,1,1")));
+        QCOMPARE(grid.columnWidth(1), 71.0); // widths come last: nothing of them applied
+        QCOMPARE(grid.columnCount(), 6);
+    }
+
+    void selectsOneWholeRowAndNeverEdits() {
+        FakeResult result(10);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 400);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 3));
+        QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(grid.selectionModel()->selectedRows().first().row(), 3);
+        QCOMPARE(grid.selectionModel()->selectedIndexes().size(), 6);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          cellCentre(grid, 1, 5));
+        QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(grid.selectionModel()->selectedRows().first().row(), 5);
+
+        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 5));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QTest::keyClick(&grid, Qt::Key_A);
+        QVERIFY(!(grid.model()->flags(grid.model()->index(5, 1)) & Qt::ItemIsEditable));
+        QVERIFY(grid.findChildren<QLineEdit*>().isEmpty());
+        QCOMPARE(grid.Cells(1, 6), QStringLiteral("GageUser:5"));
+
+        grid.ClearRowSelect();
+        QVERIFY(grid.selectionModel()->selectedIndexes().isEmpty());
+    }
+
+    void columnsSizeWithTheMouse() {
+        FakeResult result(3);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* header = grid.horizontalHeader();
+        const int before = header->sectionSize(1);
+        const int border = header->sectionViewportPosition(1) + before - 1;
+        const int y = header->height() / 2;
+        QWidget* viewport = header->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(border, y));
+        QTest::mouseMove(viewport, QPoint(border + 40, y));
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(border + 40, y));
+        QCOMPARE(header->sectionSize(1), before + 40);
+        QCOMPARE(grid.SortColumn(), -1); // sizing is not a click
+    }
+
+    // Showing and scrolling through a million entries reads only the cells on screen and
+    // creates no widget per cell.
+    void millionRowsReadOnlyWhatIsShown() {
+        FakeResult result(1'000'000);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 500);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const int widgets = grid.findChildren<QWidget*>().size();
+        grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+        grid.viewport()->repaint();
+        grid.scrollToBottom();
+        grid.viewport()->repaint();
+        QCOMPARE(grid.RowCount(), 1'000'001);
+        QCOMPARE(grid.Cells(0, 1'000'000), QStringLiteral("SERIALNUMBER:999999"));
+        QVERIFY2(result.reads < 20'000, qPrintable(QString::number(result.reads)));
+        QCOMPARE(grid.findChildren<QWidget*>().size(), widgets);
+    }
+};
+
+QTEST_MAIN(TestLogGrid)
+#include "tst_loggrid.moc"

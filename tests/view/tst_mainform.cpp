@@ -1,0 +1,332 @@
+// The main window over the real data module, whose log comes from a fake Access source.
+#include "ViewFixture.h"
+
+#include "app/ErrorDialog.h"
+#include "data/DataUnit.h"
+#include "dialogs/MymessageFMX.h"
+#include "view/MainUnit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kInitial = QStringLiteral("select * from gagecheckout order by ID DESC");
+
+QPoint headerCentre(LogGrid* grid, int column) {
+    QHeaderView* header = grid->horizontalHeader();
+    return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
+}
+
+void clickHeader(LogGrid* grid, int column) {
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      headerCentre(grid, column));
+}
+
+QStringList column(LogGrid* grid, int col) {
+    QStringList values;
+    for (int row = 1; row < grid->RowCount(); ++row)
+        values << grid->Cells(col, row);
+    return values;
+}
+
+bool hasPixel(const QImage& image, const QRect& area, const std::function<bool(QColor)>& test) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (test(image.pixelColor(x, y)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> folder;
+    std::unique_ptr<fake::File> log;
+    std::unique_ptr<TDataModule1> module;
+    std::unique_ptr<TMainForm> form;
+    ErrorDialogs previousDialogs;
+    QStringList errors;
+    int opens = 0;
+
+    QString sql() const { return module->CheckOutQuery->SQL(); }
+    LogGrid* grid() const { return form->TMSFMXGrid1; }
+
+private slots:
+    void init() {
+        errors.clear();
+        opens = 0;
+        folder = std::make_unique<TempDataFolder>();
+        log = sample_log();
+        folder->createDatabaseFile();
+        previousDialogs = set_error_dialogs(
+            {[this](const QString& m) { errors << m; },
+             [this](const QString& m) { errors << QStringLiteral("Application Error: ") + m; }});
+        module = std::make_unique<TDataModule1>();
+        DataModule1 = module.get();
+        module->CheckOutConnection->setSourceAccess(log->access());
+        module->DataModuleCreate();
+        form = std::make_unique<TMainForm>();
+        MainForm = form.get();
+        form->FormCreate();
+        form->resize(1000, 600);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        connect(module->CheckOutQuery, &TFDQuery::activeChanged, this, [this](bool active) {
+            if (active)
+                ++opens;
+        });
+    }
+
+    void cleanup() {
+        form.reset();
+        MainForm = nullptr;
+        module.reset();
+        DataModule1 = nullptr;
+        set_error_dialogs(previousDialogs);
+        log.reset();
+        folder.reset();
+    }
+
+    void startsNewestFirstWithItsDesign() {
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+        QCOMPARE(column(grid(), 0), QStringList({"SN-010", "AB-002", "SN-001", "SN-003"}));
+        QVERIFY(grid()->selectionModel()->selectedIndexes().isEmpty());
+        QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("SerialNumber"));
+        QCOMPARE(form->ComboBox1->count(), 2);
+        QCOMPARE(grid()->Cells(5, 0), QStringLiteral("Log ID"));
+        QCOMPARE(grid()->Cells(4, 0), QStringLiteral("GageID"));
+        for (const QString& direction : sort_directions)
+            QCOMPARE(direction, QStringLiteral("DESC"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Viewer"));
+        QCOMPARE(form->Label1->text(), QStringLiteral("Korvel Viewer"));
+        QCOMPARE(form->Label3->text(), QStringLiteral("Check In and Out log"));
+        QCOMPARE(form->TMSFMXSearchEdit1->placeholderText(), QStringLiteral("Filter"));
+        QVERIFY(!form->SortTimer->isActive());
+        QCOMPARE(form->SortTimer->interval(), 1);
+        for (const char* name : {"Layout1", "Layout3", "Label1", "Layout4", "Layout6", "Layout2",
+                                 "TMSFMXSearchEdit1", "ComboBox1", "Layout7", "Label3",
+                                 "RefreshButton", "TMSFMXGrid1"})
+            QVERIFY2(form->findChild<QWidget*>(QLatin1String(name)), name);
+        QVERIFY(errors.isEmpty());
+
+        // Keyboard order: Refresh, filter box, drop-down, grid.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->RefreshButton->setFocus();
+        QWidget* expected[] = {form->TMSFMXSearchEdit1, form->ComboBox1, grid()};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
+    void gridGrowsWithTheWindow() {
+        const QSize before = grid()->size();
+        form->resize(1200, 800);
+        QCOMPARE(grid()->width() - before.width(), 200);
+        QCOMPARE(grid()->height() - before.height(), 200);
+        QCOMPARE(grid()->mapTo(form.get(), QPoint(0, 0)), QPoint(12, 63 + 44));
+    }
+
+    // Each column keeps its own direction: clicks on columns 1, 2, 1 give ASC, ASC, DESC.
+    void headerClicksSortEachColumnByItsOwnDirection() {
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by GageUser ASC"));
+        QCOMPARE(column(grid(), 1), QStringList({"alice", "bob", "carol", "dave"}));
+
+        clickHeader(grid(), 2);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
+        QCOMPARE(column(grid(), 5), QStringList({"1", "2", "3", "4"}));
+
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by GageUser DESC"));
+        QCOMPARE(column(grid(), 1), QStringList({"dave", "carol", "bob", "alice"}));
+        QCOMPARE(opens, 3);
+        QCOMPARE(grid()->Cells(5, 0), QStringLiteral("Log ID"));
+        QVERIFY(errors.isEmpty());
+    }
+
+    void twoQuickClicksGiveOneQuery() {
+        clickHeader(grid(), 1);
+        clickHeader(grid(), 2);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(opens, 1);
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
+        QCOMPARE(sort_directions[1], QStringLiteral("DESC"));
+        QCOMPARE(sort_directions[2], QStringLiteral("ASC"));
+    }
+
+    void typedTextWaitsThenAppliesWithHeaderClick() {
+        QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("sn"));
+        QCoreApplication::processEvents();
+        QCOMPARE(opens, 0);
+        QCOMPARE(sql(), kInitial);
+        clickHeader(grid(), 4);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(sql(), QStringLiteral(
+                            "select * from gagecheckout where SerialNumber LIKE '%sn%' order by "
+                            "GageID ASC"));
+        QCOMPARE(column(grid(), 0), QStringList({"SN-001", "SN-003", "SN-010"}));
+    }
+
+    void enterWithoutPatternDoesNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty box") << QString();
+        QTest::newRow("lone star") << QStringLiteral("*");
+    }
+    void enterWithoutPatternDoesNothing() {
+        QFETCH(QString, text);
+        int dialogs = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<TMy*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                box->reject();
+            }
+        });
+        watcher.start(0);
+        QTest::keyClicks(form->TMSFMXSearchEdit1, text);
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        form->TMSFMXSearchEdit1->findAction()->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(opens, 0);
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(errors.isEmpty());
+    }
+
+    void filterWithoutFieldWarns() {
+        form->ComboBox1->setCurrentIndex(-1);
+        QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("bob"));
+        QStringList seen;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<TMy*>(QApplication::activeModalWidget())) {
+                seen << box->TitleLabel->text() << box->BodyLabel->text()
+                     << QString::number(box->MessageType());
+                box->Button1->click();
+            }
+        });
+        watcher.start(0);
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Enter);
+        watcher.stop();
+        QCOMPARE(seen, QStringList({"Need Field to Search", "Choose Field From Dropdown", "0"}));
+        QCOMPARE(opens, 0);
+        QCOMPARE(sql(), kInitial);
+    }
+
+    void filterThenClear() {
+        form->ComboBox1->setCurrentIndex(1); // GageUser
+        QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("a"));
+        QVERIFY(form->TMSFMXSearchEdit1->clearAction()->isVisible());
+        QCOMPARE(opens, 0);
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        QCOMPARE(sql(), QStringLiteral(
+                            "select * from gagecheckout where GageUser LIKE '%a%' order by ID DESC"));
+        QCOMPARE(column(grid(), 1), QStringList({"dave", "alice", "carol"}));
+
+        form->TMSFMXSearchEdit1->clearAction()->trigger();
+        QCOMPARE(form->TMSFMXSearchEdit1->text(), QString());
+        QVERIFY(!form->TMSFMXSearchEdit1->clearAction()->isVisible());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+
+        // The find button runs the same command as Enter.
+        form->ComboBox1->setCurrentIndex(0);
+        form->TMSFMXSearchEdit1->setText(QStringLiteral("SN-01"));
+        form->TMSFMXSearchEdit1->findAction()->trigger();
+        QCOMPARE(column(grid(), 0), QStringList({"SN-010"}));
+        QCOMPARE(opens, 3);
+    }
+
+    void refreshRestoresStoredLayoutAndIgnoresFilter() {
+        folder->writeColumnStates(QStringLiteral("6#101,102,103,104,105,106#0,1,2,3,4,5#1,1,1,1,1,1"));
+        grid()->setColumnWidth(0, 300);
+        form->ComboBox1->setCurrentIndex(1); // GageUser
+        QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("bob"));
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(column(grid(), 1), QStringList({"bob"}));
+
+        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QCOMPARE(grid()->SortColumn(), -1);
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(grid()->columnWidth(c), 101.0 + c);
+        QCOMPARE(form->TMSFMXSearchEdit1->text(), QStringLiteral("bob"));
+        QCOMPARE(sort_directions[1], QStringLiteral("ASC"));
+        QCOMPARE(grid()->Cells(5, 0), QStringLiteral("Log ID"));
+
+        // The next filter orders by ID in the direction last recorded (column 1's).
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        QCOMPARE(sql(), QStringLiteral(
+                            "select * from gagecheckout where GageUser LIKE '%bob%' order by ID ASC"));
+    }
+
+    void cellColours() {
+        grid()->selectRow(1);
+        const QImage image = grid()->viewport()->grab().toImage();
+        const QRect normal = grid()->visualRect(grid()->model()->index(0, 0));
+        const QRect selected = grid()->visualRect(grid()->model()->index(1, 0));
+        QCOMPARE(image.pixel(normal.left() + 1, normal.top() + 1), 0xFF000000u);
+        QCOMPARE(image.pixel(normal.right(), normal.center().y()), 0xFF808080u);
+        QCOMPARE(image.pixel(normal.center().x(), normal.bottom()), 0xFF808080u);
+        QCOMPARE(image.pixel(selected.left() + 1, selected.top() + 1), 0xFFFFDEADu);
+        const QRect normalText = normal.adjusted(2, 2, -2, -2);
+        const QRect selectedText = selected.adjusted(2, 2, -2, -2);
+        QVERIFY(hasPixel(image, normalText, [](QColor c) { return c.lightness() > 200; }));
+        QVERIFY(hasPixel(image, selectedText, [](QColor c) { return c.lightness() < 60; }));
+        // The handler leaves header cells as the grid has them.
+        TCellLayout header = grid()->defaultLayout(csFixed);
+        const TCellLayout before = header;
+        form->TMSFMXGrid1GetCellLayout(0, 0, header, csFixed);
+        QCOMPARE(header.Fill, before.Fill);
+        QCOMPARE(header.FontColor, before.FontColor);
+    }
+
+    void failedQueryIsShownOnceAndLeavesGridEmpty() {
+        log->readError = "the disk is gone";
+        log->changed();
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("the disk is gone")), qPrintable(errors[0]));
+        QCOMPARE(grid()->RowCount(), 1);
+        QCOMPARE(grid()->Cells(5, 0), QStringLiteral("Log ID"));
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.size(), 1); // not repeated
+    }
+
+    void closeSavesTheLayout() {
+        grid()->setColumnWidth(3, 177);
+        QVERIFY(form->close());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(folder->storedColumnStates(), grid()->ColumnStatesToString());
+        QVERIFY(folder->storedColumnStates().contains(QStringLiteral(",177,")));
+    }
+
+    void closeWithUnwritableSettingsKeepsWindowOpen() {
+        folder->makeSettingsUnwritable();
+        QVERIFY(!form->close());
+        QVERIFY(form->isVisible());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QStringLiteral("Unable to write to")), qPrintable(errors[0]));
+        QVERIFY(errors[0].contains(folder->settingsFile()));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,424 @@
+// The Jet 4 writer on its own: value encodings, the header page, refusals, determinism,
+// append bookkeeping and the hand-made rows file.
+#include "tools/mdbwriter/GageCheckOut.h"
+#include "tools/mdbwriter/MdbWriter.h"
+#include "tools/mdbwriter/RowsFile.h"
+#include "tools/mdbwriter/ValueEncoding.h"
+
+#include <QtTest>
+
+using namespace mdbwriter;
+using jet::ColumnType;
+
+namespace {
+
+QByteArray hex(const Bytes& b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())).toHex(' ');
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+TableDef smallTable() {
+    return {"T", {{"Name", ColumnType::Text, 10}, {"N", ColumnType::Long}, {"ID", ColumnType::Long, 0, true}}};
+}
+
+std::vector<TableStats> writeRows(const QString& path, const TableDef& def, std::vector<Row> rows) {
+    VectorRowSource source(std::move(rows));
+    return createDatabase(str(path), {{def, &source}});
+}
+
+} // namespace
+
+class WriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void textEncoding_data();
+    void textEncoding();
+    void decimalEncoding_data();
+    void decimalEncoding();
+    void guidEncoding();
+    void headerPageIsMaskedAndUnencrypted();
+    void sameSeedSameBytes();
+    void refusesBadDescriptions_data();
+    void refusesBadDescriptions();
+    void refusesValuesThatDoNotSuit_data();
+    void refusesValuesThatDoNotSuit();
+    void failedCreateKeepsTheOldFile();
+    void appendContinuesCountsAndNumbers();
+    void appendRefusesForeignFilesAndMissingTables();
+    void rowStatesAreSpreadExactly_data();
+    void rowStatesAreSpreadExactly();
+    void parseCell_data();
+    void parseCell();
+    void rowsFileErrorsNameTheLine_data();
+    void rowsFileErrorsNameTheLine();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void WriterTest::textEncoding_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("ascii compressed") << "abc" << true << QByteArray("ff fe 61 62 63");
+    QTest::newRow("two letters stay plain: not shorter") << "ab" << true << QByteArray("61 00 62 00");
+    QTest::newRow("empty") << "" << true << QByteArray();
+    QTest::newRow("plain asked") << "abc" << false << QByteArray("61 00 62 00 63 00");
+    QTest::newRow("latin-1 compresses") << "Müll" << true << QByteArray("ff fe 4d fc 6c 6c");
+    // Ł is U+0141: a switch to two bytes per character and back.
+    QTest::newRow("mode switches") << "aŁbcde" << true
+                                   << QByteArray("ff fe 61 00 41 01 00 62 63 64 65");
+    // Ā is U+0100: its low byte 0 would read as a mode switch, so the text stays plain.
+    QTest::newRow("low byte zero stays plain") << "Āsab" << true
+                                               << QByteArray("00 01 73 00 61 00 62 00");
+    // Plain text starting with U+FEFF would read as compressed: stored switched to two bytes.
+    QTest::newRow("leading BOM") << QString(QChar(0xFEFF)) + "x" << false
+                                 << QByteArray("ff fe 00 ff fe 78 00");
+}
+
+void WriterTest::textEncoding() {
+    QFETCH(QString, text);
+    QFETCH(bool, compress);
+    QFETCH(QByteArray, stored);
+    const std::u16string wide = utf16FromUtf8(str(text));
+    Bytes out;
+    appendJetText(out, wide, compress);
+    QCOMPARE(hex(out), stored);
+    QCOMPARE(decodeJetText(out.data(), out.size()), wide);
+}
+
+void WriterTest::decimalEncoding_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("positive") << "12.34" << 4
+                              << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 08 e2 01 00");
+    QTest::newRow("negative") << "-12.34" << 4
+                              << QByteArray("80 00 00 00 00 00 00 00 00 00 00 00 00 08 e2 01 00");
+    QTest::newRow("negative zero is zero") << "-0.0" << 2
+                                           << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    // 2^32 + 1: the low word comes last, each word little-endian.
+    QTest::newRow("crosses a word") << "4294967297" << 0
+                                    << QByteArray("00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00");
+    QTest::newRow("trailing zeros beyond the scale") << "1.500" << 1
+                                                     << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 0f 00 00 00");
+}
+
+void WriterTest::decimalEncoding() {
+    QFETCH(QString, text);
+    QFETCH(int, scale);
+    QFETCH(QByteArray, stored);
+    Bytes out(17);
+    encodeDecimal(out.data(), str(text), 28, scale);
+    QCOMPARE(hex(out), stored);
+}
+
+void WriterTest::guidEncoding() {
+    Bytes out(16);
+    encodeGuid(out.data(), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    QCOMPARE(hex(out), QByteArray("33 22 11 00 55 44 77 66 88 99 aa bb cc dd ee ff"));
+    QVERIFY_THROWS_EXCEPTION(WriteError, encodeGuid(out.data(), "{0011-2233}"));
+    QVERIFY_THROWS_EXCEPTION(WriteError, encodeGuid(out.data(), "{00112233-4455-6677-8899-AABBCCDDEEFG}"));
+    QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "1.23", 10, 1));
+    QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "123", 4, 2));
+    QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "1e5", 10, 0));
+}
+
+void WriterTest::headerPageIsMaskedAndUnencrypted() {
+    const QString path = dir_.filePath("header.mdb");
+    writeRows(path, smallTable(), {});
+    const QByteArray file = readAll(path);
+    QCOMPARE(file.size() % 4096, 0);
+    QCOMPARE(file.mid(4, 15), QByteArray("Standard Jet DB"));
+    QCOMPARE(static_cast<int>(file[0x14]), 1);
+    // Unmasked with the fixed RC4 key, the page-encryption key is 0 and the password empty.
+    Bytes masked(file.begin() + 0x18, file.begin() + 0x18 + 128);
+    const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
+    rc4(key, 4, masked.data(), masked.size());
+    for (int k = 0x3E; k < 0x42; ++k)
+        QCOMPARE(int(masked[k - 0x18]), 0);
+    double created;
+    std::memcpy(&created, &masked[0x72 - 0x18], 8);
+    QCOMPARE(QString::fromStdString(jet::isoDateTime(created)), QString("2020-01-06T09:30:00"));
+    const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(created)));
+    for (int k = 0; k < 40; ++k)
+        QCOMPARE(masked[0x42 - 0x18 + k] ^ static_cast<std::uint8_t>(mask >> (8 * (k % 4))), 0);
+    // The raw key bytes are what older readers compare with their own constant.
+    QCOMPARE(file.mid(0x3E, 4).toHex(), QByteArray("fb8abc4e"));
+}
+
+void WriterTest::sameSeedSameBytes() {
+    GageOptions options;
+    options.rows = 500;
+    options.seed = 11;
+    options.deleted = 3;
+    options.moved = 4;
+    options.extraColumns = true;
+    options.nastyTexts = true;
+    const auto write = [&](const QString& name) {
+        GageRowGenerator rows(options);
+        createDatabase(str(dir_.filePath(name)), {{gageCheckOutTable(true), &rows}});
+        return readAll(dir_.filePath(name));
+    };
+    const QByteArray a = write("seed-a.mdb");
+    QVERIFY(!a.isEmpty());
+    QCOMPARE(write("seed-b.mdb"), a);
+    options.seed = 12;
+    QVERIFY(write("seed-c.mdb") != a);
+}
+
+void WriterTest::refusesBadDescriptions_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("no columns") << 0;
+    QTest::newRow("two columns with one name") << 1;
+    QTest::newRow("autonumber text") << 2;
+    QTest::newRow("text over 255") << 3;
+    QTest::newRow("name too long") << 4;
+    QTest::newRow("system table name") << 5;
+    QTest::newRow("two tables with one name") << 6;
+    QTest::newRow("decimal precision 29") << 7;
+}
+
+void WriterTest::refusesBadDescriptions() {
+    QFETCH(int, which);
+    std::vector<TableDef> defs{smallTable()};
+    switch (which) {
+    case 0:
+        defs[0].columns.clear();
+        break;
+    case 1:
+        defs[0].columns.push_back({"name", ColumnType::Long});
+        break;
+    case 2:
+        defs[0].columns[0].autoNumber = true;
+        break;
+    case 3:
+        defs[0].columns[0].size = 256;
+        break;
+    case 4:
+        defs[0].name = std::string(65, 'x');
+        break;
+    case 5:
+        defs[0].name = "MSysThings";
+        break;
+    case 6:
+        defs.push_back(smallTable());
+        defs[1].name = "t";
+        break;
+    case 7:
+        defs[0].columns.push_back({"D", ColumnType::Numeric, 0, false, 29, 2});
+        break;
+    }
+    std::vector<TableInput> inputs;
+    for (const TableDef& d : defs)
+        inputs.push_back({d, nullptr});
+    const QString path = dir_.filePath("bad.mdb");
+    QVERIFY_THROWS_EXCEPTION(WriteError, createDatabase(str(path), inputs));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!QFile::exists(path + ".partial"));
+}
+
+void WriterTest::refusesValuesThatDoNotSuit_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("which");
+    QTest::newRow("number in a text column") << 0 << 0;
+    QTest::newRow("text longer than the column") << 0 << 1;
+    QTest::newRow("invalid UTF-8") << 0 << 2;
+    QTest::newRow("text in a long column") << 1 << 3;
+    QTest::newRow("long out of range") << 1 << 4;
+    QTest::newRow("wrong number of values") << -1 << 5;
+}
+
+void WriterTest::refusesValuesThatDoNotSuit() {
+    QFETCH(int, column);
+    QFETCH(int, which);
+    Row row{Cell::text("ok"), Cell::integer(1), Cell::null()};
+    const Cell bad[] = {Cell::integer(5), Cell::text("eleven chars"), Cell::text("\xC3\x28"),
+                        Cell::text("5"), Cell::integer(1LL << 31)};
+    if (column >= 0)
+        row[static_cast<std::size_t>(column)] = bad[which];
+    else
+        row.pop_back();
+    QVERIFY_THROWS_EXCEPTION(WriteError, writeRows(dir_.filePath("value.mdb"), smallTable(), {row}));
+}
+
+void WriterTest::failedCreateKeepsTheOldFile() {
+    const QString path = dir_.filePath("keep.mdb");
+    writeRows(path, smallTable(), {{Cell::text("first"), Cell::integer(1), Cell::null()}});
+    const QByteArray before = readAll(path);
+    QVERIFY_THROWS_EXCEPTION(WriteError, writeRows(path, smallTable(), {{Cell::text("second"), Cell::text("x"), Cell::null()}}));
+    QCOMPARE(readAll(path), before);
+    QVERIFY(!QFile::exists(path + ".partial"));
+}
+
+void WriterTest::appendContinuesCountsAndNumbers() {
+    const QString path = dir_.filePath("append.mdb");
+    const auto created = writeRows(path, smallTable(),
+                                   {{Cell::text("a"), Cell::integer(1), Cell::null()},
+                                    {Cell::text("b"), Cell::integer(2), Cell::integer(40)}});
+    QCOMPARE(created.front().lastAutoNumber, std::int64_t(40)); // an explicit number moves the counter on
+    VectorRowSource more({{Cell::text("c"), Cell::integer(3), Cell::null()},
+                          {Cell::text("d"), Cell::integer(4), Cell::null()}},
+                         {RowState::Live, RowState::Deleted});
+    const TableStats stats = appendRows(str(path), "t", more); // any letter case
+    QCOMPARE(stats.name, std::string("T"));
+    QCOMPARE(stats.liveRows, std::uint64_t(3));
+    QCOMPARE(stats.deletedRows, std::uint64_t(1));
+    QCOMPARE(stats.lastAutoNumber, std::int64_t(42)); // the deleted row used up 42
+    QCOMPARE(stats.dataPages, std::uint32_t(2));     // appended rows start a page of their own
+    const TableDef def = readTableDefinition(str(path), "T");
+    QCOMPARE(def.columns.size(), smallTable().columns.size());
+    QCOMPARE(def.columns[0].size, std::uint16_t(10));
+    QVERIFY(def.columns[2].autoNumber);
+}
+
+void WriterTest::appendRefusesForeignFilesAndMissingTables() {
+    const QString path = dir_.filePath("foreign.mdb");
+    writeRows(path, smallTable(), {});
+    VectorRowSource none({});
+    QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(path), "Missing", none));
+    QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(path), "MSysObjects", none));
+    QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(dir_.filePath("absent.mdb")), "T", none));
+    const QString jet3 = QStringLiteral(KORVEL_SHARED_DATA "/nwind.mdb");
+    if (QFile::exists(jet3)) {
+        const QString copy = dir_.filePath("nwind.mdb");
+        QFile::copy(jet3, copy);
+        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QByteArray before = readAll(copy);
+        QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(copy), "Customers", none));
+        QCOMPARE(readAll(copy), before);
+    }
+}
+
+void WriterTest::rowStatesAreSpreadExactly_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<int>("moved");
+    QTest::newRow("none") << 10 << 0 << 0;
+    QTest::newRow("some of each") << 1000 << 37 << 55;
+    QTest::newRow("all moved") << 20 << 5 << 20;
+    QTest::newRow("more deleted than live") << 3 << 10 << 1;
+}
+
+void WriterTest::rowStatesAreSpreadExactly() {
+    QFETCH(int, rows);
+    QFETCH(int, deleted);
+    QFETCH(int, moved);
+    GageOptions options;
+    options.rows = static_cast<std::uint64_t>(rows);
+    options.deleted = static_cast<std::uint64_t>(deleted);
+    options.moved = static_cast<std::uint64_t>(moved);
+    int counts[3] = {};
+    GageRowGenerator generator(options);
+    generator.start(1);
+    Row row;
+    RowState state;
+    while (generator.next(row, state))
+        ++counts[static_cast<int>(state)];
+    QCOMPARE(counts[static_cast<int>(RowState::Deleted)], deleted);
+    QCOMPARE(counts[static_cast<int>(RowState::Moved)], moved);
+    QCOMPARE(counts[static_cast<int>(RowState::Live)], rows - moved);
+}
+
+void WriterTest::parseCell_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("expected"); // kind:value
+    const int text = int(ColumnType::Text), money = int(ColumnType::Money), date = int(ColumnType::DateTime);
+    QTest::newRow("null") << text << "\\N" << true << "null";
+    QTest::newRow("escapes") << text << "a\\tb\\\\n" << true << "text:a\tb\\n";
+    QTest::newRow("bad escape") << text << "a\\qb" << false << "";
+    QTest::newRow("currency") << money << "-12.5" << true << "money:-125000";
+    QTest::newRow("currency 4 decimals") << money << "0.0001" << true << "money:1";
+    QTest::newRow("currency 5 decimals") << money << "0.00001" << false << "";
+    QTest::newRow("date") << date << "1899-12-29 06:00:00" << true << "date:-1.25";
+    QTest::newRow("date with T") << date << "1900-01-01T00:00:00" << true << "date:2";
+    QTest::newRow("date alone") << date << "1900-01-01" << true << "date:2";
+    QTest::newRow("impossible date") << date << "1900-02-29" << false << "";
+    QTest::newRow("integer") << int(ColumnType::Long) << "-42" << true << "int:-42";
+    QTest::newRow("integer junk") << int(ColumnType::Long) << "42x" << false << "";
+    QTest::newRow("yes") << int(ColumnType::Bool) << "Yes" << true << "bool:1";
+    QTest::newRow("bool junk") << int(ColumnType::Bool) << "maybe" << false << "";
+    QTest::newRow("hex bytes") << int(ColumnType::Ole) << "00ff41" << true << "bytes:00ff41";
+    QTest::newRow("odd hex") << int(ColumnType::Ole) << "0ff" << false << "";
+}
+
+void WriterTest::parseCell() {
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(QString, expected);
+    ColumnDef column{"C", static_cast<ColumnType>(type), 50};
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(WriteError, mdbwriter::parseCell(column, str(text)));
+        return;
+    }
+    const Cell c = mdbwriter::parseCell(column, str(text));
+    QString got;
+    switch (c.kind) {
+    case Cell::Kind::Null:
+        got = "null";
+        break;
+    case Cell::Kind::Text:
+        got = "text:" + QString::fromStdString(c.s);
+        break;
+    case Cell::Kind::Money:
+        got = "money:" + QString::number(c.i);
+        break;
+    case Cell::Kind::DateTime:
+        got = "date:" + QString::number(c.d);
+        break;
+    case Cell::Kind::Int:
+        got = "int:" + QString::number(c.i);
+        break;
+    case Cell::Kind::Bool:
+        got = "bool:" + QString::number(c.i);
+        break;
+    case Cell::Kind::Bytes:
+        got = "bytes:" + QByteArray::fromStdString(c.s).toHex();
+        break;
+    default:
+        got = "other";
+    }
+    QCOMPARE(got, expected);
+}
+
+void WriterTest::rowsFileErrorsNameTheLine_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown column") << QByteArray("# c\nSerialNumber\tNope\n") << "rows.txt:2: table \"GageCheckOut\" has no column \"Nope\"";
+    QTest::newRow("too few values") << QByteArray("SerialNumber\tGageID\nA\t1\nB\n") << "rows.txt:3: expected 2 values, found 1";
+    QTest::newRow("bad value") << QByteArray("GageID\n1\nx\n") << "rows.txt:3: not a whole number: \"x\"";
+    QTest::newRow("bad state") << QByteArray("@state\tGageID\ngone\t1\n") << "rows.txt:2: @state must be live, deleted or moved, not \"gone\"";
+    QTest::newRow("no header") << QByteArray("# only a comment\n") << "rows.txt: the rows file has no line naming its columns";
+}
+
+void WriterTest::rowsFileErrorsNameTheLine() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString path = dir_.filePath("rows.txt");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+    f.close();
+    try {
+        RowsFileSource rows(str(path), gageCheckOutTable(false));
+        QFAIL("the rows file was accepted");
+    } catch (const WriteError& e) {
+        const QString what = QString::fromStdString(e.what());
+        QVERIFY2(what.endsWith(message), qPrintable(what));
+    }
+}
+
+QTEST_GUILESS_MAIN(WriterTest)
+#include "WriterTest.moc"

@@ -1,0 +1,123 @@
+#include "view/DarkStyle.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+namespace {
+
+const char* const kStyleBookName = "StyleBook1";
+const char* const kMainWindowName = "MainForm";
+
+} // namespace
+
+TStyleBook::TStyleBook(QObject* parent) : QObject(parent) {}
+
+QString TStyleBook::styleName() const {
+    return QStringLiteral("MetroBlack");
+}
+
+QPalette TStyleBook::palette() const {
+    return dark_palette();
+}
+
+QString TStyleBook::styleSheet() const {
+    return dark_style_sheet();
+}
+
+void TStyleBook::applyTo(QWidget* widget) const {
+    if (widget == nullptr)
+        return;
+    // A widget's style does not pass to its children, so each present child gets it too.
+    if (QStyle* style = fusion_style()) {
+        widget->setStyle(style);
+        for (QWidget* child : widget->findChildren<QWidget*>())
+            child->setStyle(style);
+    }
+    widget->setPalette(palette());
+    widget->setStyleSheet(styleSheet());
+}
+
+QPalette dark_palette() {
+    const QColor window(0x1e, 0x1e, 0x1e);
+    const QColor base(0x00, 0x00, 0x00);
+    const QColor button(0x33, 0x33, 0x33);
+    const QColor text(0xff, 0xff, 0xff);
+    const QColor disabledText(0x80, 0x80, 0x80);
+    const QColor highlight(0x1b, 0xa1, 0xe2);
+
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x26));
+    p.setColor(QPalette::ToolTipBase, window);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, disabledText);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, button);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, QColor(0xff, 0x40, 0x40));
+    p.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+    p.setColor(QPalette::Midlight, QColor(0x3a, 0x3a, 0x3a));
+    p.setColor(QPalette::Mid, QColor(0x2a, 0x2a, 0x2a));
+    p.setColor(QPalette::Dark, QColor(0x12, 0x12, 0x12));
+    p.setColor(QPalette::Shadow, QColor(0x00, 0x00, 0x00));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, text);
+    p.setColor(QPalette::Link, highlight);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x40, 0x40, 0x40));
+    return p;
+}
+
+QString dark_style_sheet() {
+    return QStringLiteral(
+        "QPushButton { color: #ffffff; background-color: #333333; border: 1px solid #5a5a5a;"
+        " padding: 2px 8px; }\n"
+        "QPushButton:hover { background-color: #404040; }\n"
+        "QPushButton:pressed { background-color: #1ba1e2; }\n"
+        "QPushButton:focus { border: 1px solid #1ba1e2; }\n"
+        "QPushButton:disabled { color: #808080; border-color: #404040; }\n");
+}
+
+QStyle* fusion_style() {
+    static QPointer<QStyle> shared;
+    if (shared.isNull() && qApp != nullptr) {
+        shared = QStyleFactory::create(QStringLiteral("Fusion"));
+        if (shared)
+            shared->setParent(qApp);
+    }
+    return shared.data();
+}
+
+void apply_dark_style(QWidget* widget) {
+    const TStyleBook look;
+    look.applyTo(widget);
+}
+
+TStyleBook* main_style_book() {
+    TStyleBook* any = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* book = window->findChild<TStyleBook*>(QLatin1String(kStyleBookName),
+                                                    Qt::FindDirectChildrenOnly);
+        if (book == nullptr)
+            continue;
+        if (window->objectName() == QLatin1String(kMainWindowName))
+            return book;
+        if (any == nullptr)
+            any = book;
+    }
+    if (any != nullptr)
+        return any;
+    static QPointer<TStyleBook> fallback;
+    if (fallback.isNull() && qApp != nullptr) {
+        fallback = new TStyleBook(qApp);
+        fallback->setObjectName(QLatin1String(kStyleBookName));
+    }
+    return fallback.data();
+}

@@ -1,0 +1,243 @@
+#include "view/LogGrid.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Widths of the six log columns before a stored layout exists.
+constexpr int kDefaultColumnWidth = 130;
+constexpr int kRowHeight = 24;
+constexpr int kCellTextMargin = 4;
+
+// Paints one data cell: fill, text and the cell's right and bottom lines, in the colours of
+// the grid's cell layout for the cell's state.
+class LogGridDelegate : public QStyledItemDelegate {
+public:
+    explicit LogGridDelegate(LogGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        TCellState state = csNormal;
+        if (option.state & QStyle::State_Selected)
+            state = index == grid_->currentIndex() ? csFocused : csSelected;
+        const TCellLayout layout = grid_->cellLayout(index.column(), index.row() + 1, state);
+
+        painter->save();
+        const QRect rect = option.rect;
+        painter->fillRect(rect, layout.Fill);
+
+        const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
+        if (!text.isEmpty()) {
+            const QVariant alignValue = index.data(Qt::TextAlignmentRole);
+            const Qt::Alignment align =
+                alignValue.isValid() ? Qt::Alignment(alignValue.toInt()) | Qt::AlignVCenter
+                                     : Qt::AlignLeft | Qt::AlignVCenter;
+            const QRect textRect =
+                rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
+            painter->setFont(option.font);
+            painter->setPen(layout.FontColor);
+            painter->drawText(textRect, int(align),
+                              option.fontMetrics.elidedText(text, Qt::ElideRight,
+                                                            textRect.width()));
+        }
+        painter->setPen(QPen(layout.LineColor, 0));
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    LogGrid* grid_;
+};
+
+} // namespace
+
+LogGridHeader::LogGridHeader(LogGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {
+    setObjectName(QStringLiteral("LogGridHeader"));
+    setSectionsClickable(true);
+    setSectionsMovable(false);
+    setHighlightSections(false);
+    setSortIndicatorShown(false);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setDefaultSectionSize(kDefaultColumnWidth);
+    setMinimumSectionSize(8);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void LogGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    // The mark is drawn from the grid's sort column, so it goes away once that is cleared.
+    if (logicalIndex != grid_->SortColumn())
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const int size = 8;
+    const QPointF centre(rect.right() - size - 2, rect.center().y() + 0.5);
+    QPainterPath mark;
+    if (grid_->sortMark() == Qt::AscendingOrder) {
+        mark.moveTo(centre.x() - size / 2.0, centre.y() + size / 4.0);
+        mark.lineTo(centre.x() + size / 2.0, centre.y() + size / 4.0);
+        mark.lineTo(centre.x(), centre.y() - size / 4.0);
+    } else {
+        mark.moveTo(centre.x() - size / 2.0, centre.y() - size / 4.0);
+        mark.lineTo(centre.x() + size / 2.0, centre.y() - size / 4.0);
+        mark.lineTo(centre.x(), centre.y() + size / 4.0);
+    }
+    mark.closeSubpath();
+    painter->fillPath(mark, palette().color(QPalette::ButtonText));
+    painter->restore();
+}
+
+LogGrid::LogGrid(QWidget* parent)
+    : QTableView(parent), link_(new LogGridLink(this)), header_(new LogGridHeader(this)) {
+    setHorizontalHeader(header_);
+    setModel(link_);
+    setItemDelegate(new LogGridDelegate(this));
+    // One fixed header row, no fixed column.
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    setShowGrid(false); // the delegate draws each cell's lines in its layout's colour
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false); // sorting is the header-click protocol below, not the model's
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::black); // solid black background fill
+    setPalette(pal);
+    connect(header_, &QHeaderView::sectionClicked, this, &LogGrid::headerClicked);
+}
+
+void LogGrid::setLinkSource(QAbstractItemModel* source, const QStringList& memberNames) {
+    link_->setSource(source, memberNames);
+}
+
+void LogGrid::headerClicked(int column) {
+    bool allow = true;
+    if (OnCanSortColumn)
+        OnCanSortColumn(column, allow);
+    if (!allow)
+        return;
+    // Ascending unless this header carries an ascending mark already.
+    const bool hadAscending = markColumn_ == column && sortColumn_ == column &&
+                              markOrder_ == Qt::AscendingOrder;
+    markOrder_ = hadAscending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    markColumn_ = column;
+    sortColumn_ = column;
+    header_->viewport()->update();
+}
+
+void LogGrid::ClearSortColumn() {
+    sortColumn_ = -1;
+}
+
+void LogGrid::ClearRowSelect() {
+    if (QItemSelectionModel* selection = selectionModel()) {
+        selection->clearSelection();
+        selection->clearCurrentIndex();
+    }
+}
+
+QString LogGrid::Cells(int ACol, int ARow) const {
+    if (ARow == 0)
+        return link_->headerText(ACol);
+    const QModelIndex cell = link_->index(ARow - 1, ACol);
+    return cell.isValid() ? cell.data(Qt::DisplayRole).toString() : QString();
+}
+
+void LogGrid::setCells(int ACol, int ARow, const QString& text) {
+    if (ARow == 0)
+        link_->setHeaderText(ACol, text);
+}
+
+int LogGrid::RowCount() const {
+    return 1 + link_->rowCount();
+}
+
+TCellLayout LogGrid::defaultLayout(TCellState state) const {
+    const QPalette& pal = palette();
+    switch (state) {
+    case csFocused:
+    case csSelected:
+        return {pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText),
+                pal.color(QPalette::Mid)};
+    case csNormal:
+    case csFixed:
+    case csFixedSelected:
+        break;
+    }
+    return {pal.color(QPalette::Base), pal.color(QPalette::Text), pal.color(QPalette::Mid)};
+}
+
+TCellLayout LogGrid::cellLayout(int ACol, int ARow, TCellState state) const {
+    TCellLayout layout = defaultLayout(state);
+    if (OnGetCellLayout)
+        OnGetCellLayout(ACol, ARow, layout, state);
+    return layout;
+}
+
+QString LogGrid::ColumnStatesToString() const {
+    return columnStatesToString(*this);
+}
+
+void LogGrid::StringToColumnStates(const QString& text) {
+    stringToColumnStates(*this, text);
+}
+
+// ColumnLayout over the header. Logical index = column number; visual index = position.
+
+int LogGrid::columnCount() const {
+    return link_->columnCount();
+}
+
+int LogGrid::shownColumnCount() const {
+    return header_->count() - header_->hiddenSectionCount();
+}
+
+void LogGrid::beginUpdate() {
+    if (updateDepth_++ == 0)
+        setUpdatesEnabled(false);
+}
+
+void LogGrid::endUpdate() {
+    if (updateDepth_ > 0 && --updateDepth_ == 0)
+        setUpdatesEnabled(true);
+}
+
+void LogGrid::setColumnCount(int count) {
+    link_->setColumnCountTo(count);
+}
+
+double LogGrid::columnWidth(int column) const {
+    return header_->sectionSize(column);
+}
+
+void LogGrid::setColumnWidth(int column, int width) {
+    header_->resizeSection(column, width);
+}
+
+bool LogGrid::isColumnHidden(int column) const {
+    return header_->isSectionHidden(column);
+}
+
+void LogGrid::setColumnHidden(int column, bool hidden) {
+    header_->setSectionHidden(column, hidden);
+}
+
+int LogGrid::columnAtPosition(int position) const {
+    return header_->logicalIndex(position);
+}
+
+void LogGrid::moveColumn(int column, int position) {
+    header_->moveSection(header_->visualIndex(column), position);
+}
+
+void LogGrid::resetColumnOrder() {
+    for (int column = 0; column < header_->count(); ++column)
+        header_->moveSection(header_->visualIndex(column), column);
+}

@@ -1,0 +1,110 @@
+// The log grid: a table view over the log query's result, with one header row (row 0) and
+// the data rows below it. It offers what the main window relies on: a sort column set by
+// header clicks after a can-sort hook agreed, a cell-layout hook for the cell colours,
+// single-row selection, no editing, column sizing with the mouse, and the column-state
+// text of the settings file. Cells are painted by a delegate; no widget per cell and no
+// object per row, so a log of a million entries scrolls like one of a hundred.
+#pragma once
+
+#include "data/settings/ColumnStates.h"
+#include "view/LogGridLink.h"
+
+#include <QColor>
+#include <QHeaderView>
+#include <QTableView>
+
+#include <functional>
+
+// The states in which the grid draws a cell.
+enum TCellState { csNormal, csFocused, csSelected, csFixed, csFixedSelected };
+
+// What a cell-layout handler may change; each colour starts as the grid has it.
+struct TCellLayout {
+    QColor Fill;
+    QColor FontColor;
+    QColor LineColor;
+};
+
+class LogGrid;
+
+// The header: draws the grid's sort mark and reports clicks to the grid.
+class LogGridHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit LogGridHeader(LogGrid* grid);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    LogGrid* grid_;
+};
+
+class LogGrid : public QTableView, public ColumnLayout {
+    Q_OBJECT
+public:
+    // Asked on each header click before the grid sorts; leave allow true to let it sort.
+    using CanSortColumnHandler = std::function<void(int ACol, bool& Allow)>;
+    // Asked for each data cell the grid draws.
+    using GetCellLayoutHandler =
+        std::function<void(int ACol, int ARow, TCellLayout& ALayout, TCellState AState)>;
+
+    explicit LogGrid(QWidget* parent = nullptr);
+
+    // The grid link: grid column k shows the result field named memberNames[k].
+    void setLinkSource(QAbstractItemModel* source, const QStringList& memberNames);
+    LogGridLink* link() const { return link_; }
+
+    CanSortColumnHandler OnCanSortColumn;
+    GetCellLayoutHandler OnGetCellLayout;
+
+    // The column the grid is sorted by, -1 when none.
+    int SortColumn() const { return sortColumn_; }
+    // Forgets the sort column; the header mark goes away with the next repaint.
+    void ClearSortColumn();
+    // Unselects every data row.
+    void ClearRowSelect();
+
+    // Row 0 is the header row; data rows start at 1. Only header texts can be set.
+    QString Cells(int ACol, int ARow) const;
+    void setCells(int ACol, int ARow, const QString& text);
+    // Header row plus data rows.
+    int RowCount() const;
+
+    // The header mark of the sort column: ascending or descending.
+    Qt::SortOrder sortMark() const { return markOrder_; }
+
+    // The column-state text of the settings file, and applying one (may throw AppError).
+    QString ColumnStatesToString() const;
+    void StringToColumnStates(const QString& text);
+
+    // ColumnLayout
+    int columnCount() const override;
+    int shownColumnCount() const override;
+    void beginUpdate() override;
+    void endUpdate() override;
+    void setColumnCount(int count) override;
+    double columnWidth(int column) const override;
+    void setColumnWidth(int column, int width) override;
+    bool isColumnHidden(int column) const override;
+    void setColumnHidden(int column, bool hidden) override;
+    int columnAtPosition(int position) const override;
+    void moveColumn(int column, int position) override;
+    void resetColumnOrder() override;
+
+    // The colours the grid draws with when a cell-layout handler leaves them as they are.
+    TCellLayout defaultLayout(TCellState state) const;
+    // The layout of one data cell in the given state, after the cell-layout handler.
+    TCellLayout cellLayout(int ACol, int ARow, TCellState state) const;
+
+private:
+    friend class LogGridHeader;
+    void headerClicked(int column);
+
+    LogGridLink* link_;
+    LogGridHeader* header_;
+    int sortColumn_ = -1;
+    int markColumn_ = -1;
+    Qt::SortOrder markOrder_ = Qt::AscendingOrder;
+    int updateDepth_ = 0;
+};

@@ -1,0 +1,18 @@
+// Windows: the shell opens the document with its "Open" verb.
+#include "view/MyFileOpsFMX.h"
+
+#include <QUrl>
+#include <shellapi.h>
+#include <windows.h>
+
+void set_url_opener(UrlOpener) {}
+
+int shell_open(const QString& file, const QString& parameters, const QString& directory,
+               int show_command) {
+    const std::wstring f = file.toStdWString();
+    const std::wstring p = parameters.toStdWString();
+    const std::wstring d = directory.toStdWString();
+    const HINSTANCE result =
+        ShellExecuteW(nullptr, L"Open", f.c_str(), p.c_str(), d.c_str(), show_command);
+    return static_cast<int>(reinterpret_cast<INT_PTR>(result));
+}

@@ -1,0 +1,35 @@
+// The filter box: a line edit with a prompt text, a find button and a clear button (shown
+// only while the box holds text). It reports the released key and the two buttons; what
+// they do is up to the window.
+#pragma once
+
+#include <QLineEdit>
+
+class QAction;
+
+class SearchEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    // The key code of Enter, as reported by KeyUp.
+    static constexpr int kEnterKey = 13;
+
+    explicit SearchEdit(QWidget* parent = nullptr);
+
+    QAction* findAction() const { return find_; }
+    QAction* clearAction() const { return clear_; }
+
+    // The code KeyUp reports for a Qt key: 13 for Return and Enter, the Qt key otherwise.
+    static int keyCode(int qtKey);
+
+signals:
+    void KeyUp(int key);
+    void ClickFind();
+    void ClickClear();
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    QAction* find_;
+    QAction* clear_;
+};

@@ -1,0 +1,144 @@
+// The program's commands in the main window's window menu (the system menu): the entries a
+// token list asks for, their command ids, and the one handler that carries out a chosen
+// command. On Windows the entries go into the real system menu; elsewhere the main window
+// opens the same menu itself from a button at the left of its title banner, by a right
+// click on the banner, or with Alt+Space.
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class QMenu;
+class QPoint;
+class QWidget;
+
+// Command ids of the program's entries (1027 and 1031 are not used).
+enum SystemMenuCommand : int {
+    cmdAbout = 1025,
+    cmdHelpChm = 1026,
+    cmdFont = 1028,
+    cmdHelpWeb = 1029,
+    cmdSettings = 1030,
+    cmdHelpFile = 1032,
+};
+
+// The standard window commands, numbered as Windows numbers them.
+enum StandardSystemCommand : int {
+    scMinimize = 0xF020,
+    scMaximize = 0xF030,
+    scClose = 0xF060,
+    scRestore = 0xF120,
+};
+
+// One row of the entry table: the token that asks for it, its text and its command id.
+struct SystemMenuEntry {
+    QString token;
+    QString text;
+    int id = 0;
+};
+
+// One item appended to the window menu: the separator (id 0, empty text) or an entry.
+struct SystemMenuItem {
+    int id = 0;
+    QString text;
+    bool separator = false;
+    bool operator==(const SystemMenuItem& o) const {
+        return id == o.id && text == o.text && separator == o.separator;
+    }
+};
+
+// The six entries, in the order in which they are appended.
+const QVector<SystemMenuEntry>& system_menu_table();
+
+// The token list with the letters A to Z (and no others) made lower-case.
+QString lower_ascii(const QString& text);
+
+// What a token list appends: always the separator, then each entry whose token occurs
+// anywhere in the lower-cased list, in table order. Separators in the list mean nothing.
+QVector<SystemMenuItem> system_menu_items(const QString& token_list);
+
+// One flag per entry: true once the entry has been appended; a command runs only then.
+struct SystemMenuFlags {
+    bool about_entry = false;
+    bool help_chm_entry = false;
+    bool help_file_entry = false;
+    bool help_web_entry = false;
+    bool font_entry = false;
+    bool settings_entry = false;
+};
+
+// What the program's commands do. The defaults show AboutBox and SettingsForm modally and
+// open the help documents with open_document, ignoring its result.
+struct SystemMenuActions {
+    std::function<void()> show_about;
+    std::function<void()> show_settings;
+    std::function<void(const QString& path)> open_chm_help;
+    std::function<void(const QString& path)> open_html_help;
+    std::function<void(const QString& address)> open_web_help;
+    // The standard commands (restore, minimize, maximize, close) on the window.
+    std::function<void(QWidget* window, int command)> standard_command;
+};
+SystemMenuActions default_system_menu_actions();
+
+// The help documents the commands open, in the data folder.
+QString chm_help_path();  // <data folder>Kalibrix.chm
+QString html_help_path(); // <data folder>help<separator>Kalibrix.htm
+
+// The state of one window's system menu: the window, the appended items and the flags.
+class SystemMenu {
+public:
+    explicit SystemMenu(SystemMenuActions actions = default_system_menu_actions());
+
+    // Appends the separator and the entries the token list asks for and sets their flags.
+    // Only the first call does anything: the menu is set up once for the window's lifetime.
+    void install(QWidget* window, const QString& token_list);
+
+    // Carries out a program command whose entry has been appended; any other id (a standard
+    // command, an id whose flag is false, an unknown id) does nothing here. Returns whether
+    // a command ran. A modal window shown here has closed when this returns.
+    bool run_program_command(int id);
+
+    // The one system-command handler: the program command (if any), then the default
+    // handling that every system command gets (the standard commands act on the window).
+    void handle_command(int id);
+
+    bool installed() const { return installed_; }
+    QWidget* window() const { return window_; }
+    const SystemMenuFlags& flags() const { return flags_; }
+    const QVector<SystemMenuItem>& items() const { return items_; }
+
+private:
+    SystemMenuActions actions_;
+    QWidget* window_ = nullptr;
+    bool installed_ = false;
+    SystemMenuFlags flags_;
+    QVector<SystemMenuItem> items_;
+};
+
+// The main window's system menu (one for the program).
+SystemMenu& system_menu();
+
+// Sets up the main window's system menu from the token list: the one call, from the main
+// window's creation, as its first step. The main window passes "about,settings".
+void install_system_menu(QWidget* main_window, const QString& token_list);
+
+// The handler for a command chosen in the main window's system menu.
+void system_menu_command(int id);
+
+// Builds the window menu that the main window opens itself: Restore, Minimize, Maximize,
+// Close, then the items of the system menu. Each action's data is its command id.
+QMenu* build_window_menu(const SystemMenu& menu, QWidget* parent);
+
+// Opens the window menu at a global position and hands the chosen command to the handler.
+void exec_window_menu(SystemMenu& menu, const QPoint& global_pos);
+
+// Gives the main window's title banner the way to open its window menu: a menu button
+// ("WindowMenuButton") at the banner's left, kept vertically centred, a right click on the
+// banner, and Alt+Space in the banner's window. Call after install_system_menu. Where the
+// window system shows the real system menu (Windows), it adds nothing.
+void attach_window_menu(QWidget* banner);
+
+// Per operating system: puts the items into the window's real system menu and routes the
+// window system's system commands to the program (nothing where there is no such menu).
+void install_platform_system_menu(QWidget* window, const QVector<SystemMenuItem>& items);
