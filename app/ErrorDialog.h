@@ -31,8 +31,7 @@ void handle_exception();
 
 // Runs an event handler so that no exception leaves it into Qt: an error is shown in the
 // error dialog and the caller goes on.
-template <class Handler>
-void guarded(Handler&& handler) {
+template <class Handler> void guarded(Handler&& handler) {
     try {
         handler();
     } catch (...) {

@@ -42,7 +42,9 @@ public:
             if (creationHandler && reference)
                 (reference->*creationHandler)();
         };
-        entry.clearReference = [&reference] { reference = nullptr; };
+        entry.clearReference = [&reference] {
+            reference = nullptr;
+        };
         entries_.push_back(std::move(entry));
     }
 

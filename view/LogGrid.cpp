@@ -31,16 +31,15 @@ public:
         const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
         if (!text.isEmpty()) {
             const QVariant alignValue = index.data(Qt::TextAlignmentRole);
-            const Qt::Alignment align =
-                alignValue.isValid() ? Qt::Alignment(alignValue.toInt()) | Qt::AlignVCenter
-                                     : Qt::AlignLeft | Qt::AlignVCenter;
-            const QRect textRect =
-                rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
+            const Qt::Alignment align = alignValue.isValid()
+                                            ? Qt::Alignment(alignValue.toInt()) | Qt::AlignVCenter
+                                            : Qt::AlignLeft | Qt::AlignVCenter;
+            const QRect textRect = rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
             painter->setFont(option.font);
             painter->setPen(layout.FontColor);
-            painter->drawText(textRect, int(align),
-                              option.fontMetrics.elidedText(text, Qt::ElideRight,
-                                                            textRect.width()));
+            painter->drawText(
+                textRect, int(align),
+                option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
         }
         painter->setPen(QPen(layout.LineColor, 0));
         painter->drawLine(rect.topRight(), rect.bottomRight());
@@ -67,7 +66,10 @@ LogGridHeader::LogGridHeader(LogGrid* grid) : QHeaderView(Qt::Horizontal, grid),
 }
 
 void LogGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    // The base leaves its text clip on the painter.
+    painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
     // The mark is drawn from the grid's sort column, so it goes away once that is cleared.
     if (logicalIndex != grid_->SortColumn())
         return;
@@ -124,8 +126,8 @@ void LogGrid::headerClicked(int column) {
     if (!allow)
         return;
     // Ascending unless this header carries an ascending mark already.
-    const bool hadAscending = markColumn_ == column && sortColumn_ == column &&
-                              markOrder_ == Qt::AscendingOrder;
+    const bool hadAscending =
+        markColumn_ == column && sortColumn_ == column && markOrder_ == Qt::AscendingOrder;
     markOrder_ = hadAscending ? Qt::DescendingOrder : Qt::AscendingOrder;
     markColumn_ = column;
     sortColumn_ = column;

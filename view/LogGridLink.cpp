@@ -24,7 +24,9 @@ void LogGridLink::connectSource() {
     if (!source_)
         return;
     QAbstractItemModel* s = source_;
-    auto top = [](const QModelIndex& parent) { return !parent.isValid(); };
+    auto top = [](const QModelIndex& parent) {
+        return !parent.isValid();
+    };
     connections_ << connect(s, &QAbstractItemModel::modelAboutToBeReset, this,
                             [this] { beginResetModel(); });
     connections_ << connect(s, &QAbstractItemModel::modelReset, this, [this] {

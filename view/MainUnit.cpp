@@ -46,15 +46,15 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-template <class T>
-T* named(T* object, const char* name) {
+template <class T> T* named(T* object, const char* name) {
     object->setObjectName(QLatin1String(name));
     return object;
 }
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent), LogQueryBuilder(static_cast<const QueryInputs&>(*this)) {
+TMainForm::TMainForm(QWidget* parent)
+    : QWidget(parent), LogQueryBuilder(static_cast<const QueryInputs&>(*this)) {
     setObjectName(QStringLiteral("MainForm"));
     buildDesign();
     connectEvents();
@@ -154,8 +154,7 @@ void TMainForm::connectEvents() {
     TMSFMXGrid1->OnCanSortColumn = [this](int column, bool& allow) {
         guarded([&] { TMSFMXGrid1CanSortColumn(column, allow); });
     };
-    TMSFMXGrid1->OnGetCellLayout = [this](int col, int row, TCellLayout& layout,
-                                          TCellState state) {
+    TMSFMXGrid1->OnGetCellLayout = [this](int col, int row, TCellLayout& layout, TCellState state) {
         TMSFMXGrid1GetCellLayout(col, row, layout, state);
     };
 }

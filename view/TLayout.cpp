@@ -1,6 +1,5 @@
 #include "view/TLayout.h"
 
-
 TLayout::TLayout(QWidget* parent) : QWidget(parent) {}
 
 void TLayout::place(QWidget* child, Align align, const QRect& design) {

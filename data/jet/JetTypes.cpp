@@ -72,10 +72,12 @@ void civilFromDays(std::int64_t z, int& year, int& month, int& day) {
 }
 
 const std::int64_t accessEpoch = daysFromCivil(1899, 12, 30);
-const std::int64_t firstDay = daysFromCivil(100, 1, 1) - accessEpoch;    // -657434
+const std::int64_t firstDay = daysFromCivil(100, 1, 1) - accessEpoch;   // -657434
 const std::int64_t lastDay = daysFromCivil(9999, 12, 31) - accessEpoch; // 2958465
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -92,7 +94,8 @@ DateTimeParts splitDateTime(double accessDays) {
         throw Error("date value out of Access's range (years 100 to 9999)");
     const double whole = std::trunc(accessDays);
     auto days = static_cast<std::int64_t>(whole);
-    auto seconds = static_cast<std::int64_t>(std::llround(std::fabs(accessDays - whole) * secondsPerDay));
+    auto seconds =
+        static_cast<std::int64_t>(std::llround(std::fabs(accessDays - whole) * secondsPerDay));
     if (seconds >= secondsPerDay) { // rounded up to the next midnight
         seconds -= secondsPerDay;
         ++days;
@@ -112,9 +115,9 @@ double makeDateTime(const DateTimeParts& p) {
         p.day > daysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 ||
         p.minute > 59 || p.second < 0 || p.second > 59)
         throw Error("invalid date or time");
-    const std::int64_t days = daysFromCivil(p.year, static_cast<unsigned>(p.month),
-                                            static_cast<unsigned>(p.day)) -
-                              accessEpoch;
+    const std::int64_t days =
+        daysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day)) -
+        accessEpoch;
     const double fraction =
         static_cast<double>(p.hour * 3600 + p.minute * 60 + p.second) / secondsPerDay;
     // A day before the epoch is stored with the time subtracted: -1 days and 06:00 is -1.25.

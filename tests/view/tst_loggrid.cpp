@@ -18,8 +18,7 @@ const QStringList kMembers = {"SerialNumber", "GageUser", "CheckOutTime",
 class FakeResult : public QAbstractTableModel {
 public:
     explicit FakeResult(int rows, QStringList fields = {"id", "GageUser", "Remark", "SERIALNUMBER",
-                                                        "CheckInTime", "CheckOutTime",
-                                                        "GageID"})
+                                                        "CheckInTime", "CheckOutTime", "GageID"})
         : rows_(rows), fields_(std::move(fields)) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -98,8 +97,10 @@ private slots:
         QTest::addColumn<QList<int>>("clicks");
         QTest::addColumn<QString>("marks"); // after each click: A ascending, D descending
         QTest::newRow("one column toggles") << QList<int>{1, 1, 1} << QStringLiteral("ADA");
-        QTest::newRow("another column starts ascending") << QList<int>{1, 2, 1} << QStringLiteral("AAA");
-        QTest::newRow("mark moves and comes back") << QList<int>{3, 3, 4, 3, 3} << QStringLiteral("ADAAD");
+        QTest::newRow("another column starts ascending")
+            << QList<int>{1, 2, 1} << QStringLiteral("AAA");
+        QTest::newRow("mark moves and comes back")
+            << QList<int>{3, 3, 4, 3, 3} << QStringLiteral("ADAAD");
     }
     void headerClicksMarkAndRecord() {
         QFETCH(QList<int>, clicks);
@@ -140,13 +141,43 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         clickHeader(grid, 2);
-        grid.OnCanSortColumn = [](int, bool& allow) { allow = false; };
+        grid.OnCanSortColumn = [](int, bool& allow) {
+            allow = false;
+        };
         clickHeader(grid, 4);
         QCOMPARE(grid.SortColumn(), 2);
         clickHeader(grid, 2);
         QCOMPARE(grid.sortMark(), Qt::AscendingOrder);
         grid.ClearSortColumn();
         QCOMPARE(grid.SortColumn(), -1);
+    }
+
+    // The mark is painted on the sort column's header, and gone once the column is cleared.
+    void sortMarkIsDrawnFromSortColumn() {
+        FakeResult result(2);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 200);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* header = grid.horizontalHeader();
+        const QColor ink = header->palette().color(QPalette::ButtonText);
+        auto markShown = [&](int column) {
+            const QImage image = header->viewport()->grab().toImage();
+            const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+            const QRect markArea(right - 16, 0, 12, header->height());
+            for (int y = markArea.top(); y <= markArea.bottom(); ++y)
+                for (int x = markArea.left(); x <= markArea.right(); ++x)
+                    if (image.pixelColor(x, y) == ink)
+                        return true;
+            return false;
+        };
+        QVERIFY(!markShown(3));
+        clickHeader(grid, 3);
+        QVERIFY(markShown(3));
+        QVERIFY(!markShown(2));
+        grid.ClearSortColumn();
+        QVERIFY(!markShown(3));
     }
 
     void headersColumnsAndWidthsSurviveRequery() {

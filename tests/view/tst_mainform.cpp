@@ -66,9 +66,11 @@ private slots:
         folder = std::make_unique<TempDataFolder>();
         log = sample_log();
         folder->createDatabaseFile();
-        previousDialogs = set_error_dialogs(
-            {[this](const QString& m) { errors << m; },
-             [this](const QString& m) { errors << QStringLiteral("Application Error: ") + m; }});
+        previousDialogs = set_error_dialogs({[this](const QString& m) { errors << m; },
+                                             [this](const QString& m) {
+                                                 errors
+                                                     << QStringLiteral("Application Error: ") + m;
+                                             }});
         module = std::make_unique<TDataModule1>();
         DataModule1 = module.get();
         module->CheckOutConnection->setSourceAccess(log->access());
@@ -112,9 +114,9 @@ private slots:
         QCOMPARE(form->TMSFMXSearchEdit1->placeholderText(), QStringLiteral("Filter"));
         QVERIFY(!form->SortTimer->isActive());
         QCOMPARE(form->SortTimer->interval(), 1);
-        for (const char* name : {"Layout1", "Layout3", "Label1", "Layout4", "Layout6", "Layout2",
-                                 "TMSFMXSearchEdit1", "ComboBox1", "Layout7", "Label3",
-                                 "RefreshButton", "TMSFMXGrid1"})
+        for (const char* name :
+             {"Layout1", "Layout3", "Label1", "Layout4", "Layout6", "Layout2", "TMSFMXSearchEdit1",
+              "ComboBox1", "Layout7", "Label3", "RefreshButton", "TMSFMXGrid1"})
             QVERIFY2(form->findChild<QWidget*>(QLatin1String(name)), name);
         QVERIFY(errors.isEmpty());
 
@@ -233,8 +235,9 @@ private slots:
         QVERIFY(form->TMSFMXSearchEdit1->clearAction()->isVisible());
         QCOMPARE(opens, 0);
         QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
-        QCOMPARE(sql(), QStringLiteral(
-                            "select * from gagecheckout where GageUser LIKE '%a%' order by ID DESC"));
+        QCOMPARE(sql(),
+                 QStringLiteral(
+                     "select * from gagecheckout where GageUser LIKE '%a%' order by ID DESC"));
         QCOMPARE(column(grid(), 1), QStringList({"dave", "alice", "carol"}));
 
         form->TMSFMXSearchEdit1->clearAction()->trigger();
@@ -252,7 +255,8 @@ private slots:
     }
 
     void refreshRestoresStoredLayoutAndIgnoresFilter() {
-        folder->writeColumnStates(QStringLiteral("6#101,102,103,104,105,106#0,1,2,3,4,5#1,1,1,1,1,1"));
+        folder->writeColumnStates(
+            QStringLiteral("6#101,102,103,104,105,106#0,1,2,3,4,5#1,1,1,1,1,1"));
         grid()->setColumnWidth(0, 300);
         form->ComboBox1->setCurrentIndex(1); // GageUser
         QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("bob"));
@@ -272,8 +276,9 @@ private slots:
 
         // The next filter orders by ID in the direction last recorded (column 1's).
         QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
-        QCOMPARE(sql(), QStringLiteral(
-                            "select * from gagecheckout where GageUser LIKE '%bob%' order by ID ASC"));
+        QCOMPARE(sql(),
+                 QStringLiteral(
+                     "select * from gagecheckout where GageUser LIKE '%bob%' order by ID ASC"));
     }
 
     void cellColours() {

@@ -25,8 +25,7 @@ int visibleWindows() {
     return count;
 }
 
-template <class Base>
-class Recorded : public Base {
+template <class Base> class Recorded : public Base {
 public:
     Recorded(const char* name, Recorded** reference) : name_(name), reference_(reference) {
         events << QStringLiteral("build %1").arg(name_);
@@ -119,7 +118,9 @@ private slots:
         errors.clear();
         applicationErrors.clear();
         previous = set_error_dialogs({[this](const QString& m) { errors << m; },
-                                      [this](const QString& m) { applicationErrors << m; }});
+                                      [this](const QString& m) {
+                                          applicationErrors << m;
+                                      }});
     }
     void cleanup() {
         disconnect(app(), &KorvelViewer::started, this, nullptr);
@@ -132,12 +133,19 @@ private slots:
         closeWhenStarted();
         QCOMPARE(app()->Run(), 0);
         QCOMPARE(events, QStringList({
-                             "build module", "create module ref=set visible=0",
-                             "build main", "create main ref=set visible=0",
-                             "build settings", "create settings ref=set visible=0",
-                             "build about", "create about ref=set visible=0",
+                             "build module",
+                             "create module ref=set visible=0",
+                             "build main",
+                             "create main ref=set visible=0",
+                             "build settings",
+                             "create settings ref=set visible=0",
+                             "build about",
+                             "create about ref=set visible=0",
                              "shown maximized=1 visible=1",
-                             "destroy about", "destroy settings", "destroy main", "destroy module",
+                             "destroy about",
+                             "destroy settings",
+                             "destroy main",
+                             "destroy module",
                          }));
         QVERIFY(!MainRef && !ModuleRef && !SettingsRef && !AboutRef);
         QVERIFY(errors.isEmpty() && applicationErrors.isEmpty());
@@ -157,11 +165,11 @@ private slots:
     void windowErrorEndsStartUpWithExitCode1_data() {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("destroyed");
-        QTest::newRow("main window") << QStringLiteral("main")
-                                     << QStringList({"destroy main", "destroy module"});
-        QTest::newRow("about box") << QStringLiteral("about")
-                                   << QStringList({"destroy about", "destroy settings",
-                                                   "destroy main", "destroy module"});
+        QTest::newRow("main window")
+            << QStringLiteral("main") << QStringList({"destroy main", "destroy module"});
+        QTest::newRow("about box")
+            << QStringLiteral("about")
+            << QStringList({"destroy about", "destroy settings", "destroy main", "destroy module"});
     }
     void windowErrorEndsStartUpWithExitCode1() {
         QFETCH(QString, failing);
@@ -181,9 +189,8 @@ private slots:
     void errorInAnEventHandlerIsShownAndTheLoopGoesOn() {
         recordFour();
         Failing failing;
-        closeWhenStarted([&failing] {
-            QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-        });
+        closeWhenStarted(
+            [&failing] { QCoreApplication::postEvent(&failing, new QEvent(QEvent::User)); });
         QCOMPARE(app()->Run(), 0);
         QCOMPARE(errors, QStringList({"handler failed"}));
     }

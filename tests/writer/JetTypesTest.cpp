@@ -43,7 +43,8 @@ void JetTypesTest::isoDateTime_data() {
     QTest::newRow("last day") << 2958465.0 << "9999-12-31T00:00:00";
     QTest::newRow("last second") << 2958465.0 + 86399 / 86400.0 << "9999-12-31T23:59:59";
     QTest::newRow("rounds up to the second") << 1.0 + 0.6 / 86400.0 << "1899-12-31T00:00:01";
-    QTest::newRow("rounds up into the next day") << 45000.0 + 86399.7 / 86400.0 << "2023-03-16T00:00:00";
+    QTest::newRow("rounds up into the next day")
+        << 45000.0 + 86399.7 / 86400.0 << "2023-03-16T00:00:00";
     QTest::newRow("rounds up into the next day before the epoch")
         << -2.0 - 86399.7 / 86400.0 << "1899-12-29T00:00:00";
 }
@@ -74,7 +75,8 @@ void JetTypesTest::makeDateTime() {
     QFETCH(int, day);
     QFETCH(int, seconds);
     QFETCH(double, days);
-    const jet::DateTimeParts parts{year, month, day, seconds / 3600, seconds / 60 % 60, seconds % 60};
+    const jet::DateTimeParts parts{year,        month, day, seconds / 3600, seconds / 60 % 60,
+                                   seconds % 60};
     QCOMPARE(jet::makeDateTime(parts), days);
 }
 
@@ -84,8 +86,9 @@ void JetTypesTest::roundTripOverTheWholeRange() {
     for (int year = 100; year <= 9999; year += 7) {
         for (int month = 1; month <= 12; month += 5) {
             for (const int second : {0, 1, 43200, 86399}) {
-                const jet::DateTimeParts p{year, month, 1 + (year + month) % 28, second / 3600,
-                                           second / 60 % 60, second % 60};
+                const jet::DateTimeParts p{
+                    year,       month, 1 + (year + month) % 28, second / 3600, second / 60 % 60,
+                    second % 60};
                 const jet::DateTimeParts back = jet::splitDateTime(jet::makeDateTime(p));
                 if (back.year != p.year || back.month != p.month || back.day != p.day ||
                     back.hour != p.hour || back.minute != p.minute || back.second != p.second)

@@ -37,7 +37,9 @@ QString run(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QString nodeModules() { return QStringLiteral(KORVEL_NPM_MODULES); }
+QString nodeModules() {
+    return QStringLiteral(KORVEL_NPM_MODULES);
+}
 
 bool haveTool(Tool tool) {
     if (tool == Tool::MdbTools)
@@ -89,7 +91,8 @@ bool readBack(Tool tool, const QString& file, const QString& table, ReadBack& ou
 QString moneyText(qint64 tenThousandths) {
     const QString sign = tenThousandths < 0 ? "-" : "";
     const quint64 a = static_cast<quint64>(tenThousandths < 0 ? -tenThousandths : tenThousandths);
-    return sign + QString::number(a / 10000) + "." + QString::number(a % 10000).rightJustified(4, '0');
+    return sign + QString::number(a / 10000) + "." +
+           QString::number(a % 10000).rightJustified(4, '0');
 }
 
 // "-007.50" at scale 4 -> "-7.5000"; a zero has no sign.
@@ -108,7 +111,9 @@ QString decimalText(const QString& text, int scale) {
     return (negative && !zero ? "-" : "") + whole + (scale ? "." + frac : "");
 }
 
-QString guidHex(QString s) { return s.remove('{').remove('}').remove('-').toLower(); }
+QString guidHex(QString s) {
+    return s.remove('{').remove('}').remove('-').toLower();
+}
 
 const QString absent = QStringLiteral("<null>");
 
@@ -163,9 +168,9 @@ QString actualText(Tool tool, const ColumnDef& col, const QJsonValue& v) {
                    ? QByteArray::fromBase64(v.toObject()["$binary"].toString().toLatin1()).toHex()
                    : v.toObject()["hex"].toString();
     case ColumnType::Guid:
-        return guidHex(tool == Tool::MdbTools
-                           ? QString::fromUtf8(QByteArray::fromBase64(v.toObject()["$binary"].toString().toLatin1()))
-                           : v.toString());
+        return guidHex(tool == Tool::MdbTools ? QString::fromUtf8(QByteArray::fromBase64(
+                                                    v.toObject()["$binary"].toString().toLatin1()))
+                                              : v.toString());
     case ColumnType::Text:
     case ColumnType::Memo:
     case ColumnType::DateTime:
@@ -185,8 +190,9 @@ void compareRow(Tool tool, const TableDef& def, const Row& expected, const QJson
         const QString want = expectedText(tool, col, expected[k]);
         const QString got = actualText(tool, col, actual.value(QString::fromStdString(col.name)));
         if (want != got)
-            QFAIL(qPrintable(QString("column %1: expected \"%2\", read \"%3\"")
-                                 .arg(QString::fromStdString(col.name), want.left(120), got.left(120))));
+            QFAIL(qPrintable(
+                QString("column %1: expected \"%2\", read \"%3\"")
+                    .arg(QString::fromStdString(col.name), want.left(120), got.left(120))));
     }
 }
 
@@ -208,7 +214,9 @@ Written generated(const GageOptions& options, std::int64_t firstId) {
     return w;
 }
 
-std::int64_t idOf(const QJsonObject& o) { return o["ID"].toInteger(-1); }
+std::int64_t idOf(const QJsonObject& o) {
+    return o["ID"].toInteger(-1);
+}
 
 } // namespace
 
@@ -231,9 +239,13 @@ private:
     QTemporaryDir dir_;
 };
 
-void WriterCrossCheckTest::initTestCase() { QVERIFY(dir_.isValid()); }
+void WriterCrossCheckTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+}
 
-void WriterCrossCheckTest::toolColumn() { QTest::addColumn<int>("tool"); }
+void WriterCrossCheckTest::toolColumn() {
+    QTest::addColumn<int>("tool");
+}
 
 void WriterCrossCheckTest::readersAgree_data() {
     toolColumn();
@@ -281,7 +293,8 @@ void WriterCrossCheckTest::readersAgree() {
     options.nastyTexts = nasty;
     WriteOptions write;
     write.compressText = !plain;
-    const QString file = dir_.filePath(QString("agree-%1.mdb").arg(QTest::currentDataTag()).replace(' ', '_'));
+    const QString file =
+        dir_.filePath(QString("agree-%1.mdb").arg(QTest::currentDataTag()).replace(' ', '_'));
     GageRowGenerator source(options);
     const TableDef def = gageCheckOutTable(extra);
     const TableStats stats = createDatabase(file.toStdString(), {{def, &source}}, write).front();
@@ -353,7 +366,8 @@ void WriterCrossCheckTest::appendedRowsReadBack() {
     third.seed = 3, third.rows = 3, third.nastyTexts = true;
 
     GageRowGenerator a(first), b(second), c(third);
-    const TableStats created = createDatabase(file.toStdString(), {{gageCheckOutTable(false), &a}}).front();
+    const TableStats created =
+        createDatabase(file.toStdString(), {{gageCheckOutTable(false), &a}}).front();
     QVERIFY(!created.referenceUsageMap);
     const TableStats grown = appendRows(file.toStdString(), "GageCheckOut", b);
     // The table outgrew what an inline map covers: its map row became a reference map.
@@ -381,7 +395,9 @@ void WriterCrossCheckTest::appendedRowsReadBack() {
     }
 }
 
-void WriterCrossCheckTest::severalTablesAndALongDefinition_data() { appendedRowsReadBack_data(); }
+void WriterCrossCheckTest::severalTablesAndALongDefinition_data() {
+    appendedRowsReadBack_data();
+}
 
 void WriterCrossCheckTest::severalTablesAndALongDefinition() {
     QFETCH(int, tool);
@@ -391,15 +407,17 @@ void WriterCrossCheckTest::severalTablesAndALongDefinition() {
     // 60 columns with long names need more than one definition page.
     TableDef wide{"Wide Measurements", {}};
     for (int k = 0; k < 60; ++k)
-        wide.columns.push_back({QString("Measurement_%1_of_a_rather_long_column_name_ÄÖÜ").arg(k, 2, 10, QChar('0')).toStdString(),
+        wide.columns.push_back({QString("Measurement_%1_of_a_rather_long_column_name_ÄÖÜ")
+                                    .arg(k, 2, 10, QChar('0'))
+                                    .toStdString(),
                                 k % 2 ? ColumnType::Text : ColumnType::Long, 20});
     std::vector<Row> wideRows;
     for (int r = 0; r < 25; ++r) {
         Row row;
         for (int k = 0; k < 60; ++k)
             row.push_back((r + k) % 9 == 0 ? Cell::null()
-                          : k % 2          ? Cell::text(QString("r%1c%2").arg(r).arg(k).toStdString())
-                                           : Cell::integer(r * 1000 - k));
+                          : k % 2 ? Cell::text(QString("r%1c%2").arg(r).arg(k).toStdString())
+                                  : Cell::integer(r * 1000 - k));
         wideRows.push_back(row);
     }
     VectorRowSource wideSource(wideRows);
@@ -407,9 +425,10 @@ void WriterCrossCheckTest::severalTablesAndALongDefinition() {
     gage.rows = 3;
     GageRowGenerator gageSource(gage);
     const QString file = dir_.filePath(QString("tables-%1.mdb").arg(tool));
-    const auto stats = createDatabase(file.toStdString(), {{gageCheckOutTable(false), &gageSource},
-                                                           {wide, &wideSource},
-                                                           {{"empty table", {{"X", ColumnType::Long}}}, nullptr}});
+    const auto stats =
+        createDatabase(file.toStdString(), {{gageCheckOutTable(false), &gageSource},
+                                            {wide, &wideSource},
+                                            {{"empty table", {{"X", ColumnType::Long}}}, nullptr}});
     QVERIFY(stats[1].definitionPages >= 2);
 
     ReadBack list;
@@ -428,7 +447,9 @@ void WriterCrossCheckTest::severalTablesAndALongDefinition() {
     QCOMPARE(empty.rows.size(), 0);
 }
 
-void WriterCrossCheckTest::handMadeRowsAndFarDates_data() { appendedRowsReadBack_data(); }
+void WriterCrossCheckTest::handMadeRowsAndFarDates_data() {
+    appendedRowsReadBack_data();
+}
 
 void WriterCrossCheckTest::handMadeRowsAndFarDates() {
     QFETCH(int, tool);

@@ -13,7 +13,8 @@ using jet::ColumnType;
 namespace {
 
 QByteArray hex(const Bytes& b) {
-    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())).toHex(' ');
+    return QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()))
+        .toHex(' ');
 }
 
 QByteArray readAll(const QString& path) {
@@ -23,10 +24,15 @@ QByteArray readAll(const QString& path) {
     return f.readAll();
 }
 
-std::string str(const QString& s) { return s.toStdString(); }
+std::string str(const QString& s) {
+    return s.toStdString();
+}
 
 TableDef smallTable() {
-    return {"T", {{"Name", ColumnType::Text, 10}, {"N", ColumnType::Long}, {"ID", ColumnType::Long, 0, true}}};
+    return {"T",
+            {{"Name", ColumnType::Text, 10},
+             {"N", ColumnType::Long},
+             {"ID", ColumnType::Long, 0, true}}};
 }
 
 std::vector<TableStats> writeRows(const QString& path, const TableDef& def, std::vector<Row> rows) {
@@ -60,6 +66,9 @@ private slots:
     void parseCell();
     void rowsFileErrorsNameTheLine_data();
     void rowsFileErrorsNameTheLine();
+    void commandLineCreatesAndAppends();
+    void commandLineRefusesBadArguments_data();
+    void commandLineRefusesBadArguments();
 
 private:
     QTemporaryDir dir_;
@@ -70,16 +79,17 @@ void WriterTest::textEncoding_data() {
     QTest::addColumn<bool>("compress");
     QTest::addColumn<QByteArray>("stored");
     QTest::newRow("ascii compressed") << "abc" << true << QByteArray("ff fe 61 62 63");
-    QTest::newRow("two letters stay plain: not shorter") << "ab" << true << QByteArray("61 00 62 00");
+    QTest::newRow("two letters stay plain: not shorter")
+        << "ab" << true << QByteArray("61 00 62 00");
     QTest::newRow("empty") << "" << true << QByteArray();
     QTest::newRow("plain asked") << "abc" << false << QByteArray("61 00 62 00 63 00");
     QTest::newRow("latin-1 compresses") << "Müll" << true << QByteArray("ff fe 4d fc 6c 6c");
     // Ł is U+0141: a switch to two bytes per character and back.
-    QTest::newRow("mode switches") << "aŁbcde" << true
-                                   << QByteArray("ff fe 61 00 41 01 00 62 63 64 65");
+    QTest::newRow("mode switches")
+        << "aŁbcde" << true << QByteArray("ff fe 61 00 41 01 00 62 63 64 65");
     // Ā is U+0100: its low byte 0 would read as a mode switch, so the text stays plain.
-    QTest::newRow("low byte zero stays plain") << "Āsab" << true
-                                               << QByteArray("00 01 73 00 61 00 62 00");
+    QTest::newRow("low byte zero stays plain")
+        << "Āsab" << true << QByteArray("00 01 73 00 61 00 62 00");
     // Plain text starting with U+FEFF would read as compressed: stored switched to two bytes.
     QTest::newRow("leading BOM") << QString(QChar(0xFEFF)) + "x" << false
                                  << QByteArray("ff fe 00 ff fe 78 00");
@@ -104,13 +114,13 @@ void WriterTest::decimalEncoding_data() {
                               << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 08 e2 01 00");
     QTest::newRow("negative") << "-12.34" << 4
                               << QByteArray("80 00 00 00 00 00 00 00 00 00 00 00 00 08 e2 01 00");
-    QTest::newRow("negative zero is zero") << "-0.0" << 2
-                                           << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    QTest::newRow("negative zero is zero")
+        << "-0.0" << 2 << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
     // 2^32 + 1: the low word comes last, each word little-endian.
-    QTest::newRow("crosses a word") << "4294967297" << 0
-                                    << QByteArray("00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00");
-    QTest::newRow("trailing zeros beyond the scale") << "1.500" << 1
-                                                     << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 0f 00 00 00");
+    QTest::newRow("crosses a word")
+        << "4294967297" << 0 << QByteArray("00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00");
+    QTest::newRow("trailing zeros beyond the scale")
+        << "1.500" << 1 << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 0f 00 00 00");
 }
 
 void WriterTest::decimalEncoding() {
@@ -127,7 +137,8 @@ void WriterTest::guidEncoding() {
     encodeGuid(out.data(), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
     QCOMPARE(hex(out), QByteArray("33 22 11 00 55 44 77 66 88 99 aa bb cc dd ee ff"));
     QVERIFY_THROWS_EXCEPTION(WriteError, encodeGuid(out.data(), "{0011-2233}"));
-    QVERIFY_THROWS_EXCEPTION(WriteError, encodeGuid(out.data(), "{00112233-4455-6677-8899-AABBCCDDEEFG}"));
+    QVERIFY_THROWS_EXCEPTION(WriteError,
+                             encodeGuid(out.data(), "{00112233-4455-6677-8899-AABBCCDDEEFG}"));
     QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "1.23", 10, 1));
     QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "123", 4, 2));
     QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "1e5", 10, 0));
@@ -248,14 +259,17 @@ void WriterTest::refusesValuesThatDoNotSuit() {
         row[static_cast<std::size_t>(column)] = bad[which];
     else
         row.pop_back();
-    QVERIFY_THROWS_EXCEPTION(WriteError, writeRows(dir_.filePath("value.mdb"), smallTable(), {row}));
+    QVERIFY_THROWS_EXCEPTION(WriteError,
+                             writeRows(dir_.filePath("value.mdb"), smallTable(), {row}));
 }
 
 void WriterTest::failedCreateKeepsTheOldFile() {
     const QString path = dir_.filePath("keep.mdb");
     writeRows(path, smallTable(), {{Cell::text("first"), Cell::integer(1), Cell::null()}});
     const QByteArray before = readAll(path);
-    QVERIFY_THROWS_EXCEPTION(WriteError, writeRows(path, smallTable(), {{Cell::text("second"), Cell::text("x"), Cell::null()}}));
+    QVERIFY_THROWS_EXCEPTION(
+        WriteError,
+        writeRows(path, smallTable(), {{Cell::text("second"), Cell::text("x"), Cell::null()}}));
     QCOMPARE(readAll(path), before);
     QVERIFY(!QFile::exists(path + ".partial"));
 }
@@ -265,7 +279,8 @@ void WriterTest::appendContinuesCountsAndNumbers() {
     const auto created = writeRows(path, smallTable(),
                                    {{Cell::text("a"), Cell::integer(1), Cell::null()},
                                     {Cell::text("b"), Cell::integer(2), Cell::integer(40)}});
-    QCOMPARE(created.front().lastAutoNumber, std::int64_t(40)); // an explicit number moves the counter on
+    QCOMPARE(created.front().lastAutoNumber,
+             std::int64_t(40)); // an explicit number moves the counter on
     VectorRowSource more({{Cell::text("c"), Cell::integer(3), Cell::null()},
                           {Cell::text("d"), Cell::integer(4), Cell::null()}},
                          {RowState::Live, RowState::Deleted});
@@ -274,7 +289,7 @@ void WriterTest::appendContinuesCountsAndNumbers() {
     QCOMPARE(stats.liveRows, std::uint64_t(3));
     QCOMPARE(stats.deletedRows, std::uint64_t(1));
     QCOMPARE(stats.lastAutoNumber, std::int64_t(42)); // the deleted row used up 42
-    QCOMPARE(stats.dataPages, std::uint32_t(2));     // appended rows start a page of their own
+    QCOMPARE(stats.dataPages, std::uint32_t(2));      // appended rows start a page of their own
     const TableDef def = readTableDefinition(str(path), "T");
     QCOMPARE(def.columns.size(), smallTable().columns.size());
     QCOMPARE(def.columns[0].size, std::uint16_t(10));
@@ -334,7 +349,8 @@ void WriterTest::parseCell_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<QString>("expected"); // kind:value
-    const int text = int(ColumnType::Text), money = int(ColumnType::Money), date = int(ColumnType::DateTime);
+    const int text = int(ColumnType::Text), money = int(ColumnType::Money),
+              date = int(ColumnType::DateTime);
     QTest::newRow("null") << text << "\\N" << true << "null";
     QTest::newRow("escapes") << text << "a\\tb\\\\n" << true << "text:a\tb\\n";
     QTest::newRow("bad escape") << text << "a\\qb" << false << "";
@@ -396,11 +412,16 @@ void WriterTest::parseCell() {
 void WriterTest::rowsFileErrorsNameTheLine_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("unknown column") << QByteArray("# c\nSerialNumber\tNope\n") << "rows.txt:2: table \"GageCheckOut\" has no column \"Nope\"";
-    QTest::newRow("too few values") << QByteArray("SerialNumber\tGageID\nA\t1\nB\n") << "rows.txt:3: expected 2 values, found 1";
-    QTest::newRow("bad value") << QByteArray("GageID\n1\nx\n") << "rows.txt:3: not a whole number: \"x\"";
-    QTest::newRow("bad state") << QByteArray("@state\tGageID\ngone\t1\n") << "rows.txt:2: @state must be live, deleted or moved, not \"gone\"";
-    QTest::newRow("no header") << QByteArray("# only a comment\n") << "rows.txt: the rows file has no line naming its columns";
+    QTest::newRow("unknown column") << QByteArray("# c\nSerialNumber\tNope\n")
+                                    << "rows.txt:2: table \"GageCheckOut\" has no column \"Nope\"";
+    QTest::newRow("too few values") << QByteArray("SerialNumber\tGageID\nA\t1\nB\n")
+                                    << "rows.txt:3: expected 2 values, found 1";
+    QTest::newRow("bad value") << QByteArray("GageID\n1\nx\n")
+                               << "rows.txt:3: not a whole number: \"x\"";
+    QTest::newRow("bad state") << QByteArray("@state\tGageID\ngone\t1\n")
+                               << "rows.txt:2: @state must be live, deleted or moved, not \"gone\"";
+    QTest::newRow("no header") << QByteArray("# only a comment\n")
+                               << "rows.txt: the rows file has no line naming its columns";
 }
 
 void WriterTest::rowsFileErrorsNameTheLine() {
@@ -418,6 +439,87 @@ void WriterTest::rowsFileErrorsNameTheLine() {
         const QString what = QString::fromStdString(e.what());
         QVERIFY2(what.endsWith(message), qPrintable(what));
     }
+}
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome runWriter(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(KORVEL_MDBWRITER), args);
+    Outcome o;
+    if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit)
+        o.exitCode = p.exitCode();
+    o.out = QString::fromUtf8(p.readAllStandardOutput());
+    o.err = QString::fromUtf8(p.readAllStandardError());
+    return o;
+}
+
+} // namespace
+
+void WriterTest::commandLineCreatesAndAppends() {
+    const QString file = dir_.filePath("cli.mdb");
+    // The form the run script uses for the demo log.
+    Outcome o = runWriter({"create", file, "--rows", "3000", "--seed", "7"});
+    QCOMPARE(o.exitCode, 0);
+    QVERIFY2(o.out.contains("3000 rows"), qPrintable(o.out));
+    o = runWriter(
+        {"append", file, "--rows", "10", "--seed", "8", "--deleted", "2", "--moved", "3"});
+    QCOMPARE(o.exitCode, 0);
+    QVERIFY2(o.out.contains("3010 rows, 2 deleted, 3 moved"), qPrintable(o.out));
+    QVERIFY2(o.out.contains("last ID 3012"), qPrintable(o.out));
+
+    const QString rows = dir_.filePath("cli-rows.txt");
+    QFile f(rows);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("SerialNumber\tGageUser\tNotes\n"
+            "A-1\tAnna\tfirst\n"
+            "A-2\t\\N\t\\N\n");
+    f.close();
+    o = runWriter({"create", file, "--from", rows, "--extra-columns", "--plain-text"});
+    QCOMPARE(o.exitCode, 0);
+    QVERIFY2(o.out.contains("2 rows"), qPrintable(o.out));
+    const TableDef def = readTableDefinition(str(file), "GageCheckOut");
+    QCOMPARE(def.columns.size(), gageCheckOutTable(true).columns.size());
+    // Appending generated rows follows the table's own columns.
+    o = runWriter({"append", file, "--rows", "5", "--seed", "1"});
+    QCOMPARE(o.exitCode, 0);
+    QVERIFY2(o.out.contains("7 rows"), qPrintable(o.out));
+}
+
+void WriterTest::commandLineRefusesBadArguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no arguments") << QStringList{} << "missing command or file";
+    QTest::newRow("unknown command") << QStringList{"make", "x.mdb"} << "unknown command";
+    QTest::newRow("no rows") << QStringList{"create", "x.mdb", "--seed", "1"} << "give --rows N";
+    QTest::newRow("negative rows")
+        << QStringList{"create", "x.mdb", "--rows", "-5"} << "--rows needs a whole number";
+    QTest::newRow("missing value")
+        << QStringList{"create", "x.mdb", "--rows"} << "--rows needs a value";
+    QTest::newRow("unknown option")
+        << QStringList{"create", "x.mdb", "--rows", "1", "--fast"} << "unknown option";
+    QTest::newRow("moved beyond rows")
+        << QStringList{"create", "x.mdb", "--rows", "1", "--moved", "2"}
+        << "--moved cannot exceed --rows";
+    QTest::newRow("append to nothing")
+        << QStringList{"append", "absent.mdb", "--rows", "1"} << "cannot open";
+}
+
+void WriterTest::commandLineRefusesBadArguments() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    for (QString& a : args)
+        if (a.endsWith(".mdb"))
+            a = dir_.filePath(a);
+    const Outcome o = runWriter(args);
+    QCOMPARE(o.exitCode, 1);
+    QVERIFY2(o.err.contains(message), qPrintable(o.err));
+    QVERIFY(!QFile::exists(dir_.filePath("x.mdb")));
 }
 
 QTEST_GUILESS_MAIN(WriterTest)

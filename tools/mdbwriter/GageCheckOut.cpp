@@ -21,7 +21,8 @@ std::uint64_t mix(std::uint64_t x) {
 // A small generator for one row; seeded by the file's seed and the row's ID.
 class Random {
 public:
-    Random(std::uint64_t seed, std::uint64_t stream) : state_(mix(seed) ^ mix(stream * 0x2545F4914F6CDD1Dull)) {}
+    Random(std::uint64_t seed, std::uint64_t stream)
+        : state_(mix(seed) ^ mix(stream * 0x2545F4914F6CDD1Dull)) {}
     std::uint64_t next() { return state_ = mix(state_); }
     std::uint64_t below(std::uint64_t n) { return next() % n; }
 
@@ -30,19 +31,20 @@ private:
 };
 
 const char* const users[] = {
-    "Anna Berg",     "Tom Hale",      "R. Ortiz",      "Mei Lin",       "J. Novak",
-    "Sara Kim",      "Dave Price",    "Ines Duarte",   "K. Patel",      "Lars Eklund",
-    "Ruth Owens",    "Ben Carter",    "Olga Ivanova",  "Pete Moss",     "Nina Roth",
-    "A. Schmidt",    "Hugo Lambert",  "Chris Young",   "Maya Singh",    "Frank Lutz",
+    "Anna Berg",  "Tom Hale",     "R. Ortiz",     "Mei Lin",    "J. Novak",
+    "Sara Kim",   "Dave Price",   "Ines Duarte",  "K. Patel",   "Lars Eklund",
+    "Ruth Owens", "Ben Carter",   "Olga Ivanova", "Pete Moss",  "Nina Roth",
+    "A. Schmidt", "Hugo Lambert", "Chris Young",  "Maya Singh", "Frank Lutz",
 };
 const char* const nastyUsers[] = {
-    "Jürgen Müller", "Łukasz Wróbel", "O'Brien",      "D'Angelo, Sam", "Zoë Ångström",
-    "José Ñúñez",    "陈伟",           "Āsa Ōta",       "50% Rework",    "user_01",
+    "Jürgen Müller", "Łukasz Wróbel", "O'Brien",       "D'Angelo, Sam", "Zoë Ångström",
+    "José Ñúñez",    "陈伟",          "Āsa Ōta",       "50% Rework",    "user_01",
     "*Night Shift*", "Dvořák",        "Søren Ødegård", "Ωmega Team",    "tab\there",
 };
-const char* const nastySerials[] = {"AB_12", "100%", "X*Y-7", "O'Neil-01", "ÜB-4711", "Ⅻ-9", "a_b%c*d"};
+const char* const nastySerials[] = {"AB_12",   "100%", "X*Y-7",  "O'Neil-01",
+                                    "ÜB-4711", "Ⅻ-9",  "a_b%c*d"};
 const char* const prefixes[] = {"MIC", "CAL", "GB", "TW", "PG", "HG", "RG", "TH"};
-const char* const notes[] = {"returned clean", "battery low", "needs recalibration",
+const char* const notes[] = {"returned clean",           "battery low",  "needs recalibration",
                              "dropped once, checked ok", "case missing", "ok"};
 
 constexpr std::int64_t secondsPerDay = 86400;
@@ -83,12 +85,14 @@ std::string repeatText(const std::string& piece, std::size_t chars) {
 
 void addExtras(Row& row, Random& r, std::int64_t id, bool nasty) {
     row.push_back(Cell::boolean(r.below(2) == 1));
-    row.push_back(r.below(10) == 0 ? Cell::null() : Cell::integer(static_cast<std::int64_t>(r.below(256))));
+    row.push_back(r.below(10) == 0 ? Cell::null()
+                                   : Cell::integer(static_cast<std::int64_t>(r.below(256))));
     row.push_back(Cell::integer(static_cast<std::int16_t>(r.next())));
     row.push_back(Cell::money((static_cast<std::int64_t>(r.below(2000001)) - 1000000) * 25));
     row.push_back(Cell::real((static_cast<double>(r.below(4001)) - 2000) / 8));
-    row.push_back(r.below(10) == 0 ? Cell::null()
-                                   : Cell::real((static_cast<double>(r.below(200001)) - 100000) / 16));
+    row.push_back(r.below(10) == 0
+                      ? Cell::null()
+                      : Cell::real((static_cast<double>(r.below(200001)) - 100000) / 16));
     const std::uint64_t whole = r.below(1000000), frac = r.below(10000);
     row.push_back(Cell::decimal(format("%s%llu.%04llu", r.below(3) == 0 ? "-" : "",
                                        static_cast<unsigned long long>(whole),
@@ -98,7 +102,8 @@ void addExtras(Row& row, Random& r, std::int64_t id, bool nasty) {
     if (id % 11 == 0)
         row.push_back(Cell::null());
     else if (id % 97 == 0)
-        row.push_back(Cell::text(repeatText("Long history of gage " + std::to_string(id) + ". ", 5000)));
+        row.push_back(
+            Cell::text(repeatText("Long history of gage " + std::to_string(id) + ". ", 5000)));
     else if (id % 31 == 0)
         row.push_back(Cell::text(repeatText(note + "; ", 2000)));
     else if (id % 7 == 0)
@@ -120,12 +125,11 @@ void addExtras(Row& row, Random& r, std::int64_t id, bool nasty) {
         row.push_back(Cell::bytes(std::move(bytes)));
     }
     const std::uint64_t a = r.next(), b = r.next();
-    row.push_back(Cell::guid(format("{%08llX-%04llX-%04llX-%04llX-%012llX}",
-                                    static_cast<unsigned long long>(a >> 32),
-                                    static_cast<unsigned long long>((a >> 16) & 0xFFFF),
-                                    static_cast<unsigned long long>(a & 0xFFFF),
-                                    static_cast<unsigned long long>(b >> 48),
-                                    static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull))));
+    row.push_back(Cell::guid(format(
+        "{%08llX-%04llX-%04llX-%04llX-%012llX}", static_cast<unsigned long long>(a >> 32),
+        static_cast<unsigned long long>((a >> 16) & 0xFFFF),
+        static_cast<unsigned long long>(a & 0xFFFF), static_cast<unsigned long long>(b >> 48),
+        static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFull))));
 }
 
 bool spreadHit(std::uint64_t position, std::uint64_t hits, std::uint64_t total) {
@@ -162,7 +166,8 @@ Row gageRow(std::uint64_t seed, std::int64_t id, bool extraColumns, bool nastyTe
     const auto gage = static_cast<std::int64_t>(1 + r.below(400));
     // 2016-03-01 07:00:00, then one entry every 50 minutes or so.
     const std::int64_t base = 42430LL * secondsPerDay + 7 * 3600;
-    const std::int64_t out = base + (id - 1) * entryGapSeconds + static_cast<std::int64_t>(r.below(40 * 60));
+    const std::int64_t out =
+        base + (id - 1) * entryGapSeconds + static_cast<std::int64_t>(r.below(40 * 60));
     std::int64_t duration;
     const std::uint64_t kind = r.below(100);
     if (kind < 70)
@@ -184,7 +189,8 @@ Row gageRow(std::uint64_t seed, std::int64_t id, bool extraColumns, bool nastyTe
         else if (pick % 23 == 2)
             user = Cell::text("");
         if (pick % 7 == 3)
-            serial = Cell::text(nastySerials[(pick / 7) % (sizeof nastySerials / sizeof *nastySerials)]);
+            serial =
+                Cell::text(nastySerials[(pick / 7) % (sizeof nastySerials / sizeof *nastySerials)]);
         else if (pick % 29 == 4)
             serial = Cell::text("");
     }

@@ -13,8 +13,9 @@ struct GageOptions {
     std::uint64_t rows = 0;    // live rows
     std::uint64_t deleted = 0; // further rows, spread among them, left deleted
     std::uint64_t moved = 0;   // of the live rows, how many sit on overflow pages
-    bool extraColumns = false; // Yes/No, Byte, Integer, Currency, Single, Double, Decimal, Memo, OLE, GUID
-    bool nastyTexts = false;   // non-ASCII names, apostrophes, nulls, empty texts, "%", "_", "*"
+    bool extraColumns =
+        false; // Yes/No, Byte, Integer, Currency, Single, Double, Decimal, Memo, OLE, GUID
+    bool nastyTexts = false; // non-ASCII names, apostrophes, nulls, empty texts, "%", "_", "*"
 };
 
 // SerialNumber Text(50), GageUser Text(50), CheckOutTime, CheckInTime (null while out), GageID

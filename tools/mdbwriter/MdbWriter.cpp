@@ -40,7 +40,9 @@ constexpr std::int64_t objectTable = 1;
 constexpr std::int64_t objectContainer = 3;
 
 // Files carry a fixed creation date so that the same input always gives the same bytes.
-double creationDate() { return jet::makeDateTime({2020, 1, 6, 9, 30, 0}); }
+double creationDate() {
+    return jet::makeDateTime({2020, 1, 6, 9, 30, 0});
+}
 
 Page headerPage() {
     Page page(pageSize, 0);
@@ -241,7 +243,8 @@ std::vector<CatalogEntry> readCatalog(PageFile& file) {
     for (std::uint32_t number : pages) {
         const Page page = file.read(number);
         if (page[0] != 0x01 || get32(&page[4]) != catalogPage)
-            throw WriteError(file.path() + ": page " + std::to_string(number) + " is not a catalog page");
+            throw WriteError(file.path() + ": page " + std::to_string(number) +
+                             " is not a catalog page");
         const std::size_t rows = get16(&page[12]);
         for (std::size_t r = 0; r < rows; ++r) {
             if (get16(&page[rowTableOffset + 2 * r]) & (rowDeletedFlag | rowPointerFlag))
@@ -251,9 +254,10 @@ std::vector<CatalogEntry> readCatalog(PageFile& file) {
             const RowView row{&page[start], length, catalog.layout};
             if (length < 4 || row.isNull(id) || row.isNull(name))
                 continue;
-            entries.push_back({row.text(name), static_cast<std::uint32_t>(row.integer(id)),
-                               row.isNull(type) ? 0 : row.integer(type),
-                               static_cast<std::uint32_t>(row.isNull(flags) ? 0 : row.integer(flags))});
+            entries.push_back(
+                {row.text(name), static_cast<std::uint32_t>(row.integer(id)),
+                 row.isNull(type) ? 0 : row.integer(type),
+                 static_cast<std::uint32_t>(row.isNull(flags) ? 0 : row.integer(flags))});
         }
     }
     return entries;
@@ -261,7 +265,8 @@ std::vector<CatalogEntry> readCatalog(PageFile& file) {
 
 } // namespace
 
-std::vector<TableStats> createDatabase(const std::string& path, const std::vector<TableInput>& tables,
+std::vector<TableStats> createDatabase(const std::string& path,
+                                       const std::vector<TableInput>& tables,
                                        const WriteOptions& options) {
     if (tables.size() > maxUserTables)
         throw WriteError("at most 16 tables can be written");
@@ -332,7 +337,8 @@ TableStats appendRows(const std::string& path, const std::string& table, RowSour
                       const WriteOptions& options) {
     PageFile file(path, PageFile::Mode::Update);
     const Page header = file.read(0);
-    if (header[0] != 0x00 || header[0x14] != 0x01 || std::memcmp(&header[4], "Standard Jet DB", 15) != 0)
+    if (header[0] != 0x00 || header[0x14] != 0x01 ||
+        std::memcmp(&header[4], "Standard Jet DB", 15) != 0)
         throw WriteError(path + ": not a Jet 4 file");
 
     const std::string wanted = lowerAscii(table);
@@ -361,7 +367,8 @@ TableStats appendRows(const std::string& path, const std::string& table, RowSour
 
     pages.insert(pages.end(), appender.dataPages().begin(), appender.dataPages().end());
     const UsageMap map = buildUsageMap(file, pages, &oldMap);
-    std::copy(map.row.begin(), map.row.end(), mapHolder.begin() + static_cast<std::ptrdiff_t>(mapOffset));
+    std::copy(map.row.begin(), map.row.end(),
+              mapHolder.begin() + static_cast<std::ptrdiff_t>(mapOffset));
     file.write(def.state.usedPagesMap >> 8, mapHolder);
 
     // The definition is written last: until then the file reads as it did before.

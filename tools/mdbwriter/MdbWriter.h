@@ -20,10 +20,10 @@ public:
 };
 
 struct ColumnDef {
-    std::string name;                            // UTF-8, at most 64 characters
+    std::string name; // UTF-8, at most 64 characters
     jet::ColumnType type = jet::ColumnType::Long;
-    std::uint16_t size = 0;    // Text: characters (1-255, 0 = 255); Binary: bytes; else unused
-    bool autoNumber = false;   // Long only: the writer numbers rows left null
+    std::uint16_t size = 0;      // Text: characters (1-255, 0 = 255); Binary: bytes; else unused
+    bool autoNumber = false;     // Long only: the writer numbers rows left null
     std::uint8_t precision = 18; // Decimal only
     std::uint8_t scale = 0;      // Decimal only
 };
@@ -38,7 +38,18 @@ struct TableDef {
 // 1899-12-30), Decimal for Decimal (text such as "-12.34"), Text for Text/Memo (UTF-8),
 // Bytes for OLE/Binary, Guid for Replication ID (text "{XXXXXXXX-XXXX-...}"), Bool for Yes/No.
 struct Cell {
-    enum class Kind : std::uint8_t { Null, Bool, Int, Money, Double, DateTime, Decimal, Text, Bytes, Guid };
+    enum class Kind : std::uint8_t {
+        Null,
+        Bool,
+        Int,
+        Money,
+        Double,
+        DateTime,
+        Decimal,
+        Text,
+        Bytes,
+        Guid
+    };
     Kind kind = Kind::Null;
     std::int64_t i = 0; // Bool, Int, Money
     double d = 0.0;     // Double, DateTime
@@ -47,7 +58,9 @@ struct Cell {
     static Cell null() { return {}; }
     static Cell boolean(bool v) { return make(Kind::Bool, v ? 1 : 0, 0.0, {}); }
     static Cell integer(std::int64_t v) { return make(Kind::Int, v, 0.0, {}); }
-    static Cell money(std::int64_t tenThousandths) { return make(Kind::Money, tenThousandths, 0.0, {}); }
+    static Cell money(std::int64_t tenThousandths) {
+        return make(Kind::Money, tenThousandths, 0.0, {});
+    }
     static Cell real(double v) { return make(Kind::Double, 0, v, {}); }
     static Cell dateTime(double accessDays) { return make(Kind::DateTime, 0, accessDays, {}); }
     static Cell decimal(std::string text) { return make(Kind::Decimal, 0, 0.0, std::move(text)); }
@@ -138,7 +151,8 @@ struct TableInput {
 
 // Writes a new file at `path` (replacing any file there only once the new one is complete).
 // Throws WriteError on a bad description, a value that does not suit its column, or I/O.
-std::vector<TableStats> createDatabase(const std::string& path, const std::vector<TableInput>& tables,
+std::vector<TableStats> createDatabase(const std::string& path,
+                                       const std::vector<TableInput>& tables,
                                        const WriteOptions& options = {});
 
 // Appends rows to a table of a file this writer made: new data pages, updated row count,

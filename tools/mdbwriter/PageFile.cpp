@@ -31,7 +31,8 @@ PageFile::PageFile(const std::string& path, Mode mode) : path_(path) {
 }
 
 void PageFile::write(std::uint32_t pageNumber, const Page& page) {
-    if (fseeko(file_.get(), static_cast<off_t>(pageNumber) * static_cast<off_t>(pageSize), SEEK_SET) != 0 ||
+    if (fseeko(file_.get(), static_cast<off_t>(pageNumber) * static_cast<off_t>(pageSize),
+               SEEK_SET) != 0 ||
         std::fwrite(page.data(), 1, pageSize, file_.get()) != pageSize)
         throw WriteError(systemError("cannot write", path_));
     if (pageNumber >= pageCount_)
@@ -40,9 +41,11 @@ void PageFile::write(std::uint32_t pageNumber, const Page& page) {
 
 Page PageFile::read(std::uint32_t pageNumber) {
     if (pageNumber >= pageCount_)
-        throw WriteError(path_ + ": page " + std::to_string(pageNumber) + " is past the end of the file");
+        throw WriteError(path_ + ": page " + std::to_string(pageNumber) +
+                         " is past the end of the file");
     Page page(pageSize);
-    if (fseeko(file_.get(), static_cast<off_t>(pageNumber) * static_cast<off_t>(pageSize), SEEK_SET) != 0 ||
+    if (fseeko(file_.get(), static_cast<off_t>(pageNumber) * static_cast<off_t>(pageSize),
+               SEEK_SET) != 0 ||
         std::fread(page.data(), 1, pageSize, file_.get()) != pageSize)
         throw WriteError(systemError("cannot read", path_));
     return page;

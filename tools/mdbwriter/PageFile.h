@@ -14,7 +14,7 @@
 namespace mdbwriter {
 
 constexpr std::size_t pageSize = 4096;
-constexpr std::size_t rowTableOffset = 14; // data page: row count at 12, offsets from 14
+constexpr std::size_t rowTableOffset = 14;  // data page: row count at 12, offsets from 14
 constexpr std::size_t maxRowsPerPage = 255; // a row pointer keeps the row number in one byte
 constexpr std::uint16_t rowDeletedFlag = 0x8000;
 constexpr std::uint16_t rowPointerFlag = 0x4000;
@@ -42,7 +42,9 @@ inline std::uint32_t get32(const std::uint8_t* p) {
 }
 
 // A page/row pointer: row number in the low byte, page number above it.
-inline std::uint32_t pageRow(std::uint32_t page, std::uint32_t row) { return (page << 8) | row; }
+inline std::uint32_t pageRow(std::uint32_t page, std::uint32_t row) {
+    return (page << 8) | row;
+}
 
 // The file, opened for writing pages at any position. Closes itself.
 class PageFile {
@@ -80,8 +82,7 @@ public:
     std::uint32_t number() const { return number_; }
     std::size_t rows() const { return rows_; }
     bool fits(std::size_t length) const {
-        return open_ && rows_ < maxRowsPerPage &&
-               rowTableOffset + 2 * (rows_ + 1) + length <= top_;
+        return open_ && rows_ < maxRowsPerPage && rowTableOffset + 2 * (rows_ + 1) + length <= top_;
     }
     // Adds a row (it must fit) and returns its row number.
     std::uint32_t add(const std::uint8_t* data, std::size_t length, std::uint16_t flags = 0);

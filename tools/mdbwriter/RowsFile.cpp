@@ -81,7 +81,8 @@ std::int64_t parseMoney(const std::string& s) {
             decimals = 0;
             continue;
         }
-        if (!std::isdigit(static_cast<unsigned char>(s[k])) || decimals == 4 || units > 92233720368547LL)
+        if (!std::isdigit(static_cast<unsigned char>(s[k])) || decimals == 4 ||
+            units > 92233720368547LL)
             throw WriteError("not a currency amount (at most four decimals): \"" + s + "\"");
         units = units * 10 + (s[k] - '0');
         any = true;
@@ -201,14 +202,15 @@ RowsFileSource::RowsFileSource(const std::string& path, const TableDef& table) {
                 }
                 const auto it = index.find(lower(name));
                 if (it == index.end())
-                    throw WriteError(where + "table \"" + table.name + "\" has no column \"" + name + "\"");
+                    throw WriteError(where + "table \"" + table.name + "\" has no column \"" +
+                                     name + "\"");
                 target.push_back(it->second);
             }
             continue;
         }
         if (fields.size() != target.size())
-            throw WriteError(where + "expected " + std::to_string(target.size()) + " values, found " +
-                             std::to_string(fields.size()));
+            throw WriteError(where + "expected " + std::to_string(target.size()) +
+                             " values, found " + std::to_string(fields.size()));
         Row row(table.columns.size());
         RowState state = RowState::Live;
         for (std::size_t k = 0; k < fields.size(); ++k) {

@@ -30,8 +30,9 @@ void expectKind(const ColumnLayout& col, const Cell& cell, Kind kind, const char
 
 } // namespace
 
-TableAppender::TableAppender(PageFile& file, const TableLayout& layout, std::uint32_t definitionPage,
-                             std::int64_t lastAutoNumber, const WriteOptions& options)
+TableAppender::TableAppender(PageFile& file, const TableLayout& layout,
+                             std::uint32_t definitionPage, std::int64_t lastAutoNumber,
+                             const WriteOptions& options)
     : file_(file), layout_(layout), definitionPage_(definitionPage), options_(options),
       lastAutoNumber_(lastAutoNumber) {}
 
@@ -133,7 +134,8 @@ void TableAppender::encodeRow(const Row& row) {
                 appendVariable(col, *cell);
         }
         if (row_.size() > RowPage::maxRowLength)
-            throw WriteError("table \"" + layout_.name + "\": a row is longer than a page can hold");
+            throw WriteError("table \"" + layout_.name +
+                             "\": a row is longer than a page can hold");
     }
     if (layout_.varCount > 0) {
         // End of the data, then the offsets last to first, then their count.
@@ -155,12 +157,14 @@ void TableAppender::encodeFixed(const ColumnLayout& col, const Cell& cell, std::
     case ColumnType::Int:
     case ColumnType::Long: {
         expectKind(col, cell, Kind::Int, "a whole number");
-        const std::int64_t lo = col.def.type == ColumnType::Byte  ? 0
-                                : col.def.type == ColumnType::Int ? -32768
-                                                                  : std::numeric_limits<std::int32_t>::min();
-        const std::int64_t hi = col.def.type == ColumnType::Byte  ? 255
-                                : col.def.type == ColumnType::Int ? 32767
-                                                                  : std::numeric_limits<std::int32_t>::max();
+        const std::int64_t lo = col.def.type == ColumnType::Byte ? 0
+                                : col.def.type == ColumnType::Int
+                                    ? -32768
+                                    : std::numeric_limits<std::int32_t>::min();
+        const std::int64_t hi = col.def.type == ColumnType::Byte ? 255
+                                : col.def.type == ColumnType::Int
+                                    ? 32767
+                                    : std::numeric_limits<std::int32_t>::max();
         if (cell.i < lo || cell.i > hi)
             badValue(col, std::to_string(cell.i) + " is out of the column's range");
         const auto v = static_cast<std::uint32_t>(cell.i);

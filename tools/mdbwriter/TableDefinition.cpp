@@ -115,17 +115,20 @@ TableLayout layoutTable(const TableDef& def, bool compressText, bool system) {
             col.storedLength = c.type == ColumnType::Bool ? 1 : col.fixedSize;
             if (c.type == ColumnType::Numeric &&
                 (c.precision < 1 || c.precision > 28 || c.scale > c.precision))
-                throw WriteError("decimal column \"" + c.name + "\" needs 1-28 digits of precision and a scale within them");
+                throw WriteError("decimal column \"" + c.name +
+                                 "\" needs 1-28 digits of precision and a scale within them");
         } else {
             col.varIndex = layout.varCount++;
             if (c.type == ColumnType::Text) {
                 if (c.size > 255)
-                    throw WriteError("text column \"" + c.name + "\" may hold at most 255 characters");
+                    throw WriteError("text column \"" + c.name +
+                                     "\" may hold at most 255 characters");
                 col.def.size = c.size == 0 ? 255 : c.size;
                 col.storedLength = static_cast<std::uint16_t>(2 * col.def.size);
             } else if (c.type == ColumnType::Binary) {
                 if (c.size == 0 || c.size > 255)
-                    throw WriteError("binary column \"" + c.name + "\" needs a size of 1 to 255 bytes");
+                    throw WriteError("binary column \"" + c.name +
+                                     "\" needs a size of 1 to 255 bytes");
                 col.storedLength = c.size;
             }
             col.compressed =
@@ -203,7 +206,8 @@ void writeDefinition(PageFile& file, const std::vector<std::uint32_t>& pages, co
         std::size_t used;
         if (k == 0) {
             used = std::min(stream.size(), pageSize);
-            std::copy(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(used), page.begin());
+            std::copy(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(used),
+                      page.begin());
             pos = used;
         } else {
             page[0] = 0x02;

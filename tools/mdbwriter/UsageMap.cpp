@@ -4,7 +4,9 @@
 
 namespace mdbwriter {
 
-Bytes emptyUsageMapRow() { return Bytes(usageMapRowSize, 0); }
+Bytes emptyUsageMapRow() {
+    return Bytes(usageMapRowSize, 0);
+}
 
 UsageMap buildUsageMap(PageFile& file, std::vector<std::uint32_t> pages, const UsageMap* previous) {
     std::sort(pages.begin(), pages.end());
@@ -75,7 +77,8 @@ UsageMap readUsageMap(PageFile& file, const std::uint8_t* row, std::size_t lengt
             continue;
         const Page bitmap = file.read(number);
         if (bitmap[0] != 0x05)
-            throw WriteError(file.path() + ": page " + std::to_string(number) + " is not a usage bitmap");
+            throw WriteError(file.path() + ": page " + std::to_string(number) +
+                             " is not a usage bitmap");
         map.bitmapPages[slot] = number;
         for (std::uint32_t bit = 0; bit < pagesPerBitmapPage; ++bit)
             if (bitmap[4 + bit / 8] & (1u << (bit % 8)))
@@ -89,7 +92,8 @@ std::size_t locateRow(const Page& page, std::uint32_t row, std::size_t& length) 
     if (row >= count)
         throw WriteError("row " + std::to_string(row) + " is not on its page");
     const std::size_t start = get16(&page[rowTableOffset + 2 * row]) & rowOffsetMask;
-    const std::size_t end = row == 0 ? pageSize : get16(&page[rowTableOffset + 2 * (row - 1)]) & rowOffsetMask;
+    const std::size_t end =
+        row == 0 ? pageSize : get16(&page[rowTableOffset + 2 * (row - 1)]) & rowOffsetMask;
     if (start < rowTableOffset + 2 * count || start > end || end > pageSize)
         throw WriteError("row " + std::to_string(row) + " has a broken offset");
     length = end - start;

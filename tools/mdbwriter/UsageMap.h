@@ -17,7 +17,7 @@ constexpr std::uint32_t referenceMapSlots = (usageMapRowSize - 1) / 4; // 17 bit
 constexpr std::uint32_t pagesPerBitmapPage = (pageSize - 4) * 8;       // 32736
 
 struct UsageMap {
-    Bytes row;                              // the map row, usageMapRowSize bytes
+    Bytes row; // the map row, usageMapRowSize bytes
     bool reference = false;
     std::vector<std::uint32_t> bitmapPages; // reference map: page per slot, 0 = none
 };

@@ -32,7 +32,8 @@ std::uint64_t number(const char* option, const char* text) {
     errno = 0;
     const unsigned long long v = std::strtoull(text, &end, 10);
     if (!*text || *end || errno != 0 || text[0] == '-')
-        throw mdbwriter::WriteError(std::string(option) + " needs a whole number, not \"" + text + "\"");
+        throw mdbwriter::WriteError(std::string(option) + " needs a whole number, not \"" + text +
+                                    "\"");
     return v;
 }
 
@@ -108,7 +109,8 @@ void report(const std::string& file, const mdbwriter::TableStats& s) {
                 file.c_str(), s.name.c_str(), static_cast<unsigned long long>(s.liveRows),
                 static_cast<unsigned long long>(s.deletedRows),
                 static_cast<unsigned long long>(s.movedRows), s.dataPages, s.longValuePages,
-                s.referenceUsageMap ? "reference" : "inline", static_cast<long long>(s.lastAutoNumber));
+                s.referenceUsageMap ? "reference" : "inline",
+                static_cast<long long>(s.lastAutoNumber));
 }
 
 int run(const Arguments& a) {
