@@ -247,6 +247,8 @@ StoredDefinition readDefinition(PageFile& file, std::uint32_t firstPage, const s
     out.state.usedPagesMap = get32(&b[tdef::usedPages]);
     out.state.freePagesMap = get32(&b[tdef::freePages]);
     const std::size_t count = get16(&b[tdef::columnCount]);
+    if (count == 0 || tdef::columnsStart + count * tdef::columnEntrySize > b.size())
+        throw WriteError(where + "truncated table definition");
     std::size_t names = tdef::columnsStart + count * tdef::columnEntrySize;
     TableDef def;
     def.name = name;
