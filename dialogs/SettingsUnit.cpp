@@ -111,11 +111,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
     setTabOrder(CheckedDatabaseEdit, SaveButton);
     setTabOrder(SaveButton, Button2);
 
-    TStyleBook* book = main_style_book();
-    book->applyTo(this);
-    // Qt passes no palette on to children once a style sheet is set, so each takes it itself.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->setPalette(book->palette());
+    main_style_book()->applyTo(this);
 }
 
 TSettingsForm::~TSettingsForm() {

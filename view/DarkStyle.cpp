@@ -38,6 +38,12 @@ void TStyleBook::applyTo(QWidget* widget) const {
     }
     widget->setPalette(palette());
     widget->setStyleSheet(styleSheet());
+    // Under a style sheet Qt passes no palette on to children, so each child that has no
+    // palette of its own takes the book's.
+    for (QWidget* child : widget->findChildren<QWidget*>()) {
+        if (!child->testAttribute(Qt::WA_SetPalette))
+            child->setPalette(palette());
+    }
 }
 
 QPalette dark_palette() {

@@ -132,10 +132,6 @@ void TMainForm::buildDesign() {
     setTabOrder(ComboBox1, TMSFMXGrid1);
 
     StyleBook1->applyTo(this);
-    // Widgets under a style sheet do not take their parent's palette, so each gets the
-    // style book's palette itself.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->setPalette(StyleBook1->palette());
 }
 
 void TMainForm::connectEvents() {
