@@ -152,6 +152,7 @@ int runOne(long rows, const QString& dir) {
     const double reopen = ms(t);
     const int loads = connection.engine()->loadCount();
     const long peakKb = peakRssKb();
+    const double tablesMb = connection.engine()->tableBytes() / 1048576.0;
 
     const QString plain = dir + QStringLiteral("/bench-%1.sqlite").arg(rows);
     copyForSqlite3(query, plain);
@@ -170,7 +171,7 @@ int runOne(long rows, const QString& dir) {
     line("filter '%an%' on GageUser, all rows", filterAll, "ms", cliFilter, "sqlite3");
     std::printf("    (%d rows, result store %.1f MB)\n", filterRows, storeMb);
     line("reopen of the unchanged file", reopen, "ms");
-    std::printf("    (table loads so far: %d)\n", loads);
+    std::printf("    (table loads so far: %d, tables in memory %.1f MB)\n", loads, tablesMb);
     line("peak memory (before the sqlite3 copy)", peakKb / 1024.0, "MB", fileMb, "file size");
     QFile::remove(plain);
     QFile::remove(file);

@@ -81,11 +81,13 @@ void LogEngine::resetDatabase() {
     loaded_.clear();
     views_.clear();
     db_.reset();
+    stores_ = std::make_shared<StoreRegistry>();
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbHandle db(raw);
-    if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK)
+    if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK ||
+        installStoreModule(raw, stores_) != SQLITE_OK)
         throw AppError(QStringLiteral("The log engine could not start: %1")
                            .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")));
     sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
@@ -95,6 +97,15 @@ void LogEngine::resetDatabase() {
     db_ = std::move(db);
     // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
     exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072");
+}
+
+std::size_t LogEngine::tableBytes() const {
+    std::size_t total = 0;
+    if (stores_) {
+        for (const auto& entry : stores_->tables)
+            total += entry.second->memoryBytes();
+    }
+    return total;
 }
 
 void LogEngine::connect() {
@@ -144,7 +155,7 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
             return false;
         const jet::TableInfo info = source_->table(stored);
         ModeGuard loading(mode_, Loading);
-        loadTable(db_.get(), *source_, info);
+        loadTable(db_.get(), *stores_, *source_, info);
     } catch (const std::exception& e) {
         // The tables loaded so far may be of an older state of the file than the rest of
         // it: start afresh at the next open.

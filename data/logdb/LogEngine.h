@@ -5,6 +5,7 @@
 
 #include "data/logdb/SourceAccess.h"
 #include "data/logdb/SqliteHandles.h"
+#include "data/logdb/StoreModule.h"
 
 #include <QString>
 
@@ -37,6 +38,8 @@ public:
     int loadCount() const { return loadCount_; }
     std::set<std::string> loadedTables() const { return loaded_; }
     sqlite3* handle() const { return db_.get(); }
+    // Bytes held by the loaded tables (for the benchmark).
+    std::size_t tableBytes() const;
 
 private:
     void reopenIfChanged();
@@ -48,6 +51,7 @@ private:
     QString path_;
     SourceAccess access_;
     DbHandle db_;
+    std::shared_ptr<StoreRegistry> stores_; // the loaded tables, read through db_
     std::unique_ptr<jet::Database> source_;
     FileStamp stamp_;        // of the file when `source_` was opened
     bool stampRacy_ = false; // the file may have changed within the stamp's resolution

@@ -28,7 +28,44 @@ bool declaredAs(const char* decl, const char* type) {
     return decl && sqlite3_stricmp(decl, type) == 0;
 }
 
+// Past this many distinct texts in a column, more than half of them distinct, repeats are no
+// longer looked for: the set would cost more than it saves.
+constexpr std::size_t kDistinctTextsWorthFinding = 4096;
+
+std::string_view storedAt(const std::string& bytes, std::int64_t offset) {
+    std::uint32_t len = 0;
+    std::memcpy(&len, bytes.data() + offset, sizeof len);
+    return std::string_view(bytes.data() + offset + sizeof len, len);
+}
+
 } // namespace
+
+std::size_t ResultModel::StoredText::operator()(std::int64_t offset) const {
+    return std::hash<std::string_view>()(storedAt(*bytes, offset));
+}
+
+bool ResultModel::StoredText::operator()(std::int64_t a, std::int64_t b) const {
+    return storedAt(*bytes, a) == storedAt(*bytes, b);
+}
+
+std::int64_t ResultModel::keepBytes(Column& c, const void* data, std::uint32_t len) {
+    const auto offset = static_cast<std::int64_t>(c.bytes.size());
+    c.bytes.append(reinterpret_cast<const char*>(&len), sizeof len);
+    if (len)
+        c.bytes.append(static_cast<const char*>(data), len);
+    if (!c.stored)
+        return offset;
+    // Appended first so that the set can compare it; taken back when it was there already.
+    const auto [at, inserted] = c.stored->insert(offset);
+    if (!inserted) {
+        c.bytes.resize(static_cast<std::size_t>(offset));
+        return *at;
+    }
+    if (c.stored->size() > kDistinctTextsWorthFinding &&
+        c.stored->size() * 2 > static_cast<std::size_t>(stored_))
+        c.stored.reset();
+    return offset;
+}
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -59,6 +96,8 @@ void ResultModel::setStatement(Statement stmt, const QString& context) {
         c.render = declaredAs(decl, kDateTimeType)  ? Render::Date
                    : declaredAs(decl, kBooleanType) ? Render::YesNo
                                                     : Render::Plain;
+        // `columns_` is not resized again, so the set may point at the column's buffer.
+        c.stored = std::make_unique<TextSet>(16, StoredText{&c.bytes}, StoredText{&c.bytes});
     }
     try {
         stepRows(kBatchRows);
@@ -110,10 +149,7 @@ int ResultModel::stepRows(int limit) {
                                        ? static_cast<const void*>(sqlite3_column_text(s, i))
                                        : sqlite3_column_blob(s, i);
                 const auto len = static_cast<std::uint32_t>(sqlite3_column_bytes(s, i));
-                c.cell.push_back(static_cast<std::int64_t>(c.bytes.size()));
-                c.bytes.append(reinterpret_cast<const char*>(&len), sizeof len);
-                if (len)
-                    c.bytes.append(static_cast<const char*>(data), len);
+                c.cell.push_back(keepBytes(c, data, len));
                 break;
             }
             default:
@@ -166,10 +202,7 @@ void ResultModel::fetchMore(const QModelIndex& parent) {
 }
 
 std::string_view ResultModel::bytesAt(const Column& c, int row) const {
-    const auto offset = static_cast<std::size_t>(c.cell[static_cast<std::size_t>(row)]);
-    std::uint32_t len = 0;
-    std::memcpy(&len, c.bytes.data() + offset, sizeof len);
-    return std::string_view(c.bytes.data() + offset + sizeof len, len);
+    return storedAt(c.bytes, c.cell[static_cast<std::size_t>(row)]);
 }
 
 QVariant ResultModel::value(int row, int column) const {
@@ -235,7 +268,8 @@ QStringList ResultModel::columnNames() const {
 std::size_t ResultModel::storeBytes() const {
     std::size_t total = 0;
     for (const Column& c : columns_)
-        total += c.type.capacity() + c.cell.capacity() * sizeof(std::int64_t) + c.bytes.capacity();
+        total += c.type.capacity() + c.cell.capacity() * sizeof(std::int64_t) + c.bytes.capacity() +
+                 (c.stored ? c.stored->size() * 32 + c.stored->bucket_count() * 8 : 0);
     return total;
 }
 

@@ -1,8 +1,10 @@
-// Copies one table of an Access file into the engine's SQLite database: Access types become
-// SQLite types that order by value (texts without regard to case, dates on a straight line).
+// Copies one table of an Access file into the engine's memory and makes it a table of the
+// engine's SQLite database: Access types become SQLite types that order by value (texts
+// without regard to case, dates on a straight line).
 #pragma once
 
 #include "data/jet/JetReader.h"
+#include "data/logdb/StoreModule.h"
 
 #include <sqlite3.h>
 
@@ -18,12 +20,10 @@ inline constexpr const char* kBooleanType = "BOOLEAN";
 // SQLite identifier quoting: "name" with inner quotes doubled.
 std::string quoteIdentifier(const std::string& name);
 
-// The CREATE TABLE text for the table; an AutoNumber Long column becomes the rowid when
-// `autoNumberKey` is set, so ordering by it needs no sort.
-std::string createTableSql(const jet::TableInfo& table, bool autoNumberKey);
-
-// Creates the table and fills it from the reader in one transaction. On failure nothing of
-// the table is left behind and a std::exception says what went wrong.
-void loadTable(sqlite3* db, jet::Database& source, const jet::TableInfo& table);
+// Reads every row of the table into a store, then creates the table over it (a virtual
+// table of the store module, registered in `registry`). On failure nothing of the table is
+// left behind and a std::exception says what went wrong.
+void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
+               const jet::TableInfo& table);
 
 } // namespace logdb

@@ -48,10 +48,69 @@ inline char32_t nextCodePoint(const unsigned char* s, std::size_t n, std::size_t
     return cp;
 }
 
+// ASCII letters folded by table: the common case costs one load.
+struct AsciiFold {
+    unsigned char to[128];
+    constexpr AsciiFold() : to() {
+        for (int c = 0; c < 128; ++c)
+            to[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+};
+constexpr AsciiFold kAscii;
+
 inline char32_t fold(char32_t c) {
     if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        return kAscii.to[c];
     return QChar::toCaseFolded(c);
+}
+
+bool isAscii(std::string_view s) {
+    unsigned char any = 0;
+    for (char c : s)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// LIKE over any pattern and text representation: `pattern[p]` and `textAt(t)` give folded
+// code points. Greedy match that backtracks only to the last "%": enough for "%" and "_".
+template <typename Pattern, typename TextAt>
+bool likeImpl(const Pattern& pattern, std::size_t np, std::size_t nt, TextAt textAt,
+              char32_t escape) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t p = 0, t = 0;
+    std::size_t starP = none, starT = 0;
+    while (t < nt) {
+        if (p < np) {
+            const char32_t pc = pattern[p];
+            if (pc == U'%' && pc != escape) {
+                while (p < np && char32_t(pattern[p]) == U'%' && escape != U'%')
+                    ++p;
+                starP = p;
+                starT = t;
+                continue;
+            }
+            if (pc == U'_' && pc != escape) {
+                ++p;
+                ++t;
+                continue;
+            }
+            std::size_t lit = p;
+            if (escape != 0 && pc == escape && p + 1 < np)
+                lit = p + 1;
+            if (char32_t(pattern[lit]) == textAt(t)) {
+                p = lit + 1;
+                ++t;
+                continue;
+            }
+        }
+        if (starP == none)
+            return false;
+        p = starP;
+        t = ++starT;
+    }
+    while (p < np && char32_t(pattern[p]) == U'%' && escape != U'%')
+        ++p;
+    return p == np;
 }
 
 inline char32_t nextFolded(const unsigned char* s, std::size_t n, std::size_t& i) {
@@ -62,6 +121,8 @@ inline char32_t nextFolded(const unsigned char* s, std::size_t n, std::size_t& i
 struct LikePattern {
     std::string source;
     std::u32string folded;
+    bool ascii = false;      // every code point of the pattern is ASCII
+    std::string foldedAscii; // then: the folded pattern as bytes
 };
 
 void deletePattern(void* p) {
@@ -96,11 +157,28 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         fresh = std::make_unique<LikePattern>();
         fresh->source.assign(patternText);
         fresh->folded = foldText(patternText);
+        fresh->ascii = isAscii(patternText);
+        if (fresh->ascii) {
+            for (char32_t c : fresh->folded)
+                fresh->foldedAscii.push_back(static_cast<char>(c));
+        }
         pattern = fresh.get();
+    }
+    const std::string_view t = textOf(argv[1]);
+    if (pattern->ascii && (escape < 0x80) && isAscii(t)) {
+        // Bytes folded by table as they are compared; no decoding.
+        const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+        const auto& p = pattern->foldedAscii;
+        const bool match = likeImpl(
+            p, p.size(), t.size(), [s](std::size_t i) { return char32_t(kAscii.to[s[i]]); },
+            escape);
+        sqlite3_result_int(ctx, match ? 1 : 0);
+        if (fresh)
+            sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern);
+        return;
     }
     thread_local std::u32string text;
     text.clear();
-    const std::string_view t = textOf(argv[1]);
     const auto* s = reinterpret_cast<const unsigned char*>(t.data());
     for (std::size_t i = 0; i < t.size();)
         text.push_back(nextFolded(s, t.size(), i));
@@ -150,41 +228,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t escape) {
-    // Greedy match that backtracks only to the last "%": enough for "%" and "_" patterns.
-    std::size_t p = 0, t = 0;
-    std::size_t starP = std::u32string_view::npos, starT = 0;
-    while (t < text.size()) {
-        if (p < pattern.size()) {
-            const char32_t pc = pattern[p];
-            if (pc == U'%' && pc != escape) {
-                while (p < pattern.size() && pattern[p] == U'%' && escape != U'%')
-                    ++p;
-                starP = p;
-                starT = t;
-                continue;
-            }
-            if (pc == U'_' && pc != escape) {
-                ++p;
-                ++t;
-                continue;
-            }
-            std::size_t lit = p;
-            if (escape != 0 && pc == escape && p + 1 < pattern.size())
-                lit = p + 1;
-            if (pattern[lit] == text[t]) {
-                p = lit + 1;
-                ++t;
-                continue;
-            }
-        }
-        if (starP == std::u32string_view::npos)
-            return false;
-        p = starP;
-        t = ++starT;
-    }
-    while (p < pattern.size() && pattern[p] == U'%' && escape != U'%')
-        ++p;
-    return p == pattern.size();
+    return likeImpl(
+        pattern, pattern.size(), text.size(), [text](std::size_t i) { return text[i]; }, escape);
 }
 
 int installTextFunctions(sqlite3* db) {

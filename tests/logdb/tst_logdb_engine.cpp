@@ -59,6 +59,8 @@ private slots:
     void orderByIgnoresCaseForAllLetters();
     void datesOrderByValueAcrossAccessRange();
     void numbersOrderByValueNullsFirst();
+    void orderGivenByTheTableMatchesSqliteSort_data();
+    void orderGivenByTheTableMatchesSqliteSort();
     void writesAreRefused_data();
     void writesAreRefused();
     void errorsNameWhatFailed_data();
@@ -213,6 +215,55 @@ void EngineTest::numbersOrderByValueNullsFirst() {
              QStringList({"<null>", "9", "20", "100"}));
     QCOMPARE(column(*engine_, "select * from gagecheckout  order by GageID DESC", 4),
              QStringList({"100", "20", "9", "<null>"}));
+}
+
+void EngineTest::orderGivenByTheTableMatchesSqliteSort_data() {
+    QTest::addColumn<QString>("orderBy");   // handed to the table, which orders the rows
+    QTest::addColumn<QString>("reference"); // an expression: SQLite sorts the rows itself
+    QTest::newRow("text asc") << "GageUser ASC, ID"
+                              << "+GageUser ASC, +ID";
+    QTest::newRow("text desc") << "GageUser DESC, ID"
+                               << "+GageUser DESC, +ID";
+    QTest::newRow("text desc, ties in table order") << "GageUser DESC"
+                                                    << "+GageUser DESC, +rowid";
+    QTest::newRow("serial then user") << "SerialNumber, GageUser DESC, ID DESC"
+                                      << "+SerialNumber, +GageUser DESC, +ID DESC";
+    QTest::newRow("dates asc") << "CheckOutTime, ID"
+                               << "+CheckOutTime, +ID";
+    QTest::newRow("dates desc, ties in table order") << "CheckInTime DESC"
+                                                     << "+CheckInTime DESC, +rowid";
+    QTest::newRow("numbers desc") << "GageID DESC, ID"
+                                  << "+GageID DESC, +ID";
+    QTest::newRow("id desc") << "ID DESC"
+                             << "+ID DESC";
+    QTest::newRow("row id desc") << "rowid DESC"
+                                 << "+rowid DESC";
+}
+
+void EngineTest::orderGivenByTheTableMatchesSqliteSort() {
+    QFETCH(QString, orderBy);
+    QFETCH(QString, reference);
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.clear();
+    // Repeated users in mixed case, non-ASCII letters, nulls; whole-day dates (kept as
+    // integers) among dates with a time; IDs not in table order.
+    const char* users[] = {"anna", "Łukasz", "ANNA", "bob", "łukasz", "Ärger", "Bob", "zoe"};
+    const double days[] = {45000.0, 45000.5, -1.25, -1.0, 45000.0, 0.0, 2.75, 45000.5};
+    const std::int64_t ids[] = {5, 3, 9, 1, 7, 2, 8, 4};
+    for (int k = 0; k < 8; ++k) {
+        log.rows.push_back({Cell::text(k % 3 ? "S-1" : "s-2"), Cell::text(users[k]),
+                            Cell::date(days[k]), Cell::date(days[(k + 3) % 8]),
+                            Cell::integer(k % 4), Cell::integer(ids[k])});
+    }
+    log.rows.push_back(
+        {Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::integer(6)});
+    file_.changed();
+    const QString sql = QStringLiteral("select * from gagecheckout order by %1");
+    const QStringList expected = column(*engine_, sql.arg(reference), 5);
+    QCOMPARE(expected.size(), 9);
+    // Twice: the second time the table gives the order it kept from the first.
+    QCOMPARE(column(*engine_, sql.arg(orderBy), 5), expected);
+    QCOMPARE(column(*engine_, sql.arg(orderBy), 5), expected);
 }
 
 void EngineTest::writesAreRefused_data() {

@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace logdb;
 
 class TextAndDatesTest : public QObject {
@@ -11,6 +13,8 @@ class TextAndDatesTest : public QObject {
 private slots:
     void like_data();
     void like();
+    void likeInSql_data();
+    void likeInSql();
     void compare_data();
     void compare();
     void malformedUtf8IsReadWithoutOverrun();
@@ -89,6 +93,22 @@ void TextAndDatesTest::like_data() {
     QTest::newRow("apostrophe") << "%it's%"
                                 << "it's here"
                                 << "" << true;
+    // ASCII on one side only: letters whose folding crosses into ASCII.
+    QTest::newRow("ascii pattern, kelvin sign text") << "%k%"
+                                                     << "\u212A"
+                                                     << "" << true;
+    QTest::newRow("kelvin sign pattern, ascii text") << "%\u212A%"
+                                                     << "Kilo"
+                                                     << "" << true;
+    QTest::newRow("ascii pattern, long s text") << "ma_s"
+                                                << "maſS"
+                                                << "" << true;
+    QTest::newRow("ascii pattern, non-ascii at the end") << "abc"
+                                                         << "abcä"
+                                                         << "" << false;
+    QTest::newRow("ascii pattern, ascii text longer") << "ab_"
+                                                      << "abcd"
+                                                      << "" << false;
 }
 
 void TextAndDatesTest::like() {
@@ -100,6 +120,35 @@ void TextAndDatesTest::like() {
     const std::u32string t = foldText(text.toStdString());
     const char32_t e = escape.isEmpty() ? 0 : escape.toUcs4().at(0);
     QCOMPARE(likeMatch(p, t, e), match);
+}
+
+void TextAndDatesTest::likeInSql_data() {
+    like_data();
+}
+
+// The same cases through SQL, where texts and patterns of plain ASCII take a shorter road.
+void TextAndDatesTest::likeInSql() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QFETCH(QString, escape);
+    QFETCH(bool, match);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    QCOMPARE(installTextFunctions(db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql = escape.isEmpty() ? "SELECT ?2 LIKE ?1" : "SELECT ?2 LIKE ?1 ESCAPE ?3";
+    QCOMPARE(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
+    const QByteArray p = pattern.toUtf8(), t = text.toUtf8(), e = escape.toUtf8();
+    sqlite3_bind_text(stmt, 1, p.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, t.constData(), -1, SQLITE_TRANSIENT);
+    if (!escape.isEmpty())
+        sqlite3_bind_text(stmt, 3, e.constData(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt);
+    const int got = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_ROW);
+    QCOMPARE(got != 0, match);
 }
 
 void TextAndDatesTest::compare_data() {
@@ -122,6 +171,16 @@ void TextAndDatesTest::compare_data() {
                                            << "Łukasz" << -1;
     QTest::newRow("empty first") << ""
                                  << "a" << -1;
+    QTest::newRow("differs where ascii meets non-ascii") << "abz"
+                                                         << "abÄ" << -1;
+    QTest::newRow("non-ascii after an equal ascii run") << "ABä"
+                                                        << "abÄ" << 0;
+    QTest::newRow("equal prefix, non-ascii tail longer") << "abcä"
+                                                         << "ABC" << 1;
+    QTest::newRow("kelvin sign is k") << "\u212Aa"
+                                      << "KA" << 0;
+    QTest::newRow("long s is s, then a later difference") << "ſa"
+                                                          << "Sb" << -1;
 }
 
 void TextAndDatesTest::compare() {

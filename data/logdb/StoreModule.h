@@ -1,0 +1,26 @@
+// The SQLite virtual-table module through which query texts read the tables held in memory
+// (TableStore). It hands rows over in the order a query's ORDER BY asks for, so SQLite does
+// not sort them itself, and it offers no way to change a table.
+#pragma once
+
+#include "data/logdb/TableStore.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace logdb {
+
+inline constexpr const char* kStoreModule = "korvel_store";
+
+// The loaded tables by name, as given in "CREATE VIRTUAL TABLE name USING korvel_store".
+struct StoreRegistry {
+    std::map<std::string, std::shared_ptr<TableStore>> tables;
+};
+
+// Registers the module on the connection; it keeps the registry alive. Returns a SQLite code.
+int installStoreModule(sqlite3* db, std::shared_ptr<StoreRegistry> registry);
+
+} // namespace logdb

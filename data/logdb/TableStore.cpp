@@ -1,0 +1,380 @@
+#include "data/logdb/TableStore.h"
+
+#include "data/logdb/AccessDates.h"
+#include "data/logdb/TextFold.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <numeric>
+
+namespace logdb {
+namespace {
+
+constexpr std::size_t kCachedOrders = 3;
+
+std::int64_t bitsOf(double d) {
+    std::int64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+double doubleOf(std::int64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+bool contains(const std::string& upper, const char* part) {
+    return upper.find(part) != std::string::npos;
+}
+
+std::string quoted(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// Orders numbers by value, an integer against a double exactly (long double holds every
+// 64-bit integer on the platforms we build for; elsewhere the rare huge value may tie).
+int compareNumbers(bool aInt, std::int64_t a, bool bInt, std::int64_t b) {
+    if (aInt && bInt)
+        return (a > b) - (a < b);
+    const long double x = aInt ? static_cast<long double>(a) : doubleOf(a);
+    const long double y = bInt ? static_cast<long double>(b) : doubleOf(b);
+    return (x > y) - (x < y);
+}
+
+int classOf(std::uint8_t type) {
+    switch (type) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return 1;
+    case SQLITE_TEXT:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+int compareBytes(std::string_view a, std::string_view b) {
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0)
+        return c;
+    return (a.size() > b.size()) - (a.size() < b.size());
+}
+
+} // namespace
+
+TableStore::TableStore(std::vector<std::pair<std::string, std::string>> columns) {
+    for (auto& [name, declared] : columns) {
+        Column c;
+        c.name = std::move(name);
+        c.declared = std::move(declared);
+        // SQLite's rules for the affinity of a declared type.
+        std::string upper = c.declared;
+        for (char& ch : upper)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        const std::string collate = " COLLATE ";
+        const auto at = upper.find(collate);
+        const std::string type = upper.substr(0, at);
+        if (contains(type, "INT"))
+            c.affinity = Affinity::Integer;
+        else if (contains(type, "CHAR") || contains(type, "CLOB") || contains(type, "TEXT"))
+            c.affinity = Affinity::Text;
+        else if (contains(type, "BLOB") || type.empty())
+            c.affinity = Affinity::Blob;
+        else if (contains(type, "REAL") || contains(type, "FLOA") || contains(type, "DOUB"))
+            c.affinity = Affinity::Real;
+        else
+            c.affinity = Affinity::Numeric;
+        c.noCase = at != std::string::npos && upper.compare(at + collate.size(), std::string::npos,
+                                                            std::string(kNoCaseCollation)) == 0;
+        columns_.push_back(std::move(c));
+    }
+}
+
+std::string TableStore::schemaSql() const {
+    std::string sql = "CREATE TABLE x(";
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (k)
+            sql += ", ";
+        sql += quoted(columns_[k].name) + " " + columns_[k].declared;
+    }
+    return sql + ")";
+}
+
+void TableStore::reserve(std::size_t rows) {
+    for (Column& c : columns_) {
+        c.type.reserve(rows);
+        c.cell.reserve(rows);
+    }
+}
+
+std::uint32_t TableStore::intern(Column& c, std::string_view bytes) {
+    auto it = c.valueIndex.find(std::string(bytes));
+    if (it != c.valueIndex.end())
+        return it->second;
+    const auto id = static_cast<std::uint32_t>(c.values.size());
+    it = c.valueIndex.emplace(std::string(bytes), id).first;
+    c.values.emplace_back(it->first); // map nodes never move
+    c.hasNul.push_back(bytes.find('\0') != std::string_view::npos);
+    return id;
+}
+
+void TableStore::appendRow(const jet::Value* values, std::size_t count) {
+    using Kind = jet::Value::Kind;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        Column& c = columns_[k];
+        std::uint8_t type = SQLITE_NULL;
+        std::int64_t cell = 0;
+        bool isDouble = false;
+        double d = 0;
+        const jet::Value* v = k < count ? &values[k] : nullptr;
+        switch (v ? v->kind : Kind::Null) {
+        case Kind::Null:
+            break;
+        case Kind::Bool:
+            type = SQLITE_INTEGER;
+            cell = v->i ? -1 : 0;
+            break;
+        case Kind::Int:
+            type = SQLITE_INTEGER;
+            cell = v->i;
+            break;
+        case Kind::Money:
+            isDouble = true;
+            d = static_cast<double>(v->i) / 10000.0;
+            break;
+        case Kind::Double:
+            isDouble = true;
+            d = v->d;
+            break;
+        case Kind::DateTime:
+            isDouble = true;
+            d = linearFromAccess(v->d);
+            break;
+        case Kind::Decimal:
+            isDouble = true;
+            d = std::strtod(std::string(v->text).c_str(), nullptr);
+            break;
+        case Kind::Text:
+        case Kind::Guid:
+            type = SQLITE_TEXT;
+            cell = intern(c, v->text);
+            break;
+        case Kind::Bytes:
+            type = SQLITE_BLOB;
+            cell = intern(c, v->bytes);
+            break;
+        }
+        if (isDouble && !std::isnan(d)) {
+            type = SQLITE_FLOAT;
+            cell = bitsOf(d);
+            // A whole number in a numeric or integer column is stored as an integer.
+            if (c.affinity == Affinity::Numeric || c.affinity == Affinity::Integer) {
+                if (d > -9.2233720368547748e18 && d < 9.2233720368547748e18) {
+                    const auto i = static_cast<std::int64_t>(d);
+                    if (static_cast<double>(i) == d) {
+                        type = SQLITE_INTEGER;
+                        cell = i;
+                    }
+                }
+            }
+        }
+        c.type.push_back(type);
+        c.cell.push_back(cell);
+    }
+    ++rows_;
+}
+
+int TableStore::typeAt(std::size_t column, std::uint32_t row) const {
+    return columns_[column].type[row];
+}
+
+void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const {
+    const Column& c = columns_[column];
+    const std::int64_t cell = c.cell[row];
+    switch (c.type[row]) {
+    case SQLITE_INTEGER:
+        sqlite3_result_int64(ctx, cell);
+        break;
+    case SQLITE_FLOAT:
+        sqlite3_result_double(ctx, doubleOf(cell));
+        break;
+    case SQLITE_TEXT: {
+        const auto id = static_cast<std::size_t>(cell);
+        const std::string_view t = c.values[id];
+        // The stored bytes end in a NUL; a length of -1 tells SQLite so, and it reads the text
+        // in place rather than copy it to add one.
+        sqlite3_result_text(ctx, t.data(), c.hasNul[id] ? static_cast<int>(t.size()) : -1,
+                            SQLITE_STATIC);
+        break;
+    }
+    case SQLITE_BLOB: {
+        const std::string_view b = c.values[static_cast<std::size_t>(cell)];
+        sqlite3_result_blob(ctx, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
+        break;
+    }
+    default:
+        sqlite3_result_null(ctx);
+        break;
+    }
+}
+
+std::shared_ptr<const RowOrder> TableStore::order(const std::vector<SortKey>& keys) {
+    if (keys.size() == 1) {
+        for (auto it = cached_.begin(); it != cached_.end(); ++it) {
+            if (it->first == keys.front()) {
+                cached_.splice(cached_.begin(), cached_, it);
+                return cached_.front().second;
+            }
+        }
+    }
+    auto rows = std::make_shared<RowOrder>(rows_);
+    std::iota(rows->begin(), rows->end(), 0u);
+    // Stable sorts from the last key to the first leave the rows in the order of all keys.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        sortByKey(*rows, *key);
+    if (keys.size() == 1) {
+        cached_.emplace_front(keys.front(), rows);
+        if (cached_.size() > kCachedOrders)
+            cached_.pop_back();
+    }
+    return rows;
+}
+
+void TableStore::sortByKey(RowOrder& rows, const SortKey& key) const {
+    if (key.column < 0 || static_cast<std::size_t>(key.column) >= columns_.size()) {
+        // The row id: unique, so the order is fully given.
+        if (key.descending)
+            std::sort(rows.begin(), rows.end(), std::greater<>());
+        else
+            std::sort(rows.begin(), rows.end());
+        return;
+    }
+    sortByColumn(rows, columns_[static_cast<std::size_t>(key.column)], key.descending);
+}
+
+void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) const {
+    const std::size_t n = rows.size();
+    bool numbers = false, blobs = false;
+    for (std::uint8_t t : c.type) {
+        numbers = numbers || t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+        blobs = blobs || t == SQLITE_BLOB;
+    }
+    // Ranks of the distinct texts and blobs; equal texts (in the column's collation) share one.
+    const std::size_t distinct = c.values.size();
+    std::vector<std::uint32_t> textRank(distinct), blobRank(blobs ? distinct : 0);
+    const auto rank = [&](std::vector<std::uint32_t>& out, auto compare) {
+        std::vector<std::uint32_t> ids(distinct);
+        std::iota(ids.begin(), ids.end(), 0u);
+        std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return compare(c.values[a], c.values[b]) < 0;
+        });
+        std::uint32_t r = 0;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (k && compare(c.values[ids[k - 1]], c.values[ids[k]]) != 0)
+                ++r;
+            out[ids[k]] = r;
+        }
+    };
+    if (c.noCase)
+        rank(textRank, [](std::string_view a, std::string_view b) { return compareNoCase(a, b); });
+    else
+        rank(textRank, compareBytes);
+    if (blobs)
+        rank(blobRank, compareBytes);
+
+    if (!numbers) {
+        // Nulls, then texts, then blobs: a counting sort over ranks, stable in both directions.
+        const std::size_t buckets = 1 + 2 * distinct;
+        const auto bucketOf = [&](std::uint32_t row) -> std::size_t {
+            switch (c.type[row]) {
+            case SQLITE_TEXT:
+                return 1 + textRank[static_cast<std::size_t>(c.cell[row])];
+            case SQLITE_BLOB:
+                return 1 + distinct + blobRank[static_cast<std::size_t>(c.cell[row])];
+            default:
+                return 0;
+            }
+        };
+        std::vector<std::uint32_t> start(buckets + 1, 0);
+        for (std::uint32_t row : rows)
+            ++start[(descending ? buckets - 1 - bucketOf(row) : bucketOf(row)) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        RowOrder sorted(n);
+        for (std::uint32_t row : rows)
+            sorted[start[descending ? buckets - 1 - bucketOf(row) : bucketOf(row)]++] = row;
+        rows.swap(sorted);
+        return;
+    }
+
+    struct Entry {
+        std::int64_t value; // number, or rank
+        std::uint32_t row;
+        std::uint8_t cls;
+        bool isInt;
+    };
+    std::vector<Entry> entries(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t row = rows[k];
+        const std::uint8_t type = c.type[row];
+        Entry& e = entries[k];
+        e.row = row;
+        e.cls = static_cast<std::uint8_t>(classOf(type));
+        e.isInt = type != SQLITE_FLOAT;
+        e.value = type == SQLITE_TEXT   ? textRank[static_cast<std::size_t>(c.cell[row])]
+                  : type == SQLITE_BLOB ? blobRank[static_cast<std::size_t>(c.cell[row])]
+                  : type == SQLITE_NULL ? 0
+                                        : c.cell[row];
+    }
+    const auto compare = [](const Entry& a, const Entry& b) {
+        if (a.cls != b.cls)
+            return a.cls < b.cls ? -1 : 1;
+        return compareNumbers(a.isInt, a.value, b.isInt, b.value);
+    };
+    const auto before = [&](const Entry& a, const Entry& b) {
+        return descending ? compare(b, a) < 0 : compare(a, b) < 0;
+    };
+    // Already in order (the usual case for an ID): nothing to do. Strictly the other way
+    // round: reversing keeps every tie (there is none) in place.
+    bool inOrder = true, reversed = true;
+    for (std::size_t k = 1; k < n && (inOrder || reversed); ++k) {
+        inOrder = inOrder && !before(entries[k], entries[k - 1]);
+        reversed = reversed && before(entries[k], entries[k - 1]);
+    }
+    if (inOrder)
+        return;
+    if (reversed) {
+        std::reverse(rows.begin(), rows.end());
+        return;
+    }
+    std::stable_sort(entries.begin(), entries.end(), before);
+    for (std::size_t k = 0; k < n; ++k)
+        rows[k] = entries[k].row;
+}
+
+std::size_t TableStore::memoryBytes() const {
+    std::size_t total = 0;
+    for (const Column& c : columns_) {
+        total += c.type.capacity() + c.cell.capacity() * sizeof(std::int64_t) +
+                 c.values.capacity() * sizeof(std::string_view);
+        for (const auto& [bytes, id] : c.valueIndex)
+            total += bytes.capacity() + 48;
+    }
+    for (const auto& entry : cached_)
+        total += entry.second->capacity() * sizeof(std::uint32_t);
+    return total;
+}
+
+} // namespace logdb

@@ -1,0 +1,86 @@
+// One Access table held in memory column by column, with the row orders that queries ask for.
+// Each column keeps a type byte and eight bytes per row; texts and blobs are kept once per
+// distinct value (a log repeats its users and serial numbers), so a cell of text is an index.
+// Row orders follow SQLite's rules for the column's collation (nulls first, then numbers by
+// value, texts without regard to case, blobs bytewise); rows that tie keep their table order.
+#pragma once
+
+#include "data/jet/JetTypes.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace logdb {
+
+// One term of an ORDER BY: a column index (-1 for the row id) and its direction.
+struct SortKey {
+    int column = -1;
+    bool descending = false;
+    bool operator==(const SortKey& o) const {
+        return column == o.column && descending == o.descending;
+    }
+};
+
+using RowOrder = std::vector<std::uint32_t>;
+
+class TableStore {
+public:
+    // `columns`: name and declared SQLite type (with its collation, if any) of each column.
+    explicit TableStore(std::vector<std::pair<std::string, std::string>> columns);
+
+    // Room for `rows` rows without regrowing.
+    void reserve(std::size_t rows);
+    // Appends one row; values past `count` are null. Values are stored as SQLite would store
+    // them in a column of the declared type (a whole-number double in a numeric column
+    // becomes an integer; NaN becomes null).
+    void appendRow(const jet::Value* values, std::size_t count);
+
+    std::size_t rowCount() const { return rows_; }
+    std::size_t columnCount() const { return columns_.size(); }
+    // "CREATE TABLE x(...)" with the columns' names and declared types.
+    std::string schemaSql() const;
+
+    // The cell as a SQLite result; texts and blobs are handed over without a copy.
+    void result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const;
+    int typeAt(std::size_t column, std::uint32_t row) const;
+
+    // Rows in the order of `keys` (the row order of the table for ties). Orders of one key are
+    // kept for the next query; a second sort by the same column costs nothing.
+    std::shared_ptr<const RowOrder> order(const std::vector<SortKey>& keys);
+
+    // Bytes held, for the benchmark.
+    std::size_t memoryBytes() const;
+
+private:
+    enum class Affinity : std::uint8_t { Text, Numeric, Integer, Real, Blob };
+    struct Column {
+        std::string name;
+        std::string declared;
+        Affinity affinity = Affinity::Blob;
+        bool noCase = false;                  // texts compare without regard to case
+        std::vector<std::uint8_t> type;       // SQLITE_INTEGER, _FLOAT, _TEXT, _BLOB, _NULL
+        std::vector<std::int64_t> cell;       // integer, double's bits, or index into `values`
+        std::vector<std::string_view> values; // distinct texts and blobs
+        std::unordered_map<std::string, std::uint32_t> valueIndex; // owns the bytes of `values`
+        std::vector<bool> hasNul; // per distinct value: holds a NUL byte before its end
+    };
+
+    std::uint32_t intern(Column& c, std::string_view bytes);
+    void sortByKey(RowOrder& rows, const SortKey& key) const;
+    void sortByColumn(RowOrder& rows, const Column& c, bool descending) const;
+
+    std::vector<Column> columns_;
+    std::size_t rows_ = 0;
+    // Most recently used first; few entries, each a row order of the whole table.
+    std::list<std::pair<SortKey, std::shared_ptr<const RowOrder>>> cached_;
+};
+
+} // namespace logdb
