@@ -16,6 +16,12 @@ enum Mode { QueryTexts = 0, Loading = 1 };
 // reads it again rather than trust the stamp.
 constexpr std::int64_t kRacyWindowNs = 3'000'000'000LL;
 
+// How often a query reads the file afresh when it changes while a table is being read.
+constexpr int kReadAttempts = 3;
+
+// A table was read while the file changed: its rows may come from two states of the file.
+struct ChangedWhileRead {};
+
 // Query texts may only read. The engine's own loading switches the mode for its statements.
 int authorize(void* arg, int action, const char*, const char*, const char*, const char*) {
     if (*static_cast<const int*>(arg) == Loading)
@@ -142,6 +148,22 @@ void LogEngine::reopenIfChanged() {
     connect();
 }
 
+bool LogEngine::changedSinceOpened() const {
+    try {
+        return access_.stamp(path_.toStdString()) != stamp_;
+    } catch (const std::exception&) {
+        return true; // gone or unreadable now
+    }
+}
+
+void LogEngine::discardChangedRead() {
+    // Nothing read from this state of the file may be shown: drop every loaded table and
+    // open the file afresh at the next attempt.
+    resetDatabase();
+    stampRacy_ = true;
+    throw ChangedWhileRead{};
+}
+
 bool LogEngine::loadMissingTable(const std::string& missing, const QString& text) {
     std::string stored;
     try {
@@ -157,6 +179,8 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
         ModeGuard loading(mode_, Loading);
         loadTable(db_.get(), *stores_, *source_, info);
     } catch (const std::exception& e) {
+        if (changedSinceOpened())
+            discardChangedRead();
         // The tables loaded so far may be of an older state of the file than the rest of
         // it: start afresh at the next open.
         stampRacy_ = true;
@@ -164,6 +188,9 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
                   QStringLiteral("cannot read table \"%1\": %2")
                       .arg(qs(stored.empty() ? missing : stored), QString::fromUtf8(e.what())));
     }
+    // The reader walks the file page by page: a write meanwhile may have mixed two states.
+    if (changedSinceOpened())
+        discardChangedRead();
     loaded_.insert(stored);
     ++loadCount_;
     if (sqlite3_stricmp(stored.c_str(), missing.c_str()) != 0) {
@@ -183,6 +210,18 @@ void LogEngine::failQuery(const QString& text, const QString& reason) const {
 }
 
 Statement LogEngine::prepare(const QString& text) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return prepareOnce(text);
+        } catch (const ChangedWhileRead&) {
+            if (attempt == kReadAttempts)
+                failQuery(text, QStringLiteral("the file kept changing while it was read; "
+                                               "try again when it is no longer being written"));
+        }
+    }
+}
+
+Statement LogEngine::prepareOnce(const QString& text) {
     if (!source_)
         connect();
     else

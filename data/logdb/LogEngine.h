@@ -29,8 +29,9 @@ public:
     bool isConnected() const { return source_ != nullptr; }
 
     // Compiles `text` for running, after loading the tables it reads (again, if the file
-    // changed since they were loaded). Only a single reading statement is accepted. Throws
-    // AppError naming what failed.
+    // changed since they were loaded). Only a single reading statement is accepted. A table
+    // read while the file changed is thrown away and the file read afresh, a few times at
+    // most. Throws AppError naming what failed.
     Statement prepare(const QString& text);
 
     // For tests and the benchmark: how many table loads the engine has done so far, and the
@@ -42,7 +43,10 @@ public:
     std::size_t tableBytes() const;
 
 private:
+    Statement prepareOnce(const QString& text);
     void reopenIfChanged();
+    bool changedSinceOpened() const;
+    [[noreturn]] void discardChangedRead();
     void resetDatabase();
     void exec(const char* sql);
     bool loadMissingTable(const std::string& missing, const QString& text);

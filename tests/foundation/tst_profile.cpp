@@ -26,6 +26,20 @@ QByteArray utf16File(const QString& text) {
     return bytes;
 }
 
+// Bytes that are no INI text: NULs, lone CRs and LFs, every byte value; the same each run.
+// The last byte is a plain letter, so the file does not end with a line end.
+QByteArray garbage(int size) {
+    QByteArray bytes(size, '\0');
+    quint32 state = 12345;
+    for (char& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = char(state >> 23);
+    }
+    bytes[0] = 'G'; // not a UTF-16 byte-order mark
+    bytes[size - 1] = 'x';
+    return bytes;
+}
+
 // The 3000-character value: a run of digits, so any cut shows where it happened.
 QString longValue() {
     QString value;
@@ -55,6 +69,9 @@ private slots:
     void refusedWrites_data();
     void refusedWrites();
     void unwritableFolder();
+    void folderNobodyMayWrite();
+    void hostileFiles_data();
+    void hostileFiles();
     void windows1252RoundTrip();
 
 private:
@@ -316,6 +333,71 @@ void TestProfile::unwritableFolder() {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(failed);
     QCOMPARE(fileBytes(), QByteArray("[Korvel]\r\nKey=old\r\n"));
+}
+
+void TestProfile::folderNobodyMayWrite() {
+    // The kernel's process folder takes no new files, not even from an administrator.
+    const QString target = QStringLiteral("/proc/Korvel.ini");
+    if (!QFileInfo(QStringLiteral("/proc/self")).isDir())
+        QSKIP("no /proc on this system");
+    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                                 QStringLiteral("dflt"), target),
+             QStringLiteral("dflt"));
+    try {
+        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
+                             target);
+        QFAIL("the write did not fail");
+    } catch (const AppError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + target);
+    }
+    QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestProfile::hostileFiles_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("read");          // the value of Key; the default is "dflt"
+    QTest::addColumn<QByteArray>("afterWrite"); // the file once Key is set to "new"
+
+    QByteArray sections;
+    for (int i = 0; sections.size() < 10 * 1024 * 1024; ++i)
+        sections += "[S" + QByteArray::number(i) + "]\r\nK=v\r\n";
+    QTest::newRow("10 MB of other sections") << sections + "[Korvel]\r\nKey=far\r\n"
+                                             << "far" << sections + "[Korvel]\r\nKey=new\r\n";
+    QTest::newRow("a 10 MB value")
+        << "[Korvel]\r\nKey=" + QByteArray(10 * 1024 * 1024, 'v') + "\r\nOther=1\r\n"
+        << QString(kProfileValueMaxLength, QLatin1Char('v'))
+        << QByteArray("[Korvel]\r\nKey=new\r\nOther=1\r\n");
+    QTest::newRow("binary garbage")
+        << garbage(65536) << "dflt" << garbage(65536) + "\r\n[Korvel]\r\nKey=new\r\n";
+    const QByteArray wideGarbage = "\xFF\xFE" + garbage(65536);
+    QTest::newRow("binary garbage after a UTF-16 mark")
+        << wideGarbage << "dflt"
+        << wideGarbage + utf16File(QStringLiteral("\r\n[Korvel]\r\nKey=new\r\n")).mid(2);
+    QTest::newRow("UTF-16 with an odd byte count")
+        << utf16File(QStringLiteral("[Korvel]\r\nKey=value\r\n")) + 'A' << "value"
+        << utf16File(QStringLiteral("[Korvel]\r\nKey=new\r\n"));
+    QTest::newRow("UTF-16 mark and one byte")
+        << QByteArray("\xFF\xFE"
+                      "A")
+        << "dflt" << utf16File(QStringLiteral("[Korvel]\r\nKey=new\r\n"));
+}
+
+void TestProfile::hostileFiles() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, read);
+    QFETCH(QByteArray, afterWrite);
+    putFile(file);
+    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                                 QStringLiteral("dflt"), path_),
+             read);
+    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
+                         path_);
+    const QByteArray after = fileBytes();
+    QCOMPARE(after.size(), afterWrite.size());
+    QVERIFY(after == afterWrite); // no dump of megabytes on failure
+    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                                 QStringLiteral("dflt"), path_),
+             QStringLiteral("new"));
 }
 
 void TestProfile::windows1252RoundTrip() {

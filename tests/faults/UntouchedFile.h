@@ -1,0 +1,79 @@
+// Watches a database file that a test opens: when the guard goes out of scope, the file's
+// bytes and modification time must be as they were, and nothing may have appeared or gone
+// beside it (a journal, a lock file). Changes the test itself makes on purpose are taken in
+// with rebase().
+#pragma once
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <sys/stat.h>
+
+class UntouchedFile {
+public:
+    explicit UntouchedFile(QString path) : path_(std::move(path)), state_(capture(path_)) {}
+    ~UntouchedFile() {
+        if (QTest::currentTestFailed())
+            return;
+        const QString what = difference();
+        if (!what.isEmpty())
+            QTest::qFail(qPrintable(what), __FILE__, __LINE__);
+    }
+    UntouchedFile(const UntouchedFile&) = delete;
+    UntouchedFile& operator=(const UntouchedFile&) = delete;
+
+    // The test changed the file itself: its present state is the one to keep from now on.
+    void rebase() { state_ = capture(path_); }
+
+    // What differs from the kept state; empty when nothing does.
+    QString difference() const {
+        const State now = capture(path_);
+        QStringList out;
+        if (now.exists != state_.exists)
+            out << QStringLiteral("the file %1").arg(now.exists ? "appeared" : "is gone");
+        if (now.sha256 != state_.sha256)
+            out << QStringLiteral("its bytes changed");
+        if (now.mtimeNs != state_.mtimeNs)
+            out << QStringLiteral("its modification time changed");
+        if (now.folder != state_.folder)
+            out << QStringLiteral("the folder now holds [%1] instead of [%2]")
+                       .arg(now.folder.join(", "), state_.folder.join(", "));
+        return out.isEmpty() ? QString()
+                             : QStringLiteral("%1: %2").arg(path_, out.join(QStringLiteral("; ")));
+    }
+
+private:
+    struct State {
+        bool exists = false;
+        QByteArray sha256;
+        long long mtimeNs = 0;
+        QStringList folder;
+    };
+
+    static State capture(const QString& path) {
+        State s;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            s.exists = true;
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            hash.addData(&file);
+            s.sha256 = hash.result();
+        }
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            s.mtimeNs = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL +
+                        info.st_mtim.tv_nsec;
+        s.folder = QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                   QDir::NoDotAndDotDot);
+        return s;
+    }
+
+    QString path_;
+    State state_;
+};
