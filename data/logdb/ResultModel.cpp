@@ -2,6 +2,7 @@
 
 #include "app/AppError.h"
 #include "data/logdb/AccessDates.h"
+#include "data/logdb/SqlValues.h"
 #include "data/logdb/TableLoader.h"
 
 #include <QLocale>
@@ -11,18 +12,6 @@
 
 namespace logdb {
 namespace {
-
-std::int64_t bitsOf(double d) {
-    std::int64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits;
-}
-
-double doubleOf(std::int64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
 
 bool declaredAs(const char* decl, const char* type) {
     return decl && sqlite3_stricmp(decl, type) == 0;

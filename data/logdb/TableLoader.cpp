@@ -33,16 +33,6 @@ private:
 
 } // namespace
 
-std::string quoteIdentifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string declaredType(const jet::Column& column) {
     switch (static_cast<ColumnType>(column.type)) {
     case ColumnType::Bool:

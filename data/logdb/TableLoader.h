@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/jet/JetReader.h"
+#include "data/logdb/SqlValues.h"
 #include "data/logdb/StoreModule.h"
 
 #include <sqlite3.h>
@@ -16,9 +17,6 @@ namespace logdb {
 std::string declaredType(const jet::Column& column);
 inline constexpr const char* kDateTimeType = "DATETIME";
 inline constexpr const char* kBooleanType = "BOOLEAN";
-
-// SQLite identifier quoting: "name" with inner quotes doubled.
-std::string quoteIdentifier(const std::string& name);
 
 // Reads every row of the table into a store, then creates the table over it (a virtual
 // table of the store module, registered in `registry`). On failure nothing of the table is

@@ -1,6 +1,7 @@
 #include "data/logdb/TableStore.h"
 
 #include "data/logdb/AccessDates.h"
+#include "data/logdb/SqlValues.h"
 #include "data/logdb/TextFold.h"
 
 #include <algorithm>
@@ -16,30 +17,8 @@ namespace {
 
 constexpr std::size_t kCachedOrders = 3;
 
-std::int64_t bitsOf(double d) {
-    std::int64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    return bits;
-}
-
-double doubleOf(std::int64_t bits) {
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
-
 bool contains(const std::string& upper, const char* part) {
     return upper.find(part) != std::string::npos;
-}
-
-std::string quoted(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
 }
 
 // Orders numbers by value, an integer against a double exactly (long double holds every
@@ -108,7 +87,7 @@ std::string TableStore::schemaSql() const {
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k)
             sql += ", ";
-        sql += quoted(columns_[k].name) + " " + columns_[k].declared;
+        sql += quoteIdentifier(columns_[k].name) + " " + columns_[k].declared;
     }
     return sql + ")";
 }
