@@ -4,6 +4,20 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh"
+"$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKORVEL_BUILD_BENCH=ON
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+
+# The suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks off
+# (KORVEL_SANITIZERS=0 skips this). Leaks inside Qt's and the system's libraries, which are
+# not instrumented, are listed in tests/lsan.supp; leaks in our code still fail.
+if [ "${KORVEL_SANITIZERS:-1}" = 1 ]; then
+    asan="${KORVEL_ASAN_BUILD_DIR:-$here/build-asan}"
+    KORVEL_BUILD_DIR="$asan" "$here/scripts/build.sh" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF
+    cd "$asan"
+    QT_QPA_PLATFORM=offscreen \
+        ASAN_OPTIONS="detect_leaks=1" \
+        LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        ctest --output-on-failure -j "$(nproc)"
+fi

@@ -56,6 +56,25 @@ private:
     ColumnLayout& grid_;
 };
 
+// Throws the error that applying the text would end with. Called only for a text that cannot
+// describe `count` columns (its flags section is missing or shorter), before the grid grows:
+// a damaged settings file could otherwise ask for hundreds of millions of columns.
+[[noreturn]] void failUndescribedCount(const QStringList& sections, int count) {
+    if (sections.size() < 3)
+        failIndex(2);
+    if (!sections[2].isEmpty()) {
+        const Entries order(sections[2]);
+        for (int position = 0; position < count; ++position) {
+            const int column = order.intAt(position);
+            if (column < 0 || column >= count)
+                failIndex(column);
+        }
+    }
+    if (sections.size() < 4)
+        failIndex(3);
+    failIndex(count - 1);
+}
+
 } // namespace
 
 QString columnStatesToString(const ColumnLayout& grid) {
@@ -87,6 +106,9 @@ void stringToColumnStates(ColumnLayout& grid, const QString& text) {
     const int count = toInt(section(0));
     if (count < 0)
         failIndex(count);
+    if (count > grid.columnCount() &&
+        (sectionTexts.size() < 4 || count > Entries(sectionTexts[3]).size()))
+        failUndescribedCount(sectionTexts, count);
     grid.setColumnCount(count);
 
     const QString& orderText = section(2);
