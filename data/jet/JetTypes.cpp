@@ -133,3 +133,33 @@ std::string isoDateTime(double accessDays) {
 }
 
 } // namespace jet
+
+namespace jet {
+
+int fixedValueSize(std::uint8_t type) {
+    switch (static_cast<ColumnType>(type)) {
+    case ColumnType::Bool:
+        return 0;
+    case ColumnType::Byte:
+        return 1;
+    case ColumnType::Int:
+        return 2;
+    case ColumnType::Long:
+    case ColumnType::Float:
+    case ColumnType::Complex:
+        return 4;
+    case ColumnType::Money:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+    case ColumnType::BigInt:
+        return 8;
+    case ColumnType::Guid:
+        return 16;
+    case ColumnType::Numeric:
+        return 17;
+    default:
+        return -1;
+    }
+}
+
+} // namespace jet

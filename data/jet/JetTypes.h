@@ -31,20 +31,24 @@ enum class ColumnType : std::uint8_t {
     BigInt = 0x13,   // ACE Large Number: 64 bit
 };
 
+// Bytes a value of a fixed-length type takes in a row (Yes/No none: it lives in the null
+// mask), or -1 for a variable-length or unknown type.
+int fixedValueSize(std::uint8_t type);
+
 // Human name of an Access type ("Text", "Long Integer", ...); unknown codes as "Type 0xNN".
 std::string columnTypeName(std::uint8_t code);
 
 struct Column {
-    std::string name;          // UTF-8
-    std::uint8_t type = 0;     // a ColumnType code (unknown codes are kept and read as bytes)
-    std::uint16_t size = 0;    // declared size in bytes (Text: bytes, i.e. 2 per character on Jet 4)
+    std::string name;       // UTF-8
+    std::uint8_t type = 0;  // a ColumnType code (unknown codes are kept and read as bytes)
+    std::uint16_t size = 0; // declared size in bytes (Text: bytes, i.e. 2 per character on Jet 4)
     std::uint8_t precision = 0; // Numeric only
     std::uint8_t scale = 0;     // Numeric only
     bool autoNumber = false;
 };
 
 struct TableInfo {
-    std::string name;          // UTF-8, as stored
+    std::string name;            // UTF-8, as stored
     std::vector<Column> columns; // in column-number order, deleted columns omitted
     std::uint32_t rowCount = 0;  // the count kept in the table definition
 };

@@ -35,29 +35,8 @@ std::vector<std::uint8_t> readDefinitionPages(PageSource& source, std::uint32_t 
 }
 
 std::uint16_t fixedSizeOf(std::uint8_t type, std::uint16_t declared) {
-    switch (static_cast<ColumnType>(type)) {
-    case ColumnType::Bool:
-        return 0;
-    case ColumnType::Byte:
-        return 1;
-    case ColumnType::Int:
-        return 2;
-    case ColumnType::Long:
-    case ColumnType::Float:
-    case ColumnType::Complex:
-        return 4;
-    case ColumnType::Money:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-    case ColumnType::BigInt:
-        return 8;
-    case ColumnType::Guid:
-        return 16;
-    case ColumnType::Numeric:
-        return 17;
-    default:
-        return declared;
-    }
+    const int size = fixedValueSize(type);
+    return size >= 0 ? static_cast<std::uint16_t>(size) : declared;
 }
 
 } // namespace

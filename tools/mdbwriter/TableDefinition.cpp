@@ -21,27 +21,8 @@ constexpr std::uint32_t maxDefinitionPages = 64;
 
 // Bytes a fixed column takes in the row; 0 for variable-length types.
 std::uint16_t fixedSizeOf(ColumnType type) {
-    switch (type) {
-    case ColumnType::Bool:
-        return 0;
-    case ColumnType::Byte:
-        return 1;
-    case ColumnType::Int:
-        return 2;
-    case ColumnType::Long:
-    case ColumnType::Float:
-        return 4;
-    case ColumnType::Money:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-        return 8;
-    case ColumnType::Guid:
-        return 16;
-    case ColumnType::Numeric:
-        return 17;
-    default:
-        return 0;
-    }
+    return static_cast<std::uint16_t>(
+        std::max(0, jet::fixedValueSize(static_cast<std::uint8_t>(type))));
 }
 
 bool isFixed(ColumnType type) {
