@@ -32,9 +32,8 @@ class TestRefresh : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempDataFolder> folder;
-    std::unique_ptr<TDataModule1> module;
-    std::unique_ptr<TMainForm> form;
-    ErrorDialogs previousDialogs;
+    std::unique_ptr<RunningViewer> viewer;
+    TMainForm* form = nullptr;
     QStringList errors;
     QString path;
     std::unique_ptr<UntouchedFile> untouched; // from before the first open to after the last
@@ -63,28 +62,15 @@ void TestRefresh::init() {
     writeLog(path, kOld, kRows);
     setModifiedSecondsAgo(path, 3600);
     untouched = std::make_unique<UntouchedFile>(path);
-    previousDialogs = set_error_dialogs({[this](const QString& m) { errors << m; },
-                                         [this](const QString& m) {
-                                             errors << QStringLiteral("Application Error: ") + m;
-                                         }});
-    module = std::make_unique<TDataModule1>();
-    DataModule1 = module.get();
-    module->DataModuleCreate();
-    form = std::make_unique<TMainForm>();
-    MainForm = form.get();
-    form->FormCreate();
-    form->resize(1000, 600);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    viewer = std::make_unique<RunningViewer>(errors);
+    form = viewer->form();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
     QCOMPARE(shownSerials(), expectedSerials(kOld, kRows));
 }
 
 void TestRefresh::cleanup() {
-    form.reset();
-    MainForm = nullptr;
-    module.reset();
-    DataModule1 = nullptr;
-    set_error_dialogs(previousDialogs);
+    form = nullptr;
+    viewer.reset();
     untouched.reset();
     folder.reset();
 }
@@ -171,7 +157,7 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     QVERIFY2(errors[0].contains(path), qPrintable(errors[0]));
     QCOMPARE(shownSerials(), QStringList()); // nothing of the file as it was
     QCOMPARE(form->TMSFMXGrid1->Cells(5, 0), QStringLiteral("Log ID"));
-    QVERIFY(!module->CheckOutQuery->Active());
+    QVERIFY(!viewer->module()->CheckOutQuery->Active());
     refresh(); // still broken: told again, still empty
     QCOMPARE(errors.size(), 2);
     QCOMPARE(shownSerials(), QStringList());

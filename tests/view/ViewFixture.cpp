@@ -1,5 +1,8 @@
 #include "ViewFixture.h"
 
+#include "data/DataUnit.h"
+#include "view/MainUnit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -66,4 +69,30 @@ std::unique_ptr<fake::File> sample_log() {
     table.rows.push_back(fake::logRow("SN-010", "dave", 45305.25, 0, 40, 4));
     file->tables.push_back(std::move(table));
     return file;
+}
+
+RunningViewer::RunningViewer(QStringList& errors,
+                             const std::function<void(TDataModule1&)>& prepare) {
+    previousDialogs_ = set_error_dialogs({[&errors](const QString& m) { errors << m; },
+                                          [&errors](const QString& m) {
+                                              errors << QStringLiteral("Application Error: ") + m;
+                                          }});
+    module_ = std::make_unique<TDataModule1>();
+    DataModule1 = module_.get();
+    if (prepare)
+        prepare(*module_);
+    module_->DataModuleCreate();
+    form_ = std::make_unique<TMainForm>();
+    MainForm = form_.get();
+    form_->FormCreate();
+    form_->resize(1000, 600);
+    form_->show();
+}
+
+RunningViewer::~RunningViewer() {
+    form_.reset();
+    MainForm = nullptr;
+    module_.reset();
+    DataModule1 = nullptr;
+    set_error_dialogs(previousDialogs_);
 }

@@ -3,13 +3,20 @@
 // there. The log file's content comes from a fake Access source held in memory.
 #pragma once
 
+#include "app/ErrorDialog.h"
 #include "app/PlatformServices.h"
 #include "tests/logdb/FakeSource.h"
 
 #include <QString>
 #include <QTemporaryDir>
 
+#include <QStringList>
+
+#include <functional>
 #include <memory>
+
+class TDataModule1;
+class TMainForm;
 
 class TempDataFolder : public AppPlatformServices {
 public:
@@ -42,6 +49,27 @@ private:
     QTemporaryDir dir_;
     QString dataFolder_;
     std::unique_ptr<ScopedPlatformServices> scoped_;
+};
+
+// The data module and the main window made and shown as start-up makes them, with every
+// error box recorded in `errors` instead of shown; the globals point at them while they
+// live. `prepare` runs on the data module before its creation handler (e.g. to give it a
+// fake Access source).
+class RunningViewer {
+public:
+    explicit RunningViewer(QStringList& errors,
+                           const std::function<void(TDataModule1&)>& prepare = {});
+    ~RunningViewer();
+    RunningViewer(const RunningViewer&) = delete;
+    RunningViewer& operator=(const RunningViewer&) = delete;
+
+    TDataModule1* module() const { return module_.get(); }
+    TMainForm* form() const { return form_.get(); }
+
+private:
+    ErrorDialogs previousDialogs_;
+    std::unique_ptr<TDataModule1> module_;
+    std::unique_ptr<TMainForm> form_;
 };
 
 // The check-out log: entry n has ID n.

@@ -50,9 +50,9 @@ class TestMainForm : public QObject {
 
     std::unique_ptr<TempDataFolder> folder;
     std::unique_ptr<fake::File> log;
-    std::unique_ptr<TDataModule1> module;
-    std::unique_ptr<TMainForm> form;
-    ErrorDialogs previousDialogs;
+    std::unique_ptr<RunningViewer> viewer;
+    TDataModule1* module = nullptr;
+    TMainForm* form = nullptr;
     QStringList errors;
     int opens = 0;
 
@@ -66,21 +66,12 @@ private slots:
         folder = std::make_unique<TempDataFolder>();
         log = sample_log();
         folder->createDatabaseFile();
-        previousDialogs = set_error_dialogs({[this](const QString& m) { errors << m; },
-                                             [this](const QString& m) {
-                                                 errors
-                                                     << QStringLiteral("Application Error: ") + m;
-                                             }});
-        module = std::make_unique<TDataModule1>();
-        DataModule1 = module.get();
-        module->CheckOutConnection->setSourceAccess(log->access());
-        module->DataModuleCreate();
-        form = std::make_unique<TMainForm>();
-        MainForm = form.get();
-        form->FormCreate();
-        form->resize(1000, 600);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        viewer = std::make_unique<RunningViewer>(errors, [this](TDataModule1& m) {
+            m.CheckOutConnection->setSourceAccess(log->access());
+        });
+        module = viewer->module();
+        form = viewer->form();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
         connect(module->CheckOutQuery, &TFDQuery::activeChanged, this, [this](bool active) {
             if (active)
                 ++opens;
@@ -88,11 +79,9 @@ private slots:
     }
 
     void cleanup() {
-        form.reset();
-        MainForm = nullptr;
-        module.reset();
-        DataModule1 = nullptr;
-        set_error_dialogs(previousDialogs);
+        form = nullptr;
+        module = nullptr;
+        viewer.reset();
         log.reset();
         folder.reset();
     }
@@ -122,7 +111,7 @@ private slots:
 
         // Keyboard order: Refresh, filter box, drop-down, grid.
         form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form));
         form->RefreshButton->setFocus();
         QWidget* expected[] = {form->TMSFMXSearchEdit1, form->ComboBox1, grid()};
         for (QWidget* next : expected) {
@@ -136,7 +125,7 @@ private slots:
         form->resize(1200, 800);
         QCOMPARE(grid()->width() - before.width(), 200);
         QCOMPARE(grid()->height() - before.height(), 200);
-        QCOMPARE(grid()->mapTo(form.get(), QPoint(0, 0)), QPoint(12, 63 + 44));
+        QCOMPARE(grid()->mapTo(form, QPoint(0, 0)), QPoint(12, 63 + 44));
     }
 
     // Each column keeps its own direction: clicks on columns 1, 2, 1 give ASC, ASC, DESC.
