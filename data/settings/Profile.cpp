@@ -2,12 +2,14 @@
 
 #include "app/AppError.h"
 #include "data/settings/AnsiCodePage.h"
+#include "data/settings/DiskSync.h"
 #include "data/settings/ProfileText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -71,17 +73,32 @@ bool isReadOnly(const QFileInfo& info) {
     return !info.isWritable() || (info.permissions() & anyWrite) == 0;
 }
 
+// The default as the Windows functions give it back: without its trailing blanks, then cut.
+QString returnedDefault(const QString& defaultValue) {
+    qsizetype end = defaultValue.size();
+    while (end > 0 && defaultValue[end - 1] == QLatin1Char(' '))
+        --end;
+    return defaultValue.left(std::min<qsizetype>(end, kProfileValueMaxLength));
+}
+
+// Writes `bytes` over the open file from its start, cuts the file to their length and hands it
+// to the disk.
+bool overwrite(QFile& file, const QByteArray& bytes) {
+    return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
+           sync_to_disk(file);
+}
+
 } // namespace
 
 QString read_profile_string(const QString& section, const QString& key, const QString& defaultValue,
                             const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return defaultValue.left(kProfileValueMaxLength);
+        return returnedDefault(defaultValue);
     const ProfileFile profile = decode(file.readAll());
     QString value;
     if (!ProfileText(profile.text).find(section, key, value))
-        return defaultValue.left(kProfileValueMaxLength);
+        return returnedDefault(defaultValue);
     if (value.size() >= 2 && value.front() == value.back() &&
         (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
         value = value.mid(1, value.size() - 2);
@@ -90,32 +107,34 @@ QString read_profile_string(const QString& section, const QString& key, const QS
 
 void write_profile_string(const QString& section, const QString& key, const QString& value,
                           const QString& fileName) {
-    ProfileFile profile;
     const QFileInfo info(fileName);
-    if (info.exists()) {
-        if (info.isDir() || isReadOnly(info))
-            failWrite(fileName);
-        QFile current(fileName);
-        if (!current.open(QIODevice::ReadOnly))
-            failWrite(fileName);
-        profile = decode(current.readAll());
-        if (current.error() != QFileDevice::NoError)
-            failWrite(fileName);
-    }
+    const bool existed = info.exists();
+    if (existed && (info.isDir() || isReadOnly(info)))
+        failWrite(fileName);
 
+    // The file is read and written back through one handle, in place: it keeps its owner,
+    // group, permissions and links, and the write needs nothing else in the folder, which may
+    // take no new files.
+    QFile file(fileName);
+    const QIODevice::OpenMode how = QIODevice::ReadWrite | QIODevice::Unbuffered |
+                                    (existed ? QIODevice::ExistingOnly : QIODevice::NewOnly);
+    if (!file.open(how))
+        failWrite(fileName);
+    const QByteArray old = existed ? file.readAll() : QByteArray();
+    if (file.error() != QFileDevice::NoError)
+        failWrite(fileName);
+
+    ProfileFile profile = decode(old);
     ProfileText text(profile.text);
     text.set(section, key, value);
     profile.text = text.toString();
-    const QByteArray bytes = encode(profile);
+    if (overwrite(file, encode(profile)))
+        return;
 
-    // Written beside the file and then put in its place, so it is never left half written.
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        failWrite(fileName);
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        failWrite(fileName);
-    }
-    if (!out.commit())
-        failWrite(fileName);
+    // Never left half written: the old text goes back, and a file this write created goes.
+    if (existed)
+        overwrite(file, old);
+    else
+        file.remove();
+    failWrite(fileName);
 }

@@ -1,7 +1,8 @@
 // Reading and writing one value of an INI (profile) file, the way the Windows profile functions
 // do, so that files written by either side read alike:
 // - section and key names match without regard to letter case;
-// - a missing file, section or key reads as the default;
+// - CR LF, a lone LF and a lone CR each end a line;
+// - a missing file, section or key reads as the default, without its trailing blanks;
 // - a read gives at most 2047 characters of a value;
 // - one pair of enclosing single or double quotes is removed on reading;
 // - a write replaces the value where it stands, or adds the key at the end of its section, or
@@ -20,8 +21,10 @@ constexpr int kProfileValueMaxLength = 2047;
 QString read_profile_string(const QString& section, const QString& key, const QString& defaultValue,
                             const QString& fileName);
 
-// Throws AppError "Unable to write to <full path>" when the file cannot be written (folder not
-// writable, read-only file, ...); the file is then left as it was. The file is replaced as a
-// whole through a temporary file beside it, never written half.
+// Throws AppError "Unable to write to <full path>" when the file cannot be written (a read-only
+// file, a missing file in a folder that takes no new files, a full disk, ...); the file is then
+// left as it was. An existing file is written in place, so it keeps its owner, group and
+// permissions, and is written whenever the file itself may be written, whatever its folder
+// allows; when the writing fails part way, its old text is put back.
 void write_profile_string(const QString& section, const QString& key, const QString& value,
                           const QString& fileName);

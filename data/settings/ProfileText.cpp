@@ -34,18 +34,22 @@ bool sameName(const QString& a, const QString& b) {
 } // namespace
 
 ProfileText::ProfileText(const QString& text) {
+    // CR LF, a lone LF and a lone CR each end a line, as for the Windows profile functions.
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype newline = text.indexOf(QLatin1Char('\n'), start);
-        if (newline < 0) {
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+            ++end;
+        if (end == size) {
             lines_.push_back({text.mid(start), QString()});
             break;
         }
-        const bool crlf = newline > start && text[newline - 1] == QLatin1Char('\r');
-        const qsizetype contentEnd = crlf ? newline - 1 : newline;
-        lines_.push_back(
-            {text.mid(start, contentEnd - start), crlf ? kLineEnd : QStringLiteral("\n")});
-        start = newline + 1;
+        const bool crlf =
+            text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n');
+        const qsizetype endLength = crlf ? 2 : 1;
+        lines_.push_back({text.mid(start, end - start), text.mid(end, endLength)});
+        start = end + endLength;
     }
 }
 

@@ -7,7 +7,7 @@
 
 struct ProfileLine {
     QString content;
-    QString ending; // "\r\n", "\n", or empty for a last line without one
+    QString ending; // "\r\n", "\n", "\r", or empty for a last line without one
 };
 
 class ProfileText {

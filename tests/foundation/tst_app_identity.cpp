@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,11 @@ private slots:
     void initAppInfoWithoutVersionValues_data();
     void initAppInfoWithoutVersionValues();
     void realServices();
+    void machineSettingIsOneString_data();
+    void machineSettingIsOneString();
+    void machineSettingReadsWhatQSettingsWrote_data();
+    void machineSettingReadsWhatQSettingsWrote();
+    void userFilesPathWithComma();
 };
 
 namespace {
@@ -31,6 +37,44 @@ namespace {
 const QString kDocs = QStringLiteral("/home/public/documents");
 const QString kProgramFolder = QStringLiteral("/opt/korvel/");
 const QString kKey = QStringLiteral("Tervane Software|Kalibrix|1.0|UserFilesPath");
+
+// Points the machine-wide settings of every product at a folder of the test's own for the
+// guard's lifetime (on Linux they live in <folder>/<maker>/<product>.conf).
+class ScopedSystemSettingsFolder {
+public:
+    explicit ScopedSystemSettingsFolder(const QString& folder)
+        : previous_(QFileInfo(QSettings(QSettings::NativeFormat, QSettings::SystemScope,
+                                        QStringLiteral("Korvel Test"))
+                                  .fileName())
+                        .absolutePath()) {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder);
+    }
+    ~ScopedSystemSettingsFolder() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, previous_);
+    }
+    ScopedSystemSettingsFolder(const ScopedSystemSettingsFolder&) = delete;
+    ScopedSystemSettingsFolder& operator=(const ScopedSystemSettingsFolder&) = delete;
+
+private:
+    QString previous_;
+};
+
+QString kalibrixConf(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("Tervane Software/Kalibrix.conf"));
+}
+
+bool putKalibrixConf(const QTemporaryDir& dir, const QByteArray& bytes) {
+    if (!QDir(dir.path()).mkpath(QStringLiteral("Tervane Software")))
+        return false;
+    QFile file(kalibrixConf(dir));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString realUserFilesPath() {
+    return real_platform_services().machineSetting(
+        QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"), QStringLiteral("1.0"),
+        QStringLiteral("UserFilesPath"));
+}
 
 } // namespace
 
@@ -196,6 +240,86 @@ void TestAppIdentity::realServices() {
     QVERIFY(!real.folderExists(dir.filePath(QStringLiteral("toFile"))));
     QVERIFY(!real.folderExists(dir.filePath(QStringLiteral("dangling"))));
     QVERIFY(!real.folderExists(dir.filePath(QStringLiteral("gone"))));
+}
+
+void TestAppIdentity::machineSettingIsOneString_data() {
+    QTest::addColumn<QByteArray>("conf"); // "<no file>": none
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("comma and blank")
+        << QByteArray("[1.0]\nUserFilesPath=/srv/Smith, John\n") << "/srv/Smith, John";
+    QTest::newRow("several commas, inner blanks kept")
+        << QByteArray("[1.0]\nUserFilesPath=/srv/a , b,,c,\n") << "/srv/a , b,,c,";
+    QTest::newRow("blanks around the value go")
+        << QByteArray("[1.0]\nUserFilesPath= \t/srv/x y \t\n") << "/srv/x y";
+    QTest::newRow("quoted, blanks inside the quotes kept")
+        << QByteArray("[1.0]\nUserFilesPath=\" /srv/Smith, John \"\n") << " /srv/Smith, John ";
+    QTest::newRow("escapes") << QByteArray("[1.0]\nUserFilesPath=/srv/a\\\\b \\\"c\\\" \\x41\n")
+                             << "/srv/a\\b \"c\" A";
+    QTest::newRow("comment after the value")
+        << QByteArray("[1.0]\nUserFilesPath=/srv/x, y ; set up by IT\n") << "/srv/x, y";
+    QTest::newRow("CR LF line ends")
+        << QByteArray("[General]\r\nA=1\r\n\r\n[1.0]\r\nOther=2\r\nUserFilesPath=/srv/Smith, "
+                      "John\r\n[2.0]\r\nUserFilesPath=/no\r\n")
+        << "/srv/Smith, John";
+    QTest::newRow("UTF-8") << QByteArray("[1.0]\nUserFilesPath=/srv/M\xc3\xbcller, J\xc3\xb6rg\n")
+                           << QStringLiteral("/srv/M\u00fcller, J\u00f6rg");
+    QTest::newRow("another version's group") << QByteArray("[1.1]\nUserFilesPath=/srv/x\n") << "";
+    QTest::newRow("no such key") << QByteArray("[1.0]\nUserFiles=/srv/x\n") << "";
+    QTest::newRow("no file") << QByteArray("<no file>") << "";
+}
+
+// The value is one text, commas and all, as the registry value it stands for.
+void TestAppIdentity::machineSettingIsOneString() {
+    QFETCH(QByteArray, conf);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (conf != "<no file>")
+        QVERIFY(putKalibrixConf(dir, conf));
+    const ScopedSystemSettingsFolder folder(dir.path());
+    QCOMPARE(realUserFilesPath(), expected);
+}
+
+void TestAppIdentity::machineSettingReadsWhatQSettingsWrote_data() {
+    QTest::addColumn<QString>("value");
+    QTest::newRow("comma and blank") << QStringLiteral("/srv/Smith, John");
+    QTest::newRow("blanks at both ends") << QStringLiteral("  /srv/x  ");
+    QTest::newRow("backslash") << QStringLiteral("/srv/a\\b");
+    QTest::newRow("semicolon and equals sign") << QStringLiteral("/srv/a;b=c");
+    QTest::newRow("quotes") << QStringLiteral("/srv/\"q\", r");
+    QTest::newRow("tab") << QStringLiteral("/srv/a\tb");
+    QTest::newRow("beyond Latin-1")
+        << QStringLiteral("/srv/\u0417\u0430\u043c\u0435\u0440, \u6f22");
+}
+
+// A file that Qt's own settings class wrote reads back as the text it was given.
+void TestAppIdentity::machineSettingReadsWhatQSettingsWrote() {
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        QSettings writer(kalibrixConf(dir), QSettings::IniFormat);
+        writer.setValue(QStringLiteral("1.0/UserFilesPath"), value);
+        writer.sync();
+        QCOMPARE(writer.status(), QSettings::NoError);
+    }
+    const ScopedSystemSettingsFolder folder(dir.path());
+    QCOMPARE(realUserFilesPath(), value);
+}
+
+void TestAppIdentity::userFilesPathWithComma() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("Smith, John"));
+    QVERIFY(QDir().mkpath(shared + QStringLiteral("/Tervane/Kalibrix")));
+    QVERIFY(putKalibrixConf(dir, "[1.0]\nUserFilesPath=" + QFile::encodeName(shared) + "\n"));
+    const ScopedSystemSettingsFolder folder(dir.path());
+    AppInfo.version_prefix = QStringLiteral("1.0");
+
+    QCOMPARE(get_user_files_folder(real_platform_services(), QStringLiteral("Tervane Software"),
+                                   QStringLiteral("Kalibrix"), QStringLiteral("Tervane")),
+             shared + QStringLiteral("/Tervane/Kalibrix/"));
 }
 
 QTEST_GUILESS_MAIN(TestAppIdentity)

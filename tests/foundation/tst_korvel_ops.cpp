@@ -24,6 +24,8 @@ private slots:
     void databasePath();
     void writeCheckedDatabase();
     void saveColumnStatesCreatesFile();
+    void saveKeepsDatabaseSetting_data();
+    void saveKeepsDatabaseSetting();
     void loadColumnStates_data();
     void loadColumnStates();
     void loadWithoutFileCreatesNothing();
@@ -64,6 +66,9 @@ void TestKorvelOps::databasePath_data() {
         << QByteArray("[Korvel]\r\nCheckedDatabase=logs\\log.mdb\r\n") << "logs\\log.mdb";
     QTest::newRow("relative path with slash as stored")
         << QByteArray("[Korvel]\r\nCheckedDatabase=logs/log.mdb\r\n") << "logs/log.mdb";
+    QTest::newRow("CR line ends")
+        << QByteArray("[Korvel]\rCheckedDatabase=/srv/logs/log.mdb\rColumnStates=6#\r")
+        << "/srv/logs/log.mdb";
     QTest::newRow("key in another section is not read")
         << QByteArray("[Other]\r\nCheckedDatabase=x.mdb\r\n") << "@checkedout.mdb";
 }
@@ -98,6 +103,26 @@ void TestKorvelOps::saveColumnStatesCreatesFile() {
     QCOMPARE(settings_file_path(), AppInfo.data_folder + QStringLiteral("Korvel.ini"));
 }
 
+void TestKorvelOps::saveKeepsDatabaseSetting_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("CR LF") << QByteArray("[Korvel]\r\nCheckedDatabase=/srv/logs/log.mdb\r\n");
+    QTest::newRow("LF") << QByteArray("[Korvel]\nCheckedDatabase=/srv/logs/log.mdb\n");
+    QTest::newRow("CR") << QByteArray("[Korvel]\rCheckedDatabase=/srv/logs/log.mdb\r");
+    QTest::newRow("lone CR in a CR LF file")
+        << QByteArray("; mine\r\n[Korvel]\rCheckedDatabase=/srv/logs/log.mdb\r\n");
+}
+
+// Closing the main window adds the column layout and leaves the chosen database as it was,
+// whatever line ends the file has.
+void TestKorvelOps::saveKeepsDatabaseSetting() {
+    QFETCH(QByteArray, ini);
+    putIni(ini);
+    QCOMPARE(read_database_settings(), QStringLiteral("/srv/logs/log.mdb"));
+    save_column_states(FakeColumnLayout({1, 2, 3, 4, 5, 6}));
+    QCOMPARE(iniBytes(), ini + "ColumnStates=6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,1,1\r\n");
+    QCOMPARE(read_database_settings(), QStringLiteral("/srv/logs/log.mdb"));
+}
+
 void TestKorvelOps::loadColumnStates_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("hiddenBefore"); // -1: none
@@ -107,6 +132,10 @@ void TestKorvelOps::loadColumnStates_data() {
     const QVector<double> applied{1, 2, 3, 4, 5, 6};
     const QByteArray saved = "[Korvel]\r\nColumnStates=6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,1,1\r\n";
     QTest::newRow("stored text applied") << saved << -1 << applied;
+    QTest::newRow("CR line ends")
+        << QByteArray("[Korvel]\rCheckedDatabase=x\rColumnStates=6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,"
+                      "1,1,1,1\r")
+        << -1 << applied;
     QTest::newRow("no key") << QByteArray("[Korvel]\r\nCheckedDatabase=x\r\n") << -1 << unchanged;
     QTest::newRow("empty value") << QByteArray("[Korvel]\r\nColumnStates=\r\n") << -1 << unchanged;
     QTest::newRow("saved by a grid with other columns")

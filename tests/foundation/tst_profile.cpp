@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +52,94 @@ QString longValue() {
     return value;
 }
 
+// The owner, group, permission bits and identity of a file.
+struct FileStat {
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+    ino_t inode = 0;
+};
+
+QString describe(const FileStat& st) {
+    return QStringLiteral("owner %1, group %2, mode %3, inode %4")
+        .arg(st.owner)
+        .arg(st.group)
+        .arg(st.mode, 4, 8, QLatin1Char('0'))
+        .arg(st.inode);
+}
+
+bool statFile(const QString& path, FileStat& out) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    out = {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino};
+    return true;
+}
+
+// Sets the process's file-creation mask for the guard's lifetime.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+// Takes the write bits off a folder for the guard's lifetime.
+class ScopedReadOnlyFolder {
+public:
+    explicit ScopedReadOnlyFolder(const QString& path)
+        : path_(path), previous_(QFile::permissions(path)) {
+        const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                              QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        ok_ = QFile::setPermissions(path_, previous_ & ~anyWrite);
+    }
+    ~ScopedReadOnlyFolder() { QFile::setPermissions(path_, previous_); }
+    ScopedReadOnlyFolder(const ScopedReadOnlyFolder&) = delete;
+    ScopedReadOnlyFolder& operator=(const ScopedReadOnlyFolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    QString path_;
+    QFileDevice::Permissions previous_;
+    bool ok_ = false;
+};
+
+// Limits the size of the files this process writes, for the guard's lifetime: a write past the
+// limit fails (with SIGXFSZ ignored) for any user, an administrator too.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        if (::getrlimit(RLIMIT_FSIZE, &previous_) != 0)
+            return;
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        ok_ = ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        if (ok_)
+            ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+    bool ok_ = false;
+};
+
+// As root, the in-place tests give their file to this user and group first, so that a write which
+// replaced the file (and so gave it to its writer) shows. Other users cannot give a file away;
+// for them the file's inode shows it.
+constexpr uid_t kOtherUser = 65534;
+constexpr gid_t kOtherGroup = 65534;
+
 } // namespace
 
 class TestProfile : public QObject {
@@ -62,12 +154,17 @@ private slots:
 
     void reads_data();
     void reads();
+    void defaultLosesTrailingBlanks_data();
+    void defaultLosesTrailingBlanks();
     void writes_data();
     void writes();
     void writeThenReadLongValue();
     void newFileIsNotPrivate();
+    void writesInPlace_data();
+    void writesInPlace();
     void refusedWrites_data();
     void refusedWrites();
+    void unwritableFolder_data();
     void unwritableFolder();
     void folderNobodyMayWrite();
     void hostileFiles_data();
@@ -158,6 +255,21 @@ void TestProfile::reads_data() {
     QTest::newRow("LF line ends") << QByteArray("[Korvel]\nA=1\nKey=lf\n") << "Korvel"
                                   << "Key"
                                   << "lf";
+    QTest::newRow("CR line ends") << QByteArray("[Other]\rKey=other\r[Korvel]\rA=1\rKey=cr\r")
+                                  << "Korvel"
+                                  << "Key"
+                                  << "cr";
+    QTest::newRow("lone CR inside a CR LF file")
+        << QByteArray("[Korvel]\r\nA=1\rKey=mixed\r\nB=2\r\n") << "Korvel"
+        << "Key"
+        << "mixed";
+    QTest::newRow("CR LF after a lone CR: an empty line between")
+        << QByteArray("[Korvel]\r\r\nKey=crcrlf\r\r\n") << "Korvel"
+        << "Key"
+        << "crcrlf";
+    QTest::newRow("LF CR: two line ends") << QByteArray("[Korvel]\n\rKey=lfcr\n\r") << "Korvel"
+                                          << "Key"
+                                          << "lfcr";
     QTest::newRow("last line without line end") << QByteArray("[Korvel]\r\nKey=end") << "Korvel"
                                                 << "Key"
                                                 << "end";
@@ -183,6 +295,43 @@ void TestProfile::reads() {
     if (file != "<no file>")
         putFile(file);
     QCOMPARE(read_profile_string(section, key, QStringLiteral("dflt"), path_), expected);
+}
+
+void TestProfile::defaultLosesTrailingBlanks_data() {
+    QTest::addColumn<QByteArray>("file"); // "<no file>": none
+    QTest::addColumn<QString>("defaultValue");
+    QTest::addColumn<QString>("expected");
+
+    const QByteArray other = "[Korvel]\r\nOther=1\r\n";
+    QTest::newRow("trailing blanks go") << other << "1,0 "
+                                        << "1,0";
+    QTest::newRow("leading and inner blanks stay") << other << "  a b  "
+                                                   << "  a b";
+    QTest::newRow("only blanks") << other << "   "
+                                 << "";
+    QTest::newRow("missing file") << QByteArray("<no file>") << "x  "
+                                  << "x";
+    QTest::newRow("missing section") << QByteArray("[Other]\r\nKey=1\r\n") << "x  "
+                                     << "x";
+    QTest::newRow("long default: blanks go before the cut")
+        << other << longValue().left(kProfileValueMaxLength - 7) + QString(10, QLatin1Char(' '))
+        << longValue().left(kProfileValueMaxLength - 7);
+    QTest::newRow("long default: cut after the blanks go")
+        << other << longValue() + "   " << longValue().left(kProfileValueMaxLength);
+    QTest::newRow("a stored value is not the default")
+        << QByteArray("[Korvel]\r\nKey=v\r\n") << "x  "
+        << "v";
+}
+
+void TestProfile::defaultLosesTrailingBlanks() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, defaultValue);
+    QFETCH(QString, expected);
+    if (file != "<no file>")
+        putFile(file);
+    QCOMPARE(
+        read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), defaultValue, path_),
+        expected);
 }
 
 void TestProfile::writes_data() {
@@ -223,6 +372,15 @@ void TestProfile::writes_data() {
     QTest::newRow("LF lines of others stay LF")
         << QByteArray("[Korvel]\nA=1\n\n[X]\nY=2\n") << "Key"
         << "v" << QByteArray("[Korvel]\nA=1\nKey=v\r\n\n[X]\nY=2\n");
+    QTest::newRow("CR lines stay CR, key added after them")
+        << QByteArray("[Korvel]\rCheckedDatabase=/srv/log.mdb\r") << "ColumnStates"
+        << "6#1" << QByteArray("[Korvel]\rCheckedDatabase=/srv/log.mdb\rColumnStates=6#1\r\n");
+    QTest::newRow("CR file: replaced where it stands")
+        << QByteArray("[Korvel]\rKey=old\rB=2\r[X]\rY=3") << "Key"
+        << "new" << QByteArray("[Korvel]\rKey=new\rB=2\r[X]\rY=3");
+    QTest::newRow("lone CR inside a CR LF file: replaced where it stands")
+        << QByteArray("[Korvel]\r\nA=1\rKey=old\r\nB=2\r\n") << "Key"
+        << "new" << QByteArray("[Korvel]\r\nA=1\rKey=new\r\nB=2\r\n");
     QTest::newRow("empty section gets its first key")
         << QByteArray("[Korvel]\r\n[X]\r\n") << "Key"
         << "v" << QByteArray("[Korvel]\r\nKey=v\r\n[X]\r\n");
@@ -281,17 +439,59 @@ void TestProfile::newFileIsNotPrivate() {
     QVERIFY(permissions & QFileDevice::WriteOwner);
 }
 
+void TestProfile::writesInPlace_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("umaskDuringWrite");
+    QTest::newRow("0640") << 0640 << 022;
+    QTest::newRow("0600") << 0600 << 022;
+    QTest::newRow("0660, shared with the group") << 0660 << 022;
+    QTest::newRow("0666 under a private umask") << 0666 << 077;
+}
+
+// A file shared by several users keeps its owner, group and permissions: it is written where
+// it is, never replaced by a new file.
+void TestProfile::writesInPlace() {
+    QFETCH(int, mode);
+    QFETCH(int, umaskDuringWrite);
+    putFile("; shared\r\n[Korvel]\r\nKey=old\r\n");
+    const QByteArray name = QFile::encodeName(path_);
+    QCOMPARE(::chmod(name.constData(), mode_t(mode)), 0);
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(name.constData(), kOtherUser, kOtherGroup), 0);
+    FileStat before;
+    QVERIFY(statFile(path_, before));
+
+    {
+        const ScopedUmask mask{static_cast<mode_t>(umaskDuringWrite)};
+        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
+                             path_);
+    }
+
+    FileStat after;
+    QVERIFY(statFile(path_, after));
+    QCOMPARE(describe(after), describe(before));
+    QCOMPARE(after.mode, mode_t(mode));
+    QCOMPARE(fileBytes(), QByteArray("; shared\r\n[Korvel]\r\nKey=new\r\n"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("Korvel.ini")});
+}
+
 void TestProfile::refusedWrites_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("read-only file") << "read-only";
     QTest::newRow("folder under a file") << "under-file";
     QTest::newRow("a folder in the file's place") << "folder";
+    QTest::newRow("folder that does not exist") << "no-folder";
+    QTest::newRow("write cut short: the old text is put back") << "cut-short";
+    QTest::newRow("new file cut short: no file is left") << "new-cut-short";
 }
 
 void TestProfile::refusedWrites() {
     QFETCH(QString, situation);
     const QByteArray before = "; keep me\r\n[Korvel]\r\nKey=old\r\n";
     QString target = path_;
+    QString value = QStringLiteral("new");
+    bool hadFile = true;
     if (situation == "read-only") {
         putFile(before);
         QVERIFY(QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
@@ -299,40 +499,87 @@ void TestProfile::refusedWrites() {
     } else if (situation == "under-file") {
         putFile(before);
         target = path_ + QStringLiteral("/Korvel.ini");
-    } else {
+    } else if (situation == "folder") {
         QVERIFY(QDir().mkdir(path_));
+        hadFile = false;
+    } else if (situation == "no-folder") {
+        target = dir_->filePath(QStringLiteral("missing/Korvel.ini"));
+        hadFile = false;
+    } else if (situation == "cut-short") {
+        putFile(before);
+        value = QString(4096, QLatin1Char('v'));
+    } else {
+        value = QString(4096, QLatin1Char('v'));
+        hadFile = false;
     }
 
-    try {
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
-                             target);
-        QFAIL("the write did not fail");
-    } catch (const AppError& error) {
-        QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + target);
+    QString raised;
+    {
+        // The new text is longer than the file may grow; the old text fits.
+        std::optional<ScopedFileSizeLimit> sizeLimit;
+        if (situation.endsWith(QLatin1String("cut-short"))) {
+            sizeLimit.emplace(rlim_t(before.size() * 2));
+            QVERIFY(sizeLimit->ok());
+        }
+        try {
+            write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), value, target);
+        } catch (const AppError& error) {
+            raised = error.message();
+        }
     }
-    if (situation != "folder")
+    QCOMPARE(raised, QStringLiteral("Unable to write to ") + target);
+    if (hadFile)
         QCOMPARE(fileBytes(), before);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
-             QStringList{QStringLiteral("Korvel.ini")});
+             hadFile || situation == "folder" ? QStringList{QStringLiteral("Korvel.ini")}
+                                              : QStringList{});
     QFile::setPermissions(path_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+void TestProfile::unwritableFolder_data() {
+    QTest::addColumn<bool>("fileWritable");
+    QTest::newRow("writable file is written, in place") << true;
+    QTest::newRow("read-only file is refused") << false;
+}
+
+// A folder without write bits decides nothing about a file that is already there: the file's
+// own permissions do. Writing in place needs no new file in the folder, so this holds for an
+// administrator, whom the folder's bits would not stop, just the same.
 void TestProfile::unwritableFolder() {
-    if (geteuid() == 0)
-        QSKIP("an administrator may write to any folder");
-    putFile("[Korvel]\r\nKey=old\r\n");
-    QVERIFY(QFile::setPermissions(dir_->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    bool failed = false;
-    try {
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
-                             path_);
-    } catch (const AppError& error) {
-        failed = error.message() == QStringLiteral("Unable to write to ") + path_;
+    QFETCH(bool, fileWritable);
+    const QByteArray before = "[Korvel]\r\nKey=old\r\n";
+    putFile(before);
+    const QByteArray name = QFile::encodeName(path_);
+    QCOMPARE(::chmod(name.constData(), fileWritable ? 0644 : 0444), 0);
+    if (::geteuid() == 0)
+        QCOMPARE(::chown(name.constData(), kOtherUser, kOtherGroup), 0);
+    FileStat statBefore;
+    QVERIFY(statFile(path_, statBefore));
+
+    QString raised;
+    {
+        const ScopedReadOnlyFolder folder(dir_->path());
+        QVERIFY(folder.ok());
+        try {
+            write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                                 QStringLiteral("new"), path_);
+        } catch (const AppError& error) {
+            raised = error.message();
+        }
     }
-    QFile::setPermissions(dir_->path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QVERIFY(failed);
-    QCOMPARE(fileBytes(), QByteArray("[Korvel]\r\nKey=old\r\n"));
+
+    if (fileWritable) {
+        QCOMPARE(raised, QString());
+        QCOMPARE(fileBytes(), QByteArray("[Korvel]\r\nKey=new\r\n"));
+    } else {
+        QCOMPARE(raised, QStringLiteral("Unable to write to ") + path_);
+        QCOMPARE(fileBytes(), before);
+    }
+    FileStat statAfter;
+    QVERIFY(statFile(path_, statAfter));
+    QCOMPARE(describe(statAfter), describe(statBefore));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral("Korvel.ini")});
 }
 
 void TestProfile::folderNobodyMayWrite() {
