@@ -2,6 +2,9 @@
 #include "app/PlatformServices.h"
 #include "app/PlatformServicesShared.h"
 
+#include <QSettings>
+#include <QVariant>
+
 #include <shlobj.h>
 #include <windows.h>
 
@@ -19,9 +22,19 @@ public:
         return true;
     }
 
+    // A 64-bit program sees the registry's 64-bit view; a 32-bit installer of the sibling
+    // program writes into the 32-bit view, so that is looked at when the first has no value.
     QString machineSetting(const QString& maker, const QString& product, const QString& subKey,
                            const QString& valueName) const override {
-        return read_machine_setting(maker, product, subKey, valueName);
+        const QString key = subKey.isEmpty() ? valueName : subKey + QLatin1Char('/') + valueName;
+        const QString path = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\%1\\%2").arg(maker, product);
+        for (const QSettings::Format view : {QSettings::Registry64Format, QSettings::Registry32Format}) {
+            const QSettings settings(path, view);
+            const QVariant value = settings.value(key);
+            if (value.isValid())
+                return value.toString();
+        }
+        return {};
     }
 
     QString programFilePath() const override {

@@ -5,17 +5,18 @@
 
 set(KORVEL_MAKER_WEB_ADDRESS "https://www.tervane.com")
 set(KORVEL_PRODUCT_NAME "Korvel Viewer")
+set(KORVEL_COMPANY_NAME "Tervane Software")
 set(KORVEL_FILE_VERSION "1.0.1.3")
 set(KORVEL_PRODUCT_VERSION "1.0.0.0")
 # US English, code page 1252.
 set(KORVEL_VERSION_TABLE "040904E4")
 set(KORVEL_VERSION_VALUES
-    "CompanyName=Tervane Software"
+    "CompanyName=${KORVEL_COMPANY_NAME}"
     "FileDescription=Korvel Viewer"
     "FileVersion=${KORVEL_FILE_VERSION}"
     "InternalName=KRV"
-    "LegalCopyright=Copyright (C) 2020 Tervane Software"
-    "LegalTrademarks=Korvel Viewer and Kalibrix are trademarks of Tervane Software"
+    "LegalCopyright=Copyright (C) 2020 ${KORVEL_COMPANY_NAME}"
+    "LegalTrademarks=Korvel Viewer and Kalibrix are trademarks of ${KORVEL_COMPANY_NAME}"
     "OriginalFilename=KorvelViewer.exe"
     "ProductName=${KORVEL_PRODUCT_NAME}"
     "ProductVersion=${KORVEL_PRODUCT_VERSION}"

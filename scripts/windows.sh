@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Windows build: installs what is missing, builds the static cross Qt and SQLite once
+# (scripts/windows-qt.sh, cached outside the clone), then KorvelViewer.exe as one static file
+# and its MSI installer. With --test, also the Windows test suites, run under Wine on Xvfb.
+#
+#   scripts/windows.sh            build the program and the installer
+#   scripts/windows.sh --test     the same, then run the Windows suites under Wine
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KORVEL_WIN_BUILD_DIR:-$here/build-win}"
+run_tests=OFF
+case "${1:-}" in
+--test) run_tests=ON ;;
+"") ;;
+*) sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2 ;;
+esac
+
+KORVEL_WITH_WINDOWS=1 KORVEL_WITH_NPM=0 "$here/scripts/install-deps.sh"
+cache="$("$here/scripts/windows-qt.sh" | tail -n 1)"
+source "$here/scripts/windows-env.sh"
+
+log="$build.log"
+echo "windows: building KorvelViewer.exe and its installer (log: $log)"
+if ! { "$cache/qt/bin/qt-cmake" -S "$here" -B "$build" -G Ninja \
+           -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+           -DCMAKE_BUILD_TYPE=Release \
+           -DKORVEL_SQLITE_AMALGAMATION="$cache/sqlite" \
+           -DCMAKE_CROSSCOMPILING_EMULATOR="$KORVEL_WINE" \
+           -DKORVEL_BUILD_TESTS="$run_tests" -DKORVEL_BUILD_BENCH=OFF &&
+       cmake --build "$build" --parallel "$(nproc)"; } >"$log" 2>&1; then
+    grep -E -B2 -A8 'error|Error' "$log" | tail -n 80
+    echo "Windows build failed: $log" >&2
+    exit 1
+fi
+if grep -q 'warning:' "$log"; then
+    grep -A4 'warning:' "$log" | grep -v '^--$' | head -n 60
+fi
+
+if [ "$run_tests" = ON ]; then
+    echo "windows: running the Windows suites under Wine"
+    windows_wine_session
+    (cd "$build" && xvfb-run -a -s '-screen 0 1600x900x24' \
+        ctest --output-on-failure --timeout 600 -j "$(nproc)")
+fi
+echo "Program:   $build/dist/KorvelViewer.exe"
+echo "Installer: $(ls "$build"/dist/KorvelViewer-*.msi)"

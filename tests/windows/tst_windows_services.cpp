@@ -1,0 +1,166 @@
+// The real Windows services: the all-users documents folder, the registry value in either
+// view, the program's own path and version resource, and the entries in a real system menu.
+#include "app/GetVersion.h"
+#include "app/MyAppData.h"
+#include "app/PlatformServices.h"
+#include "view/SystemMenu.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <windows.h>
+
+namespace {
+
+const QString kMaker = QStringLiteral("Tervane Software Test");
+const QString kProduct = QStringLiteral("Kalibrix");
+
+// One registry value in one view, removed again when the guard goes.
+class RegistryValue {
+public:
+    RegistryValue(QSettings::Format view, const QString& key, const QString& value)
+        : settings_(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\") + kMaker, view) {
+        settings_.setValue(kProduct + QLatin1Char('/') + key, value);
+        settings_.sync();
+    }
+    ~RegistryValue() {
+        settings_.remove(QString());
+        settings_.sync();
+    }
+
+    QSettings::Status status() const { return settings_.status(); }
+
+private:
+    QSettings settings_;
+};
+
+// The text of each item of a native menu, with its command id.
+QList<QPair<UINT, QString>> menuEntries(HMENU menu) {
+    QList<QPair<UINT, QString>> entries;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE;
+        info.dwTypeData = text;
+        info.cch = 255;
+        if (GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info))
+            entries.append({info.wID, (info.fType & MFT_SEPARATOR)
+                                          ? QStringLiteral("-")
+                                          : QString::fromWCharArray(text)});
+    }
+    return entries;
+}
+
+} // namespace
+
+class TestWindowsServices : public QObject {
+    Q_OBJECT
+
+private slots:
+    void documentsFolderExists() {
+        QString folder;
+        QVERIFY(real_platform_services().commonDocumentsFolder(folder));
+        QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+        QVERIFY(!folder.endsWith(QLatin1Char('\\')));
+    }
+
+    void programPathIsThisProgram() {
+        const QString path = real_platform_services().programFilePath();
+        QCOMPARE(QFileInfo(path).canonicalFilePath(),
+                 QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
+        QCOMPARE(program_folder().right(1), QStringLiteral("\\"));
+        QCOMPARE(path_delim(), QStringLiteral("\\"));
+    }
+
+    void registryValueFromEitherView_data() {
+        QTest::addColumn<bool>("in64");
+        QTest::addColumn<bool>("in32");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("64-bit view only") << true << false << "D:\\Data64, shared";
+        QTest::newRow("32-bit view only") << false << true << "D:\\Data32";
+        QTest::newRow("both: the 64-bit view wins") << true << true << "D:\\Data64, shared";
+        QTest::newRow("neither") << false << false << "";
+    }
+
+    void registryValueFromEitherView() {
+        QFETCH(bool, in64);
+        QFETCH(bool, in32);
+        QFETCH(QString, expected);
+        std::unique_ptr<RegistryValue> v64, v32;
+        if (in64) {
+            v64 = std::make_unique<RegistryValue>(QSettings::Registry64Format,
+                                                  QStringLiteral("1.0/UserFilesPath"),
+                                                  QStringLiteral("D:\\Data64, shared"));
+            QCOMPARE(v64->status(), QSettings::NoError);
+        }
+        if (in32) {
+            v32 = std::make_unique<RegistryValue>(QSettings::Registry32Format,
+                                                  QStringLiteral("1.0/UserFilesPath"),
+                                                  QStringLiteral("D:\\Data32"));
+            QCOMPARE(v32->status(), QSettings::NoError);
+        }
+        QCOMPARE(real_platform_services().machineSetting(kMaker, kProduct, QStringLiteral("1.0"),
+                                                         QStringLiteral("UserFilesPath")),
+                 expected);
+    }
+
+    // The data folder on a standard installation: the all-users documents folder, then
+    // Tervane\Kalibrix\, with backslashes.
+    void dataFolderOnAStandardInstallation() {
+        QString documents;
+        QVERIFY(real_platform_services().commonDocumentsFolder(documents));
+        const QString kalibrix = documents + QStringLiteral("\\Tervane\\Kalibrix");
+        QVERIFY(QDir().mkpath(kalibrix));
+        const QString folder =
+            get_user_files_folder(QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                                  QStringLiteral("Tervane"));
+        QDir(documents + QStringLiteral("\\Tervane")).removeRecursively();
+        QCOMPARE(folder, QDir::toNativeSeparators(kalibrix) + QLatin1Char('\\'));
+    }
+
+    void versionResourceOfThisProgram() {
+        const QByteArray block = load_version_info(QCoreApplication::applicationFilePath());
+        QVERIFY(!block.isEmpty());
+        QString value;
+        QVERIFY(query_version_value(block, QStringLiteral("040904E4"),
+                                    QStringLiteral("FileVersion"), value));
+        QCOMPARE(value, QStringLiteral("1.0.1.3"));
+        QVERIFY(query_version_value(block, QStringLiteral("040904E4"),
+                                    QStringLiteral("ProductName"), value));
+        QCOMPARE(value, QStringLiteral("Korvel Viewer"));
+        QVERIFY(!query_version_value(block, QStringLiteral("040704E4"),
+                                     QStringLiteral("FileVersion"), value));
+    }
+
+    // The entries go into the window's real system menu, after the window's own, with the
+    // program's command ids.
+    void entriesInTheRealSystemMenu() {
+        QWidget window;
+        window.resize(320, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(window.winId()), FALSE);
+        QVERIFY(menu != nullptr);
+        const int before = GetMenuItemCount(menu);
+        QVERIFY(before > 0);
+
+        install_system_menu(&window, QStringLiteral("about,settings"));
+        install_system_menu(&window, QStringLiteral("about,settings")); // the second does nothing
+
+        const auto entries = menuEntries(menu);
+        QCOMPARE(entries.size(), before + 3);
+        QCOMPARE(entries.at(before).second, QStringLiteral("-"));
+        QCOMPARE(entries.at(before + 1), (QPair<UINT, QString>(cmdAbout, "About...")));
+        QCOMPARE(entries.at(before + 2), (QPair<UINT, QString>(cmdSettings, "Settings")));
+    }
+};
+
+QTEST_MAIN(TestWindowsServices)
+#include "tst_windows_services.moc"
