@@ -1,47 +1,9 @@
 #include "data/jet/PageSource.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace jet::detail {
 
-PageSource::PageSource(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0)
-        throw Error(path + ": cannot open the file: " + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw Error(path + ": not a regular file");
-    }
-    fileSize_ = static_cast<std::uint64_t>(info.st_size);
-}
-
-PageSource::~PageSource() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-std::size_t PageSource::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t length) const {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t got =
-            ::pread(fd_, into + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error(path_ + ": read error: " + std::strerror(errno));
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
+PageSource::PageSource(const std::string& path)
+    : path_(path), file_(path), fileSize_(file_.size()) {}
 
 std::uint32_t PageSource::pageCount() const {
     const std::uint64_t pages = fileSize_ / pageSize_;
@@ -49,9 +11,8 @@ std::uint32_t PageSource::pageCount() const {
 }
 
 void PageSource::refreshSize() {
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0)
-        fileSize_ = static_cast<std::uint64_t>(info.st_size);
+    if (const std::uint64_t size = file_.size(); size != 0)
+        fileSize_ = size;
 }
 
 void PageSource::load(std::uint32_t number, PageBuffer& page) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/jet/ByteView.h"
+#include "data/jet/ReadOnlyFile.h"
 
 #include <cstdint>
 #include <string>
@@ -25,15 +26,14 @@ class PageSource {
 public:
     // Throws jet::Error naming the file when it cannot be opened.
     explicit PageSource(const std::string& path);
-    ~PageSource();
-    PageSource(const PageSource&) = delete;
-    PageSource& operator=(const PageSource&) = delete;
 
     const std::string& path() const { return path_; }
     std::uint64_t fileSize() const { return fileSize_; }
 
     // Reads up to `length` bytes at `offset`; returns how many were read.
-    std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t length) const;
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t length) const {
+        return file_.readAt(offset, into, length);
+    }
 
     void setPageSize(std::uint32_t pageSize) { pageSize_ = pageSize; }
     std::uint32_t pageSize() const { return pageSize_; }
@@ -48,7 +48,7 @@ private:
     void refreshSize();
 
     std::string path_;
-    int fd_ = -1;
+    ReadOnlyFile file_;
     std::uint64_t fileSize_ = 0;
     std::uint32_t pageSize_ = 4096;
 };
