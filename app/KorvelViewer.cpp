@@ -33,10 +33,14 @@ void KorvelViewer::startUp() {
         exit(0);
         return;
     }
-    // The window manager maximizes the window; without one, the window still gets the
-    // screen's working area.
-    if (QScreen* screen = mainForm->screen())
-        mainForm->setGeometry(screen->availableGeometry());
+    // The normal geometry, which Restore gives back: the design's size, centred in the
+    // screen's working area. The window system maximizes the window from there.
+    if (QScreen* screen = mainForm->screen()) {
+        const QRect available = screen->availableGeometry();
+        QRect normal(QPoint(), mainForm->size().boundedTo(available.size()));
+        normal.moveCenter(available.center());
+        mainForm->setGeometry(normal);
+    }
     mainForm->showMaximized();
     emit started();
 }

@@ -144,8 +144,10 @@ TDataModule1::~TDataModule1() {
 void TDataModule1::DataModuleCreate() {
     AppInfo.data_folder = init_app_info();
     const QString path = read_database_settings();
+    // The connection names the configured file also while it is missing, so that a later
+    // open (Refresh, a sort, a filter) finds it once it has been put in place.
+    CheckOutConnection->setParam(kDatabaseParam, path);
     if (QFileInfo(path).isFile()) { // follows a link to its target
-        CheckOutConnection->setParam(kDatabaseParam, path);
         CheckOutConnection->Open();
         CheckOutQuery->Open();
     } else {

@@ -96,8 +96,8 @@ public:
     ~TDataModule1() override;
 
     // The creation handler: fills AppInfo and its data folder, reads the database path from
-    // the settings file, then connects and opens the log query, or tells the user that the
-    // file is missing. Errors leave as AppError.
+    // the settings file and gives it to the connection, then connects and opens the log
+    // query, or tells the user that the file is missing. Errors leave as AppError.
     void DataModuleCreate();
 
     TFDConnection* CheckOutConnection;

@@ -105,6 +105,8 @@ LogGrid::LogGrid(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move on to the window's other controls; the arrow keys move within.
+    setTabKeyNavigation(false);
     setSortingEnabled(false); // sorting is the header-click protocol below, not the model's
     setWordWrap(false);
     setCornerButtonEnabled(false);

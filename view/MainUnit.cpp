@@ -1,9 +1,11 @@
 #include "view/MainUnit.h"
 
+#include "app/AppError.h"
 #include "app/ErrorDialog.h"
 #include "data/AppMessage.h"
 #include "data/DataUnit.h"
 #include "data/KorvelOps.h"
+#include "dialogs/MymessageFMX.h"
 #include "view/DarkStyle.h"
 #include "view/SystemMenu.h"
 
@@ -158,7 +160,7 @@ void TMainForm::connectEvents() {
 void TMainForm::FormCreate() {
     install_system_menu(this, kSystemMenuTokens);
     attach_window_menu(Layout1);
-    load_column_states(*TMSFMXGrid1);
+    restore_column_layout();
     TMSFMXGrid1->ClearRowSelect();
     TMSFMXGrid1->setCells(kLogIdColumn, 0, kLogIdHeader);
     Label1->setText(kCaption);
@@ -171,15 +173,41 @@ void TMainForm::FormClose() {
     save_column_states(*TMSFMXGrid1);
 }
 
+void TMainForm::restore_column_layout() {
+    const QString before = TMSFMXGrid1->ColumnStatesToString();
+    QString problem;
+    try {
+        load_column_states(*TMSFMXGrid1);
+        return;
+    } catch (const AppError& error) {
+        problem = error.message();
+    }
+    // The stored text stopped part-way: take back what it changed. The next close stores
+    // this layout over the text.
+    TMSFMXGrid1->StringToColumnStates(before);
+    show_app_message(QStringLiteral("Stored column layout ignored"),
+                     QStringLiteral("ColumnStates in %1: %2.\nThe default layout is used.")
+                         .arg(settings_file_path(), problem),
+                     WarningOk);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
+    QString problem;
     try {
         FormClose();
         event->accept();
+        return;
     } catch (...) {
-        // The layout could not be stored: say so, and keep the window open.
-        event->ignore();
-        handle_exception();
+        problem = current_exception_message();
     }
+    // The layout could not be stored. Whether to close anyway is the user's choice: a
+    // settings file that cannot be written must never keep anyone in the program.
+    event->ignore();
+    guarded([&] {
+        if (show_app_message(QStringLiteral("Close without saving the column layout?"), problem,
+                             QuestionYesNo) == mrYes)
+            event->accept();
+    });
 }
 
 void TMainForm::RefreshButtonClick() {

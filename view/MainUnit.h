@@ -63,12 +63,16 @@ public:
     QString filterField() const override;
 
 protected:
-    // Stores the column layout; when that fails the error is shown and the window stays open.
+    // Stores the column layout. When that fails, the user is shown why and asked whether to
+    // close without saving it; No keeps the window open.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildDesign();
     void connectEvents();
+    // Applies the stored column layout. One the grid cannot apply is ignored: the grid keeps
+    // the layout it had and the user is told which setting was ignored and why.
+    void restore_column_layout();
     // Gives the text to CheckOutQuery and opens it, with the busy cursor showing.
     void run_query(const QString& text);
 };

@@ -23,6 +23,20 @@ const QString kNew = QStringLiteral("NEW");
 enum class Change { Append, Replace, RewriteInPlace, FewerRows };
 enum class Break { Empty, HeaderOnly, Half, LastPageCut, Gone, FolderInItsPlace };
 
+// Shows the data module's plain messages to a list instead of a modal box, while in scope.
+class RecordedMessages {
+public:
+    explicit RecordedMessages(QStringList& messages)
+        : previous_(TDataModule1::setMessageFunction(
+              [&messages](const QString& text) { messages << text; })) {}
+    ~RecordedMessages() { TDataModule1::setMessageFunction(previous_); }
+    RecordedMessages(const RecordedMessages&) = delete;
+    RecordedMessages& operator=(const RecordedMessages&) = delete;
+
+private:
+    TDataModule1::MessageFunction previous_;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Change)
@@ -53,6 +67,8 @@ private slots:
     void refreshShowsTheFileAsItIsNow();
     void unreadableFileEmptiesTheGridUntilItIsWhole_data();
     void unreadableFileEmptiesTheGridUntilItIsWhole();
+    void refreshFindsTheConfiguredFileOnceItIsThere_data();
+    void refreshFindsTheConfiguredFileOnceItIsThere();
 };
 
 void TestRefresh::init() {
@@ -170,6 +186,55 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     refresh();
     QCOMPARE(errors.size(), 2);
     QCOMPARE(shownSerials(), expectedSerials(kNew, kRows + 1));
+}
+
+void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere_data() {
+    QTest::addColumn<QString>("setting"); // CheckedDatabase; empty: none stored
+    QTest::addColumn<QString>("file");    // where the log then belongs, from the data folder
+    QTest::newRow("no setting") << QString() << QStringLiteral("checkedout.mdb");
+    QTest::newRow("a bare file name") << QStringLiteral("gages.mdb") << QStringLiteral("gages.mdb");
+    QTest::newRow("a full path") << QStringLiteral("<data>../logs/gages.mdb")
+                                 << QStringLiteral("../logs/gages.mdb");
+}
+
+// The program starts while the log is missing; once the file is put in place, Refresh shows
+// it, and until then the error names that file.
+void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere() {
+    QFETCH(QString, setting);
+    QFETCH(QString, file);
+    viewer.reset();
+    QVERIFY(QFile::remove(path));
+    const QString configured = folder->dataFolder() + file; // as the program resolves it
+    QVERIFY(QDir().mkpath(QFileInfo(configured).path()));
+    if (!setting.isEmpty()) {
+        QFile ini(folder->settingsFile());
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(
+            "[Korvel]\r\nCheckedDatabase=" +
+            QString(setting).replace(QStringLiteral("<data>"), folder->dataFolder()).toUtf8() +
+            "\r\n");
+    }
+    untouched->rebase(); // from here on the program leaves the folder as it is
+    QStringList messages;
+    {
+        const RecordedMessages recorded(messages);
+        viewer = std::make_unique<RunningViewer>(errors);
+    }
+    form = viewer->form();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].split(QStringLiteral("\r\n")).value(1), configured);
+    QCOMPARE(shownSerials(), QStringList());
+
+    refresh(); // not there yet
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(configured), qPrintable(errors[0]));
+    QCOMPARE(shownSerials(), QStringList());
+
+    writeLog(configured, kNew, kRows);
+    untouched->rebase();
+    refresh();
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(shownSerials(), expectedSerials(kNew, kRows));
 }
 
 QTEST_MAIN(TestRefresh)

@@ -49,7 +49,7 @@ private slots:
     void startUpErrors_data();
     void startUpErrors();
     void settingTextClosesAndReopenShowsNewEntries();
-    void laterOpenUsesInitialDatabaseWhenFileWasMissing();
+    void laterOpenUsesConfiguredDatabaseWhenFileWasMissing();
 
 private:
     QString dataFolder() const { return dir_->path() + "/"; }
@@ -99,7 +99,8 @@ void DataUnitTest::missingFileShowsOneMessageAndConnectsNothing() {
     QCOMPARE(file_.opens, 0);
     QVERIFY(!module.CheckOutConnection->Connected());
     QVERIFY(!module.CheckOutQuery->Active());
-    QCOMPARE(module.CheckOutConnection->param("Database"), kInitialDatabasePath);
+    // The connection carries the configured path, so a later open finds the file once it is there.
+    QCOMPARE(module.CheckOutConnection->param("Database"), dataFolder() + "checkedout.mdb");
     QCOMPARE(module.CheckOutQuery->model()->rowCount(), 0);
 }
 
@@ -205,13 +206,13 @@ void DataUnitTest::settingTextClosesAndReopenShowsNewEntries() {
     QCOMPARE(query->model()->rowCount(), 2); // Jane, Anna
 }
 
-void DataUnitTest::laterOpenUsesInitialDatabaseWhenFileWasMissing() {
+void DataUnitTest::laterOpenUsesConfiguredDatabaseWhenFileWasMissing() {
     TDataModule1 module;
     runCreate(module);
     QCOMPARE(messages_.size(), 1);
     module.CheckOutQuery->setSQL(kInitialLogQuery);
     module.CheckOutQuery->Open(); // the fake serves whatever path it is given
-    QCOMPARE(QString::fromStdString(file_.lastPath), kInitialDatabasePath);
+    QCOMPARE(QString::fromStdString(file_.lastPath), dataFolder() + "checkedout.mdb");
     QVERIFY(module.CheckOutQuery->Active());
 }
 

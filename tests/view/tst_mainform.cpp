@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -108,16 +110,71 @@ private slots:
               "ComboBox1", "Layout7", "Label3", "RefreshButton", "TMSFMXGrid1"})
             QVERIFY2(form->findChild<QWidget*>(QLatin1String(name)), name);
         QVERIFY(errors.isEmpty());
+    }
 
-        // Keyboard order: Refresh, filter box, drop-down, grid.
+    // Keyboard order: Refresh, filter box, drop-down, grid, and round again; Shift+Tab goes
+    // the other way. The grid does not keep Tab for its cells.
+    void tabMovesBetweenTheControls_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("to");
+        const QString refresh = QStringLiteral("RefreshButton");
+        const QString filter = QStringLiteral("TMSFMXSearchEdit1");
+        const QString dropDown = QStringLiteral("ComboBox1");
+        const QString logGrid = QStringLiteral("TMSFMXGrid1");
+        QTest::newRow("Tab from Refresh") << refresh << false << filter;
+        QTest::newRow("Tab from the filter box") << filter << false << dropDown;
+        QTest::newRow("Tab from the drop-down") << dropDown << false << logGrid;
+        QTest::newRow("Tab from the grid") << logGrid << false << refresh;
+        QTest::newRow("Shift+Tab from Refresh") << refresh << true << logGrid;
+        QTest::newRow("Shift+Tab from the grid") << logGrid << true << dropDown;
+        QTest::newRow("Shift+Tab from the drop-down") << dropDown << true << filter;
+        QTest::newRow("Shift+Tab from the filter box") << filter << true << refresh;
+    }
+    void tabMovesBetweenTheControls() {
+        QFETCH(QString, from);
+        QFETCH(bool, backwards);
+        QFETCH(QString, to);
+        auto* start = form->findChild<QWidget*>(from);
+        QVERIFY(start);
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
-        form->RefreshButton->setFocus();
-        QWidget* expected[] = {form->TMSFMXSearchEdit1, form->ComboBox1, grid()};
-        for (QWidget* next : expected) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), next);
-        }
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        if (start == grid()) // a current cell with cells after and before it
+            grid()->setCurrentIndex(grid()->model()->index(1, 2));
+        if (backwards)
+            QTest::keyClick(start, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(start, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), to);
+    }
+
+    // The arrow keys move the current cell within the grid; the focus stays there.
+    void arrowKeysMoveWithinTheGrid_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("down") << int(Qt::Key_Down) << 2 << 2;
+        QTest::newRow("up") << int(Qt::Key_Up) << 0 << 2;
+        QTest::newRow("right") << int(Qt::Key_Right) << 1 << 3;
+        QTest::newRow("left") << int(Qt::Key_Left) << 1 << 1;
+    }
+    void arrowKeysMoveWithinTheGrid() {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        grid()->setFocus(Qt::TabFocusReason);
+        grid()->setCurrentIndex(grid()->model()->index(1, 2));
+        QTest::keyClick(grid(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), grid());
+        QCOMPARE(grid()->currentIndex().row(), row);
+        QCOMPARE(grid()->currentIndex().column(), column);
+        QVERIFY(errors.isEmpty());
     }
 
     void gridGrowsWithTheWindow() {
@@ -312,13 +369,65 @@ private slots:
         QVERIFY(folder->storedColumnStates().contains(QStringLiteral(",177,")));
     }
 
-    void closeWithUnwritableSettingsKeepsWindowOpen() {
+    // The layout cannot be stored: the user is told why and asked whether to close anyway.
+    // Yes closes; No, or closing the question, keeps the window open, and a later close
+    // stores the layout once it can.
+    void closeWithUnwritableSettingsAsks_data() {
+        QTest::addColumn<QString>("answer"); // the button pressed, or "" to close the question
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Yes closes without saving") << QStringLiteral("Yes") << true;
+        QTest::newRow("No keeps the window open") << QStringLiteral("No") << false;
+        QTest::newRow("closing the question keeps it open") << QString() << false;
+    }
+    void closeWithUnwritableSettingsAsks() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
         folder->makeSettingsUnwritable();
-        QVERIFY(!form->close());
-        QVERIFY(form->isVisible());
-        QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QStringLiteral("Unable to write to")), qPrintable(errors[0]));
-        QVERIFY(errors[0].contains(folder->settingsFile()));
+        grid()->setColumnWidth(3, 177);
+        QStringList seen;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<TMy*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->TitleLabel->text() << box->BodyLabel->text()
+                 << QString::number(box->MessageType());
+            QStringList buttons;
+            for (QPushButton* button : {box->Button1, box->Button2, box->Button3})
+                if (button->isVisible())
+                    buttons << button->text();
+            seen << buttons.join(QLatin1Char('/'));
+            if (answer.isEmpty()) {
+                box->close();
+                return;
+            }
+            for (QPushButton* button : {box->Button1, box->Button2, box->Button3})
+                if (button->isVisible() && button->text() == answer)
+                    button->click();
+        });
+        watcher.start(0);
+        QCOMPARE(form->close(), closes);
+        watcher.stop();
+        QCOMPARE(seen.size(), 4); // one question
+        QCOMPARE(seen[0], QStringLiteral("Close without saving the column layout?"));
+        QVERIFY2(seen[1].startsWith(QStringLiteral("Unable to write to ")), qPrintable(seen[1]));
+        QVERIFY2(seen[1].contains(folder->settingsFile()), qPrintable(seen[1]));
+        QCOMPARE(seen[2], QString::number(QuestionYesNo));
+        QCOMPARE(seen[3], QStringLiteral("Yes/No"));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QCOMPARE(form->isVisible(), !closes);
+        QVERIFY(QFileInfo(folder->settingsFile()).isDir()); // nothing written
+        if (closes)
+            return;
+
+        // Writable again: the next close stores the layout and asks nothing.
+        QVERIFY(QDir().rmdir(folder->settingsFile()));
+        seen.clear();
+        watcher.start(0);
+        QVERIFY(form->close());
+        watcher.stop();
+        QCOMPARE(seen, QStringList());
+        QVERIFY(folder->storedColumnStates().contains(QStringLiteral(",177,")));
     }
 };
 

@@ -7,8 +7,13 @@
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
 #include "data/DataUnit.h"
+#include "dialogs/MymessageFMX.h"
 #include "view/MainUnit.h"
+#include "view/SystemMenu.h"
 
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -75,6 +80,13 @@ KorvelViewer* app() {
     return static_cast<KorvelViewer*>(QCoreApplication::instance());
 }
 
+// A message shown in the program's own dialog.
+struct ShownMessage {
+    QString title;
+    QString body;
+    int type = -1;
+};
+
 // An object whose event handler fails.
 class Failing : public QObject {
 protected:
@@ -109,6 +121,64 @@ class TestStartup : public QObject {
                 check();
             QTimer::singleShot(0, main, [main] { main->close(); });
         });
+    }
+
+    // The column-state text of a window's log grid.
+    static QString layoutOf(TMainForm* form) {
+        return form ? form->TMSFMXGrid1->ColumnStatesToString() : QString();
+    }
+
+    // Runs the real program on the current data folder until its main window has closed.
+    // Each message dialog shown meanwhile is recorded in `dialogs` and answered with the
+    // button captioned `answer` (OK when empty). `check` runs once the main window is shown,
+    // before it is closed. Returns the exit code.
+    int runProgram(QVector<ShownMessage>& dialogs, const std::function<void()>& check = {},
+                   const QString& answer = QString()) {
+        const auto previousMessage = TDataModule1::setMessageFunction([](const QString&) {});
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<TMy*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            dialogs.push_back(
+                {box->TitleLabel->text(), box->BodyLabel->text(), box->MessageType()});
+            const QString caption = answer.isEmpty() ? QStringLiteral("OK") : answer;
+            for (QPushButton* button : {box->Button1, box->Button2, box->Button3})
+                if (button->isVisible() && button->text() == caption) {
+                    button->click();
+                    return;
+                }
+            box->close();
+        });
+        watcher.start(0);
+        app()->forms().clear();
+        register_forms(*app());
+        const auto started = connect(app(), &KorvelViewer::started, this, [this, check] {
+            QWidget* main = app()->forms().mainForm();
+            events << QStringLiteral("shown maximized=%1 visible=%2")
+                          .arg(main->isMaximized())
+                          .arg(visibleWindows());
+            if (check)
+                check();
+            // A window that refuses to close would keep the loop running: end it instead.
+            QTimer::singleShot(0, main, [main] {
+                if (!main->close())
+                    app()->exit(3);
+            });
+        });
+        const int code = app()->Run();
+        disconnect(started);
+        TDataModule1::setMessageFunction(previousMessage);
+        return code;
+    }
+
+    // The column layout the program starts with when no layout is stored.
+    QString layoutWithoutSettings() {
+        TempDataFolder folder;
+        QVector<ShownMessage> dialogs;
+        QString layout;
+        runProgram(dialogs, [&] { layout = layoutOf(MainForm); });
+        return layout;
     }
 
 private slots:
@@ -229,21 +299,106 @@ private slots:
         QVERIFY(!MainForm && !DataModule1);
     }
 
-    void unusableStoredLayoutEndsWithApplicationError() {
+    // A stored layout the grid cannot apply: the program starts with the default layout, says
+    // once which setting it ignored and why, and the close stores the default over it, so
+    // the next start is silent.
+    void unusableStoredLayoutIsIgnoredOnce_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a width that is not a number")
+            << QStringLiteral("6#100,abc,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1")
+            << QStringLiteral("'abc' is not a valid integer value");
+        QTest::newRow("moved and hidden, then too few widths")
+            << QStringLiteral("6#90#5,4,3,2,1,0#1,0,1,1,1,0")
+            << QStringLiteral("List index out of bounds (1)");
+        QTest::newRow("an order entry that is not a number")
+            << QStringLiteral("6#100,100,100,100,100,100#5,x,0,1,2,3#1,1,1,1,1,1")
+            << QStringLiteral("'x' is not a valid integer value");
+        QTest::newRow("sections missing")
+            << QStringLiteral("6#100,100") << QStringLiteral("List index out of bounds (2)");
+    }
+    void unusableStoredLayoutIsIgnoredOnce() {
+        QFETCH(QString, stored);
+        QFETCH(QString, reason);
+        const QString defaultLayout = layoutWithoutSettings();
+        QVERIFY(defaultLayout.startsWith(QStringLiteral("6#")));
+
         TempDataFolder folder;
-        folder.writeColumnStates(QStringLiteral("6#120,x,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1"));
-        const auto previousMessage = TDataModule1::setMessageFunction([](const QString&) {});
-        app()->forms().clear();
-        register_forms(*app());
-        closeWhenStarted();
-        const int code = app()->Run();
-        TDataModule1::setMessageFunction(previousMessage);
-        QCOMPARE(code, 1);
-        QCOMPARE(applicationErrors, QStringList({"'x' is not a valid integer value"}));
-        QVERIFY(!events.join('|').contains(QStringLiteral("shown")));
-        // Nothing was saved: the stored text is as it was.
-        QCOMPARE(folder.storedColumnStates(),
-                 QStringLiteral("6#120,x,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1"));
+        folder.writeColumnStates(stored);
+        QVector<ShownMessage> warnings;
+        QString layoutAtStart;
+        QCOMPARE(runProgram(warnings, [&] { layoutAtStart = layoutOf(MainForm); }), 0);
+        QVERIFY2(applicationErrors.isEmpty(), qPrintable(applicationErrors.join('|')));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QVERIFY(events.contains(QStringLiteral("shown maximized=1 visible=1")));
+        QCOMPARE(warnings.size(), 1);
+        const ShownMessage& warning = warnings[0];
+        QCOMPARE(warning.title, QStringLiteral("Stored column layout ignored"));
+        QVERIFY2(warning.body.contains(QStringLiteral("ColumnStates")), qPrintable(warning.body));
+        QVERIFY2(warning.body.contains(folder.settingsFile()), qPrintable(warning.body));
+        QVERIFY2(warning.body.contains(reason), qPrintable(warning.body));
+        QCOMPARE(warning.type, int(WarningOk));
+        QCOMPARE(layoutAtStart, defaultLayout);
+        QCOMPARE(folder.storedColumnStates(), defaultLayout);
+
+        // The next start finds the layout the close stored, and says nothing.
+        warnings.clear();
+        layoutAtStart.clear();
+        QCOMPARE(runProgram(warnings, [&] { layoutAtStart = layoutOf(MainForm); }), 0);
+        QCOMPARE(warnings.size(), 0);
+        QCOMPARE(layoutAtStart, defaultLayout);
+        QVERIFY(errors.isEmpty() && applicationErrors.isEmpty());
+    }
+
+    // With a settings file that cannot be written, closing the main window asks whether to
+    // close without saving the layout; Yes ends the program.
+    void unwritableSettingsStillLetTheProgramEnd() {
+        TempDataFolder folder;
+        folder.makeSettingsUnwritable();
+        QVector<ShownMessage> questions;
+        QCOMPARE(runProgram(questions, {}, QStringLiteral("Yes")), 0);
+        QCOMPARE(questions.size(), 1);
+        QCOMPARE(questions[0].type, int(QuestionYesNo));
+        QVERIFY2(questions[0].body.contains(folder.settingsFile()), qPrintable(questions[0].body));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QVERIFY(applicationErrors.isEmpty());
+        QVERIFY(!MainForm && !DataModule1);
+    }
+
+    // The main window starts maximized; Restore gives the window its design size inside the
+    // screen's working area, and Maximize takes it back to the whole working area.
+    void restoreGivesANormalWindowAndMaximizeTakesItBack() {
+        TempDataFolder folder;
+        QVector<ShownMessage> messages;
+        QRect available, maximized, restored, maximizedAgain;
+        QList<bool> states; // maximized: at start, after Restore, after Maximize
+        const int code = runProgram(messages, [&] {
+            QWidget* main = app()->forms().mainForm();
+            available = main->screen()->availableGeometry();
+            QVERIFY(QTest::qWaitForWindowExposed(main));
+            maximized = main->frameGeometry();
+            states << main->isMaximized();
+            // The window menu's handling of the standard commands.
+            SystemMenu menu(default_system_menu_actions());
+            menu.install(main, QStringLiteral("about,settings"));
+            menu.handle_command(scRestore);
+            QVERIFY(QTest::qWaitFor([&] { return main->frameGeometry() != maximized; }));
+            restored = main->geometry();
+            states << main->isMaximized();
+            menu.handle_command(scMaximize);
+            QVERIFY(QTest::qWaitFor([&] { return main->geometry() != restored; }));
+            maximizedAgain = main->frameGeometry();
+            states << main->isMaximized();
+        });
+        QCOMPARE(code, 0);
+        QCOMPARE(states, (QList<bool>{true, false, true}));
+        // A maximized window covers the working area (its frame may reach past it).
+        QVERIFY(maximized.contains(available));
+        QCOMPARE(restored.size(), QSize(640, 480));
+        QVERIFY(available.contains(restored));
+        QCOMPARE(restored.center(), available.center());
+        QVERIFY(maximizedAgain.contains(available));
+        QVERIFY(errors.isEmpty() && applicationErrors.isEmpty());
     }
 };
 
