@@ -1,9 +1,13 @@
 #include "data/logdb/LogEngine.h"
 
 #include "app/AppError.h"
+#include "data/logdb/ErrorText.h"
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TextFold.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cctype>
 
 namespace logdb {
@@ -18,6 +22,10 @@ constexpr std::int64_t kRacyWindowNs = 3'000'000'000LL;
 
 // How often a query reads the file afresh when it changes while a table is being read.
 constexpr int kReadAttempts = 3;
+
+// No row takes fewer bytes of a file than this (its entry in the page's row-offset table and
+// its column count), so a file cannot hold more rows than its size over this.
+constexpr std::int64_t kLeastRowBytes = 4;
 
 // A table was read while the file changed: its rows may come from two states of the file.
 struct ChangedWhileRead {};
@@ -57,6 +65,14 @@ bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
+// The query text names `table` (as a word, in any letter case).
+bool mentions(const QString& text, const QString& table) {
+    const QRegularExpression word(
+        QStringLiteral("(?<!\\w)%1(?!\\w)").arg(QRegularExpression::escape(table)),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    return word.match(text).hasMatch();
+}
+
 bool onlySeparatorsLeft(const char* tail) {
     for (; tail && *tail; ++tail) {
         if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
@@ -72,13 +88,14 @@ LogEngine::LogEngine(QString path, SourceAccess access)
 
 LogEngine::~LogEngine() = default;
 
-void LogEngine::exec(const char* sql) {
+void LogEngine::exec(const char* sql, const QString& failure) {
     ModeGuard loading(mode_, Loading);
     char* err = nullptr;
-    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db_.get()));
+    const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const std::string msg = err ? err : sqlite3_errmsg(db_.get());
         sqlite3_free(err);
-        throw AppError(QStringLiteral("The log engine failed: %1").arg(msg));
+        throw AppError(QStringLiteral("%1: %2.").arg(failure, sqliteReason(rc, msg)));
     }
 }
 
@@ -92,17 +109,20 @@ void LogEngine::resetDatabase() {
     const int rc =
         sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbHandle db(raw);
+    const QString failure = QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_);
     if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK ||
-        installStoreModule(raw, stores_) != SQLITE_OK)
-        throw AppError(QStringLiteral("The log engine could not start: %1")
-                           .arg(QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")));
+        installStoreModule(raw, stores_) != SQLITE_OK) {
+        const int code = raw ? sqlite3_errcode(raw) : SQLITE_NOMEM;
+        throw AppError(QStringLiteral("%1: %2.").arg(
+            failure, sqliteReason(code, raw ? sqlite3_errmsg(raw) : std::string())));
+    }
     sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_set_authorizer(raw, authorize, &mode_);
     db_ = std::move(db);
     // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
-    exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072");
+    exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072", failure);
 }
 
 std::size_t LogEngine::tableBytes() const {
@@ -124,7 +144,7 @@ void LogEngine::connect() {
         source = access_.open(path_.toStdString());
     } catch (const std::exception& e) {
         throw AppError(QStringLiteral("Cannot open the check-out log \"%1\": %2")
-                           .arg(path_, QString::fromUtf8(e.what())));
+                           .arg(path_, readReason(e, {path_.toStdString()})));
     }
     if (!source)
         throw AppError(QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_));
@@ -140,7 +160,7 @@ void LogEngine::reopenIfChanged() {
         now = access_.stamp(path_.toStdString());
     } catch (const std::exception& e) {
         throw AppError(QStringLiteral("Cannot read the check-out log \"%1\": %2")
-                           .arg(path_, QString::fromUtf8(e.what())));
+                           .arg(path_, readReason(e, {path_.toStdString()})));
     }
     if (now == stamp_ && !stampRacy_)
         return;
@@ -177,16 +197,19 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
             return false;
         const jet::TableInfo info = source_->table(stored);
         ModeGuard loading(mode_, Loading);
-        loadTable(db_.get(), *stores_, *source_, info);
+        const std::int64_t room = std::max<std::int64_t>(stamp_.size, 0) / kLeastRowBytes;
+        loadTable(db_.get(), *stores_, *source_, info, static_cast<std::size_t>(room));
     } catch (const std::exception& e) {
         if (changedSinceOpened())
             discardChangedRead();
         // The tables loaded so far may be of an older state of the file than the rest of
         // it: start afresh at the next open.
         stampRacy_ = true;
-        failQuery(text,
-                  QStringLiteral("cannot read table \"%1\": %2")
-                      .arg(qs(stored.empty() ? missing : stored), QString::fromUtf8(e.what())));
+        const std::string table = stored.empty() ? missing : stored;
+        throw AppError(QStringLiteral("Cannot read the table \"%1\" in \"%2\": %3.\nQuery: %4")
+                           .arg(qs(table), path_,
+                                readReason(e, {path_.toStdString(), source_->path()}, table),
+                                text));
     }
     // The reader walks the file page by page: a write meanwhile may have mixed two states.
     if (changedSinceOpened())
@@ -198,10 +221,28 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
         // ignoring ASCII case alone, so the name as written reaches the table through a view.
         const std::string view = "CREATE VIEW " + quoteIdentifier(missing) + " AS SELECT * FROM " +
                                  quoteIdentifier(stored);
-        exec(view.c_str());
+        exec(view.c_str(),
+             QStringLiteral("Cannot read the table \"%1\" in \"%2\"").arg(qs(stored), path_));
         views_.insert(missing);
     }
     return true;
+}
+
+void LogEngine::failMissingColumn(const std::string& column, const QString& text) const {
+    // SQLite names the column as the query wrote it, with its table when the query gave one.
+    QString name = qs(column);
+    name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
+    QStringList tables;
+    for (const std::string& table : loaded_) {
+        if (mentions(text, qs(table)))
+            tables << qs(table);
+    }
+    if (tables.size() == 1)
+        throw AppError(
+            QStringLiteral("The query failed: the table \"%1\" in \"%2\" has no column \"%3\".\n"
+                           "Query: %4")
+                .arg(tables.front(), path_, name, text));
+    failQuery(text, QStringLiteral("no table of the query has a column \"%1\"").arg(qs(column)));
 }
 
 void LogEngine::failQuery(const QString& text, const QString& reason) const {
@@ -257,8 +298,8 @@ Statement LogEngine::prepareOnce(const QString& text) {
             continue;
         }
         if (startsWith(msg, "no such column: "))
-            failQuery(text, QStringLiteral("field \"%1\" not found").arg(qs(msg.substr(16))));
-        failQuery(text, qs(msg));
+            failMissingColumn(msg.substr(16), text);
+        failQuery(text, sqliteReason(rc, msg));
     }
 }
 

@@ -48,8 +48,11 @@ private:
     bool changedSinceOpened() const;
     [[noreturn]] void discardChangedRead();
     void resetDatabase();
-    void exec(const char* sql);
+    // Runs one of the engine's own statements; on failure throws AppError with `failure`
+    // (which names the file) and the reason.
+    void exec(const char* sql, const QString& failure);
     bool loadMissingTable(const std::string& missing, const QString& text);
+    [[noreturn]] void failMissingColumn(const std::string& column, const QString& text) const;
     [[noreturn]] void failQuery(const QString& text, const QString& reason) const;
 
     QString path_;

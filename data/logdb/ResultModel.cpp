@@ -2,6 +2,7 @@
 
 #include "app/AppError.h"
 #include "data/logdb/AccessDates.h"
+#include "data/logdb/ErrorText.h"
 #include "data/logdb/SqlValues.h"
 #include "data/logdb/TableLoader.h"
 
@@ -116,9 +117,9 @@ int ResultModel::stepRows(int limit) {
             break;
         }
         if (rc != SQLITE_ROW) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(s)));
+            const QString reason = sqliteReason(rc, sqlite3_errmsg(sqlite3_db_handle(s)));
             stmt_.reset();
-            throw AppError(QStringLiteral("The query failed: %1.\n%2").arg(msg, context_));
+            throw AppError(QStringLiteral("The query failed: %1.\n%2").arg(reason, context_));
         }
         for (std::size_t k = 0; k < columns_.size(); ++k) {
             Column& c = columns_[k];

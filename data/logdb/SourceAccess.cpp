@@ -1,9 +1,9 @@
 #include "data/logdb/SourceAccess.h"
 
+#include "data/logdb/ErrorText.h"
+
 #include <QDateTime>
 #include <QFileInfo>
-
-#include <stdexcept>
 
 namespace logdb {
 namespace {
@@ -22,7 +22,7 @@ SourceAccess realSourceAccess() {
     access.stamp = [](const std::string& path) {
         const QFileInfo info(QString::fromStdString(path)); // follows links to the target
         if (!info.exists())
-            throw std::runtime_error("the file does not exist");
+            throw PlainError("the file does not exist");
         FileStamp stamp;
         stamp.size = info.size();
         stamp.mtimeNs = nsOf(info.lastModified());

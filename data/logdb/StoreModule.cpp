@@ -119,8 +119,9 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int, sqlit
         cursor->order = idxNum == 1 ? cursor->store->order(decodeKeys(idxStr)) : nullptr;
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
-    } catch (const std::exception& e) {
-        base->pVtab->zErrMsg = sqlite3_mprintf("%s", e.what());
+    } catch (const std::exception&) {
+        // This text reaches the user; the library's own would mean nothing to them.
+        base->pVtab->zErrMsg = sqlite3_mprintf("the rows could not be put in order");
         return SQLITE_ERROR;
     }
     cursor->pos = 0;

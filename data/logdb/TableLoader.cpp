@@ -1,22 +1,54 @@
 #include "data/logdb/TableLoader.h"
 
 #include "data/jet/JetReader.h"
+#include "data/logdb/ErrorText.h"
 #include "data/logdb/TextFold.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <new>
+#include <set>
 
 namespace logdb {
 namespace {
 
 using jet::ColumnType;
 
-void exec(sqlite3* db, const std::string& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : sqlite3_errmsg(db);
-        sqlite3_free(err);
-        throw std::runtime_error(msg);
+// The columns must make a table that SQLite accepts; Access itself never writes a definition
+// that fails here, so a failure means the definition is damaged.
+void checkColumns(sqlite3* db, const jet::TableInfo& table) {
+    const std::size_t count = table.columns.size();
+    if (count == 0)
+        throw PlainError("its definition is damaged: it lists no columns");
+    const auto limit = static_cast<std::size_t>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1));
+    if (count > limit)
+        throw PlainError("its definition is damaged: it lists " + std::to_string(count) +
+                         " columns, more than the " + std::to_string(limit) + " a query can read");
+    // Names that differ only in ASCII case are the same name to SQLite.
+    const auto before = [](const std::string& a, const std::string& b) {
+        return sqlite3_stricmp(a.c_str(), b.c_str()) < 0;
+    };
+    std::set<std::string, decltype(before)> seen(before);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::string& name = table.columns[k].name;
+        if (name.find('\0') != std::string::npos)
+            throw PlainError("its definition is damaged: the name of column " +
+                             std::to_string(k + 1) + " holds a zero character");
+        if (!seen.insert(name).second)
+            throw PlainError("its definition is damaged: it has two columns named \"" + name +
+                             "\"");
     }
+}
+
+void createTable(sqlite3* db, const std::string& name) {
+    const std::string sql =
+        "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING " + kStoreModule;
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc == SQLITE_NOMEM)
+        throw std::bad_alloc();
+    if (rc != SQLITE_OK)
+        throw PlainError("the engine cannot make a table of it");
 }
 
 class StoreVisitor : public jet::RowVisitor {
@@ -65,17 +97,18 @@ std::string declaredType(const jet::Column& column) {
 }
 
 void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table) {
+               const jet::TableInfo& table, std::size_t roomAtMost) {
+    checkColumns(db, table);
     std::vector<std::pair<std::string, std::string>> columns;
     for (const jet::Column& c : table.columns)
         columns.emplace_back(c.name, declaredType(c));
     auto store = std::make_shared<TableStore>(std::move(columns));
-    store->reserve(table.rowCount);
+    store->reserve(std::min<std::size_t>(table.rowCount, roomAtMost));
     StoreVisitor visitor(*store);
     source.readRows(table.name, visitor);
     registry.tables[table.name] = store;
     try {
-        exec(db, "CREATE VIRTUAL TABLE " + quoteIdentifier(table.name) + " USING " + kStoreModule);
+        createTable(db, table.name);
     } catch (...) {
         registry.tables.erase(table.name);
         throw;

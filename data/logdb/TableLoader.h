@@ -19,9 +19,12 @@ inline constexpr const char* kDateTimeType = "DATETIME";
 inline constexpr const char* kBooleanType = "BOOLEAN";
 
 // Reads every row of the table into a store, then creates the table over it (a virtual
-// table of the store module, registered in `registry`). On failure nothing of the table is
-// left behind and a std::exception says what went wrong.
+// table of the store module, registered in `registry`). Room is made up front for the rows
+// the definition counts, but for no more than `roomAtMost`: a damaged count must not claim
+// the memory. On failure nothing of the table is left behind and a std::exception says what
+// went wrong: jet::Error from the reader, PlainError when the definition's columns cannot
+// make a table (no columns, too many, a damaged or repeated name).
 void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table);
+               const jet::TableInfo& table, std::size_t roomAtMost);
 
 } // namespace logdb

@@ -187,6 +187,29 @@ QVector<int> flipOffsets(PageKind kind, int pageSize, int stride) {
     return at;
 }
 
+// One page to damage and the offsets in it to flip.
+struct Damage {
+    PageKind kind;
+    int page;
+    QVector<int> offsets;
+};
+
+// What the sweep damages in a file: of each kind, the first `pagesPerKind` pages and the
+// last one. `path` holds the undamaged file.
+QVector<Damage> damagePlan(const Sample& s, const std::string& path, int pagesPerKind,
+                           int offsetStride) {
+    QVector<Damage> plan;
+    const auto kinds = pageKinds(s, path);
+    for (auto k = kinds.cbegin(); k != kinds.cend(); ++k) {
+        QVector<int> chosen = k.value().mid(0, pagesPerKind);
+        if (k.value().size() > pagesPerKind)
+            chosen.append(k.value().last());
+        for (int page : chosen)
+            plan.append({k.key(), page, flipOffsets(k.key(), s.pageSize, offsetStride)});
+    }
+    return plan;
+}
+
 class ScratchFile {
 public:
     ScratchFile(const QTemporaryDir& dir, const QByteArray& bytes)
@@ -288,27 +311,30 @@ class JetSweepTest : public QObject {
 
 private:
     QTemporaryDir dir_;
-    QSet<PageKind> kindsFlipped_;
 
-    void samples() {
-        QTest::addColumn<Sample>("sample");
-        // Every page of the real files would take minutes; a stride keeps the run short while
-        // still cutting in the catalog, in definitions and across the data.
-        QTest::addColumn<int>("cutStride");
-        QTest::addColumn<int>("pagesPerKind");
-        QTest::addColumn<int>("offsetStride");
+    // A file of the sweep: the bytes, and how densely it is swept. Every page of the real
+    // files would take minutes; a cut stride and fewer offsets keep the run short while still
+    // cutting in the catalog, in definitions and across the data.
+    struct Swept {
+        const char* name;
+        Sample sample;
+        int cutStride;
+        int pagesPerKind;
+        int offsetStride;
+    };
 
-        QTest::newRow("nwind.mdb (Jet 3)")
-            << Sample{readFile(KORVEL_SHARED_DATA "/nwind.mdb"), 2048, true} << 10 << 1 << 8;
-        QTest::newRow("ASampleDatabase.accdb (ACE)")
-            << Sample{readFile(KORVEL_SHARED_DATA "/ASampleDatabase.accdb"), 4096, false} << 1 << 2
-            << 2;
+    QVector<Swept> sweptFiles() {
+        QVector<Swept> files;
+        files.append({"nwind.mdb (Jet 3)",
+                      Sample{readFile(KORVEL_SHARED_DATA "/nwind.mdb"), 2048, true}, 10, 1, 8});
+        files.append({"ASampleDatabase.accdb (ACE)",
+                      Sample{readFile(KORVEL_SHARED_DATA "/ASampleDatabase.accdb"), 4096, false}, 1,
+                      2, 2});
 
         mdbwriter::GageOptions plain;
         plain.rows = 4;
         plain.seed = 1;
-        QTest::newRow("written: plain texts")
-            << Sample{writtenFile(dir_, plain, false)} << 1 << 3 << 1;
+        files.append({"written: plain texts", Sample{writtenFile(dir_, plain, false)}, 1, 3, 1});
         mdbwriter::GageOptions moved;
         moved.rows = 24;
         moved.seed = 3;
@@ -316,24 +342,33 @@ private:
         moved.moved = 5;
         moved.nastyTexts = true;
         const QByteArray movedFile = writtenFile(dir_, moved, true);
-        QTest::newRow("written: deleted and moved rows") << Sample{movedFile} << 1 << 3 << 1;
-        QTest::newRow("written: reference usage map")
-            << Sample{withReferenceMap(dir_, movedFile)} << 1 << 3 << 1;
+        files.append({"written: deleted and moved rows", Sample{movedFile}, 1, 3, 1});
+        files.append(
+            {"written: reference usage map", Sample{withReferenceMap(dir_, movedFile)}, 1, 3, 1});
         mdbwriter::GageOptions longValues;
         longValues.rows = 100;
         longValues.seed = 5;
         longValues.deleted = 3;
         longValues.moved = 3;
         longValues.extraColumns = true;
-        QTest::newRow("written: every type, long values")
-            << Sample{writtenFile(dir_, longValues, true)} << 1 << 3 << 1;
+        files.append({"written: every type, long values",
+                      Sample{writtenFile(dir_, longValues, true)}, 1, 3, 1});
         mdbwriter::GageOptions more;
         more.rows = 3;
         more.seed = 6;
         more.deleted = 1;
         more.moved = 1;
-        QTest::newRow("written: appended")
-            << Sample{writtenFile(dir_, plain, true, &more)} << 1 << 3 << 1;
+        files.append({"written: appended", Sample{writtenFile(dir_, plain, true, &more)}, 1, 3, 1});
+        return files;
+    }
+
+    void samples() {
+        QTest::addColumn<Sample>("sample");
+        QTest::addColumn<int>("cutStride");
+        QTest::addColumn<int>("pagesPerKind");
+        QTest::addColumn<int>("offsetStride");
+        for (const Swept& f : sweptFiles())
+            QTest::newRow(f.name) << f.sample << f.cutStride << f.pagesPerKind << f.offsetStride;
     }
 
     // No file of these pages can hold more rows than its row-offset tables have entries.
@@ -420,40 +455,32 @@ private slots:
         QFETCH(int, offsetStride);
         ScratchFile file(dir_, sample.bytes);
         const FileResult whole = readEverything(file.path());
-        const auto kinds = pageKinds(sample, file.path());
         QStringList faults;
         int cases = 0, errors = 0;
-        for (auto k = kinds.cbegin(); k != kinds.cend(); ++k) {
-            // The first pages of the kind and its last one.
-            QVector<int> chosen = k.value().mid(0, pagesPerKind);
-            if (k.value().size() > pagesPerKind)
-                chosen.append(k.value().last());
-            for (int page : chosen) {
-                for (int offset : flipOffsets(k.key(), sample.pageSize, offsetStride)) {
-                    const qint64 at = qint64(page) * sample.pageSize + offset;
-                    const char original = sample.bytes[at];
-                    for (char mask : {char(0xFF), char(0x40)}) {
-                        file.put(at, char(original ^ mask));
-                        const FileResult r = readEverything(file.path());
-                        ++cases;
-                        QString fault = faultsOf(r, file.path(), rowLimit(sample));
-                        // The reader never looks at index pages: damage there changes nothing.
-                        if (fault.isEmpty() && k.key() == PageKind::Index &&
-                            !(r.tables == whole.tables && r.openError.isEmpty()))
-                            fault = QStringLiteral("damage to an index page changed the rows");
-                        if (!r.openError.isEmpty() || !(r.tables == whole.tables))
-                            ++errors;
-                        if (!fault.isEmpty())
-                            faults << QStringLiteral("%1 page %2, offset %3, mask %4: %5")
-                                          .arg(kindName(k.key()))
-                                          .arg(page)
-                                          .arg(offset)
-                                          .arg(int(quint8(mask)), 2, 16, QLatin1Char('0'))
-                                          .arg(fault);
-                    }
-                    file.put(at, original);
+        for (const Damage& d : damagePlan(sample, file.path(), pagesPerKind, offsetStride)) {
+            for (int offset : d.offsets) {
+                const qint64 at = qint64(d.page) * sample.pageSize + offset;
+                const char original = sample.bytes[at];
+                for (char mask : {char(0xFF), char(0x40)}) {
+                    file.put(at, char(original ^ mask));
+                    const FileResult r = readEverything(file.path());
+                    ++cases;
+                    QString fault = faultsOf(r, file.path(), rowLimit(sample));
+                    // The reader never looks at index pages: damage there changes nothing.
+                    if (fault.isEmpty() && d.kind == PageKind::Index &&
+                        !(r.tables == whole.tables && r.openError.isEmpty()))
+                        fault = QStringLiteral("damage to an index page changed the rows");
+                    if (!r.openError.isEmpty() || !(r.tables == whole.tables))
+                        ++errors;
+                    if (!fault.isEmpty())
+                        faults << QStringLiteral("%1 page %2, offset %3, mask %4: %5")
+                                      .arg(kindName(d.kind))
+                                      .arg(d.page)
+                                      .arg(offset)
+                                      .arg(int(quint8(mask)), 2, 16, QLatin1Char('0'))
+                                      .arg(fault);
                 }
-                kindsFlipped_.insert(k.key());
+                file.put(at, original);
             }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 5).join('\n')));
@@ -463,12 +490,20 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2").arg(errors).arg(cases)));
     }
 
-    // Over all files, every kind of page was damaged at least once.
+    // Over all files, the sweep above damages every kind of page at least once.
     void everyPageKindWasDamaged() {
+        QSet<PageKind> damaged;
+        for (const Swept& f : sweptFiles()) {
+            ScratchFile file(dir_, f.sample.bytes);
+            for (const Damage& d :
+                 damagePlan(f.sample, file.path(), f.pagesPerKind, f.offsetStride))
+                if (!d.offsets.isEmpty())
+                    damaged.insert(d.kind);
+        }
         for (PageKind k :
              {PageKind::Header, PageKind::Catalog, PageKind::Definition, PageKind::UsageMap,
               PageKind::Data, PageKind::LongValue, PageKind::Index})
-            QVERIFY2(kindsFlipped_.contains(k), kindName(k));
+            QVERIFY2(damaged.contains(k), kindName(k));
     }
 };
 

@@ -145,7 +145,7 @@ void DataUnitTest::startUpErrors_data() {
                                         << false << false << false << "not an Access database";
     QTest::newRow("table missing")
         << "" << true << false << true << "Table \"gagecheckout\" not found";
-    QTest::newRow("ID missing") << "" << false << true << true << "field \"ID\" not found";
+    QTest::newRow("ID missing") << "" << false << true << true << "has no column \"ID\"";
 }
 
 void DataUnitTest::startUpErrors() {

@@ -33,10 +33,23 @@ QStringList column(LogEngine& engine, const QString& sql, int columnIndex) {
     return out;
 }
 
+// SQLite's own words, which never reach the user.
+bool holdsSqliteText(const QString& message) {
+    for (const char* text : {"SQL logic", "vtable", "no such", "syntax error", "sqlite",
+                             "unrecognized token", "not authorized", "std::"}) {
+        if (message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The error the viewer shows for `sql`, with the file and the query as the data module gives
+// them to the model.
 QString errorOf(LogEngine& engine, const QString& sql) {
     try {
         ResultModel model;
-        model.setStatement(engine.prepare(sql), sql);
+        model.setStatement(engine.prepare(sql),
+                           QStringLiteral("File: %1\nQuery: %2").arg(engine.path(), sql));
         model.fetchAll();
     } catch (const AppError& e) {
         return e.message();
@@ -288,6 +301,7 @@ void EngineTest::writesAreRefused() {
     const QString error = errorOf(*engine_, sql);
     QVERIFY2(!error.isEmpty(), qPrintable(sql));
     QVERIFY2(error.contains(QLatin1String("/logs/CheckedOut.mdb")), qPrintable(error));
+    QVERIFY2(!holdsSqliteText(error), qPrintable(error));
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/korvel-x.db")));
     // Nothing changed: every entry still there.
     QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5).size(), 3);
@@ -299,10 +313,22 @@ void EngineTest::errorsNameWhatFailed_data() {
     QTest::addColumn<QString>("fragment");
     QTest::newRow("table missing") << "select * from gagecheckin order by ID DESC"
                                    << "Table \"gagecheckin\" not found in \"/logs/CheckedOut.mdb\"";
-    QTest::newRow("field missing") << "select * from gagecheckout order by IDX DESC"
-                                   << "field \"IDX\" not found";
+    QTest::newRow("field missing")
+        << "select * from gagecheckout order by IDX DESC"
+        << "the table \"GageCheckOut\" in \"/logs/CheckedOut.mdb\" has no column \"IDX\"";
     QTest::newRow("empty field name") << "select * from gagecheckout where  LIKE '%a%'"
-                                      << "/logs/CheckedOut.mdb";
+                                      << "the query text is not valid near";
+    QTest::newRow("cut short") << "select * from gagecheckout order by"
+                               << "the query text ends too early";
+    QTest::newRow("stray quote") << "select * from gagecheckout where GageUser LIKE 'a"
+                                 << "the query text is not valid at \"'a\"";
+    QTest::newRow("unknown function") << "select * from gagecheckout where nosuch(GageUser)"
+                                      << "a function \"nosuch\" that is not known";
+    QTest::newRow("column of two tables")
+        << "select * from gagecheckout, unrelated, gagecheckout g where ID = 1"
+        << "more than one table of the query has a column \"ID\"";
+    QTest::newRow("column of no table") << "select * from gagecheckout, unrelated where Nope = 1"
+                                        << "no table of the query has a column \"Nope\"";
     QTest::newRow("empty text") << ""
                                 << "the query text is empty";
     QTest::newRow("bad escape") << "select * from gagecheckout where GageUser like 'a' escape 'xy'"
@@ -314,6 +340,8 @@ void EngineTest::errorsNameWhatFailed() {
     QFETCH(QString, fragment);
     const QString error = errorOf(*engine_, sql);
     QVERIFY2(error.contains(fragment), qPrintable(error));
+    QVERIFY2(error.contains(QLatin1String("/logs/CheckedOut.mdb")), qPrintable(error));
+    QVERIFY2(!holdsSqliteText(error), qPrintable(error));
 }
 
 void EngineTest::failedLoadLeavesNoHalfTable() {

@@ -103,12 +103,18 @@ void FilesTest::initTestCase() {
     QVERIFY(dir_.isValid());
     path_ = dir_.path() + "/CheckedOut.mdb";
     writeLog(path_, sampleRows());
+    // Every case reads this file: a reader that cannot read it fails the suite.
+    QString error;
+    std::vector<std::string> tables;
     try {
-        jet::Database::open(path_.toStdString())->tableNames();
+        tables = jet::Database::open(path_.toStdString())->tableNames();
     } catch (const std::exception& e) {
-        QSKIP(qPrintable(QStringLiteral("the Access reader cannot read the writer's file yet: ") +
-                         e.what()));
+        error = QString::fromUtf8(e.what());
     }
+    QVERIFY2(
+        error.isEmpty(),
+        qPrintable(QStringLiteral("the Access reader cannot read the writer's file: ") + error));
+    QVERIFY(tables == std::vector<std::string>{"GageCheckOut"});
 }
 
 void FilesTest::init() {
@@ -208,7 +214,7 @@ void FilesTest::clearErrors_data() {
     QTest::addColumn<QString>("fragment");
     QTest::newRow("not an Access file") << 0 << "";
     QTest::newRow("table missing") << 1 << "Table \"gagecheckout\" not found";
-    QTest::newRow("ID missing") << 2 << "field \"ID\" not found";
+    QTest::newRow("ID missing") << 2 << "has no column \"ID\"";
     QTest::newRow("file missing") << 3 << "";
 }
 
