@@ -2,8 +2,11 @@
 #include "view/MyFileOpsFMX.h"
 
 #include <QUrl>
-#include <shellapi.h>
+// windows.h first: shellapi.h needs its definitions.
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 void set_url_opener(UrlOpener) {}
 
