@@ -27,8 +27,10 @@ public:
     QString machineSetting(const QString& maker, const QString& product, const QString& subKey,
                            const QString& valueName) const override {
         const QString key = subKey.isEmpty() ? valueName : subKey + QLatin1Char('/') + valueName;
-        const QString path = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\%1\\%2").arg(maker, product);
-        for (const QSettings::Format view : {QSettings::Registry64Format, QSettings::Registry32Format}) {
+        const QString path =
+            QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\%1\\%2").arg(maker, product);
+        for (const QSettings::Format view :
+             {QSettings::Registry64Format, QSettings::Registry32Format}) {
             const QSettings settings(path, view);
             const QVariant value = settings.value(key);
             if (value.isValid())

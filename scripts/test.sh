@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite headless.
+# Installs what is missing, checks the formatting, builds everything with warnings as errors and
+# runs every test suite headless.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKORVEL_BUILD_BENCH=ON
+# Every C++ file as .clang-format lays it out, before anything is built.
+"$here/scripts/check-format.sh"
+# Both builds treat a compiler warning as an error.
+"$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKORVEL_BUILD_BENCH=ON -DKORVEL_WERROR=ON
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
 
@@ -13,7 +17,8 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
 # not instrumented, are listed in tests/lsan.supp; leaks in our code still fail.
 if [ "${KORVEL_SANITIZERS:-1}" = 1 ]; then
     asan="${KORVEL_ASAN_BUILD_DIR:-$here/build-asan}"
-    KORVEL_BUILD_DIR="$asan" "$here/scripts/build.sh" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF
+    KORVEL_BUILD_DIR="$asan" "$here/scripts/build.sh" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF \
+        -DKORVEL_WERROR=ON
     cd "$asan"
     QT_QPA_PLATFORM=offscreen \
         ASAN_OPTIONS="detect_leaks=1" \
