@@ -1,6 +1,6 @@
 #include "app/FormRegistry.h"
 
-#include "app/ErrorDialog.h"
+#include "dialogs/ErrorDialog.h"
 
 FormRegistry::~FormRegistry() {
     destroyAll();

@@ -1,6 +1,7 @@
 #include "app/KorvelViewer.h"
 
-#include "app/ErrorDialog.h"
+#include "dialogs/DataModuleUi.h"
+#include "dialogs/ErrorDialog.h"
 
 #include <QEvent>
 #include <QScreen>
@@ -10,6 +11,8 @@ KorvelViewer::KorvelViewer(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the main window's close ends the program; message boxes shown before it exists,
     // and the hidden dialogs, never do.
     setQuitOnLastWindowClosed(false);
+    // The data module's message box and busy cursor.
+    install_data_module_ui();
 }
 
 KorvelViewer::~KorvelViewer() {

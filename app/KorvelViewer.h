@@ -1,8 +1,8 @@
-// The application object: owns the data module and the windows that the entry records,
-// creates them when the event loop starts, shows the main window maximized, and destroys
-// them, the last created first, once the loop has ended. No exception ever crosses Qt's
-// event loop: one that leaves an event handler is shown in the error dialog and the
-// program goes on.
+// The application object: puts the data module's message box and busy cursor in place, owns
+// the data module and the windows that the entry records, creates them when the event loop
+// starts, shows the main window maximized, and destroys them, the last created first, once
+// the loop has ended. No exception ever crosses Qt's event loop: one that leaves an event
+// handler is shown in the error dialog and the program goes on.
 #pragma once
 
 #include "app/FormRegistry.h"

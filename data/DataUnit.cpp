@@ -1,15 +1,13 @@
 #include "data/DataUnit.h"
 
-#include "app/AppError.h"
-#include "app/MyAppData.h"
+#include "data/AppError.h"
+#include "data/BusyCursor.h"
 #include "data/KorvelOps.h"
-#include "data/logdb/BusyCursor.h"
+#include "data/identity/MyAppData.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
 
-#include <QApplication>
 #include <QFileInfo>
-#include <QMessageBox>
 
 TDataModule1* DataModule1 = nullptr;
 
@@ -64,7 +62,7 @@ bool TFDConnection::Connected() const {
 void TFDConnection::Open() {
     if (engine_)
         return;
-    logdb::BusyCursor busy;
+    BusyCursor busy;
     auto engine = std::make_unique<logdb::LogEngine>(param(kDatabaseParam), access_);
     engine->connect();
     engine_ = std::move(engine);
@@ -106,7 +104,7 @@ void TFDQuery::setSQL(const QString& text) {
 void TFDQuery::Open() {
     if (active_)
         return;
-    logdb::BusyCursor busy;
+    BusyCursor busy;
     if (!connection_->Connected())
         connection_->Open();
     logdb::LogEngine* engine = connection_->engine();
@@ -163,10 +161,6 @@ TDataModule1::MessageFunction TDataModule1::setMessageFunction(MessageFunction s
 }
 
 void TDataModule1::showPlainMessage(const QString& text) {
-    if (messageFunction()) {
+    if (messageFunction())
         messageFunction()(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok);
-    box.exec();
 }

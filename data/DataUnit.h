@@ -87,7 +87,8 @@ private:
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:
-    // How the plain message box is shown; tests replace it to see the text without a modal box.
+    // How the plain message box is shown. The user interface puts the real box in place at
+    // start-up (dialogs/DataModuleUi.h); tests put their own to see the text without a box.
     using MessageFunction = std::function<void(const QString& text)>;
 
     // Builds the connection and the query (disconnected, closed). It does not run the creation
@@ -104,7 +105,7 @@ public:
     TFDQuery* CheckOutQuery;
 
     // Process-wide, so it also reaches a module created by the start-up code. Returns the
-    // previous function. The default shows a plain QMessageBox with OK.
+    // previous function. Without one, the message is not shown.
     static MessageFunction setMessageFunction(MessageFunction show);
     static void showPlainMessage(const QString& text);
 };

@@ -1,6 +1,6 @@
 #include "data/KorvelOps.h"
 
-#include "app/MyAppData.h"
+#include "data/identity/MyAppData.h"
 #include "data/settings/ColumnStates.h"
 #include "data/settings/Profile.h"
 

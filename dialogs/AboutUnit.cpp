@@ -1,8 +1,8 @@
 #include "dialogs/AboutUnit.h"
 
-#include "app/GetVersion.h"
-#include "app/MyAppData.h"
-#include "app/PlatformServices.h"
+#include "data/identity/GetVersion.h"
+#include "data/identity/MyAppData.h"
+#include "data/identity/PlatformServices.h"
 #include "dialogs/AboutParts.h"
 #include "dialogs/FloatAnimation.h"
 #include "dialogs/MymessageFMX.h"

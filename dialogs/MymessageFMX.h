@@ -7,7 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "view/DarkStyle.h"
+#include "dialogs/DarkStyle.h"
 
 class QLabel;
 class QPushButton;

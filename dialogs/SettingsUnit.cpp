@@ -1,10 +1,10 @@
 #include "dialogs/SettingsUnit.h"
 
-#include "app/ErrorDialog.h"
 #include "data/KorvelOps.h"
+#include "dialogs/DarkStyle.h"
+#include "dialogs/ErrorDialog.h"
 #include "dialogs/MyFileOpsFMX.h"
 #include "dialogs/MymessageFMX.h"
-#include "view/DarkStyle.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,15 +1,15 @@
 #include "view/MainUnit.h"
 
-#include "app/AppError.h"
-#include "app/ErrorDialog.h"
-#include "data/AppMessage.h"
+#include "data/AppError.h"
+#include "data/BusyCursor.h"
 #include "data/DataUnit.h"
 #include "data/KorvelOps.h"
+#include "dialogs/AppMessage.h"
+#include "dialogs/DarkStyle.h"
+#include "dialogs/ErrorDialog.h"
 #include "dialogs/MymessageFMX.h"
-#include "view/DarkStyle.h"
 #include "view/SystemMenu.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
@@ -38,15 +38,6 @@ constexpr QRgb kCellText = 0xFFFFFFFF;
 constexpr QRgb kCellLine = 0xFF808080;
 constexpr QRgb kSelectedFill = 0xFFFFDEAD;
 constexpr QRgb kSelectedText = 0xFF000000;
-
-// The busy cursor for as long as the query works, also when it fails.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 template <class T> T* named(T* object, const char* name) {
     object->setObjectName(QLatin1String(name));

@@ -1,6 +1,6 @@
 #include "view/SystemMenu.h"
 
-#include "app/MyAppData.h"
+#include "data/identity/MyAppData.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/SettingsUnit.h"
 #include "view/MyFileOpsFMX.h"

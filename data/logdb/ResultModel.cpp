@@ -1,6 +1,6 @@
 #include "data/logdb/ResultModel.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/ErrorText.h"
 #include "data/logdb/SqlValues.h"

@@ -1,6 +1,6 @@
 #include "data/settings/ColumnStates.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 
 #include <QStringList>
 

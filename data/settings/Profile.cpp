@@ -1,6 +1,6 @@
 #include "data/settings/Profile.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 #include "data/settings/AnsiCodePage.h"
 #include "data/settings/DiskSync.h"
 #include "data/settings/ProfileText.h"

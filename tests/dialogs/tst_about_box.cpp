@@ -3,8 +3,8 @@
 #include "dialogs/AboutUnit.h"
 
 #include "ModalDriver.h"
-#include "app/MyAppData.h"
-#include "app/PlatformServices.h"
+#include "data/identity/MyAppData.h"
+#include "data/identity/PlatformServices.h"
 #include "dialogs/AboutParts.h"
 #include "dialogs/FloatAnimation.h"
 

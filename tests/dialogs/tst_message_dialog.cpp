@@ -1,8 +1,8 @@
 // The message dialog through its real widgets: the five message types, their buttons,
 // results and focus, closing the window, and show_app_message's set-up and clean-up.
-#include "data/AppMessage.h"
+#include "dialogs/AppMessage.h"
+#include "dialogs/DarkStyle.h"
 #include "dialogs/MymessageFMX.h"
-#include "view/DarkStyle.h"
 
 #include "ModalDriver.h"
 

@@ -3,10 +3,10 @@
 #include "dialogs/SettingsUnit.h"
 
 #include "ModalDriver.h"
-#include "app/ErrorDialog.h"
-#include "app/MyAppData.h"
 #include "data/KorvelOps.h"
+#include "data/identity/MyAppData.h"
 #include "data/settings/Profile.h"
+#include "dialogs/ErrorDialog.h"
 #include "dialogs/MyFileOpsFMX.h"
 
 #include <QFile>

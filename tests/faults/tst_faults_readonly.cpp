@@ -4,7 +4,7 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 #include "data/DataUnit.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"

@@ -4,8 +4,8 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "app/ErrorDialog.h"
 #include "data/DataUnit.h"
+#include "dialogs/ErrorDialog.h"
 #include "tests/view/ViewFixture.h"
 #include "view/MainUnit.h"
 

@@ -6,7 +6,7 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 #include "data/DataUnit.h"
 #include "data/logdb/ResultModel.h"
 

@@ -1,7 +1,7 @@
 // Platform services under a test's control, recording what is asked of them.
 #pragma once
 
-#include "app/PlatformServices.h"
+#include "data/identity/PlatformServices.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,7 +1,7 @@
 // The program's identity and the resolution of its data folder.
 #include "FakePlatformServices.h"
 
-#include "app/MyAppData.h"
+#include "data/identity/MyAppData.h"
 
 #include <QCoreApplication>
 #include <QDir>

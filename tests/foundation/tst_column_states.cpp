@@ -1,7 +1,7 @@
 // The column-state text, from a layout and onto one, with the errors that stop applying.
 #include "FakeColumnLayout.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 
 #include <QTest>
 

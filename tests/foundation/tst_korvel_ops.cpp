@@ -1,9 +1,9 @@
 // The four settings-file operations on temporary data folders.
 #include "FakeColumnLayout.h"
 
-#include "app/AppError.h"
-#include "app/MyAppData.h"
+#include "data/AppError.h"
 #include "data/KorvelOps.h"
+#include "data/identity/MyAppData.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The INI (profile) module: the rules of reading, the rules of writing, and refused writes.
 #include "ProfileCases.h"
-#include "app/AppError.h"
+#include "data/AppError.h"
 #include "data/settings/AnsiCodePage.h"
 #include "data/settings/Profile.h"
 

@@ -2,10 +2,10 @@
 // embedded table form.
 #include "FakePlatformServices.h"
 
-#include "app/ElfSection.h"
-#include "app/GetVersion.h"
-#include "app/VersionTable.h"
-#include "app/verinfo2.h"
+#include "data/identity/ElfSection.h"
+#include "data/identity/GetVersion.h"
+#include "data/identity/VersionTable.h"
+#include "data/identity/verinfo2.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,12 @@
 // The data module at start-up and the query as the main window uses it, on a fake file.
 #include "FakeSource.h"
 
-#include "app/AppError.h"
-#include "app/MyAppData.h"
-#include "app/PlatformServices.h"
+#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "data/identity/MyAppData.h"
+#include "data/identity/PlatformServices.h"
 #include "data/logdb/ResultModel.h"
+#include "dialogs/DataModuleUi.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -41,6 +42,7 @@ void touch(const QString& path) {
 class DataUnitTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void missingFileShowsOneMessageAndConnectsNothing();
@@ -62,6 +64,11 @@ private:
     QStringList messages_;
     TDataModule1::MessageFunction previous_;
 };
+
+void DataUnitTest::initTestCase() {
+    // The message box and the busy cursor, as the program puts them in place at start-up.
+    install_data_module_ui();
+}
 
 void DataUnitTest::init() {
     dir_ = std::make_unique<QTemporaryDir>();

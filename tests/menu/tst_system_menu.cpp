@@ -4,7 +4,7 @@
 #include "view/SystemMenu.h"
 
 #include "../dialogs/ModalDriver.h"
-#include "app/MyAppData.h"
+#include "data/identity/MyAppData.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/SettingsUnit.h"
 #include "view/MyFileOpsFMX.h"

@@ -3,8 +3,8 @@
 // there. The log file's content comes from a fake Access source held in memory.
 #pragma once
 
-#include "app/ErrorDialog.h"
-#include "app/PlatformServices.h"
+#include "data/identity/PlatformServices.h"
+#include "dialogs/ErrorDialog.h"
 #include "tests/logdb/FakeSource.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 // The main window over the real data module, whose log comes from a fake Access source.
 #include "ViewFixture.h"
 
-#include "app/ErrorDialog.h"
 #include "data/DataUnit.h"
+#include "dialogs/ErrorDialog.h"
 #include "dialogs/MymessageFMX.h"
 #include "view/MainUnit.h"
 

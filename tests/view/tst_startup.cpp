@@ -2,11 +2,11 @@
 // program's start on a data folder of its own.
 #include "ViewFixture.h"
 
-#include "app/AppError.h"
-#include "app/ErrorDialog.h"
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
+#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "dialogs/ErrorDialog.h"
 #include "dialogs/MymessageFMX.h"
 #include "view/MainUnit.h"
 #include "view/SystemMenu.h"

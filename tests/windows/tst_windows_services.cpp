@@ -1,8 +1,8 @@
 // The real Windows services: the all-users documents folder, the registry value in either
 // view, the program's own path and version resource, and the entries in a real system menu.
-#include "app/GetVersion.h"
-#include "app/MyAppData.h"
-#include "app/PlatformServices.h"
+#include "data/identity/GetVersion.h"
+#include "data/identity/MyAppData.h"
+#include "data/identity/PlatformServices.h"
 #include "view/SystemMenu.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "data/AppMessage.h"
+#include "dialogs/AppMessage.h"
 
+#include "dialogs/DarkStyle.h"
 #include "dialogs/MymessageFMX.h"
-#include "view/DarkStyle.h"
 
 #include <memory>
 

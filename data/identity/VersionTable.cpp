@@ -1,4 +1,4 @@
-#include "app/VersionTable.h"
+#include "data/identity/VersionTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/MyAppData.h"
+#include "data/identity/MyAppData.h"
 
-#include "app/verinfo2.h"
+#include "data/identity/verinfo2.h"
 
 #include "KorvelVersionValues.h"
 

@@ -1,4 +1,4 @@
-#include "app/ElfSection.h"
+#include "data/identity/ElfSection.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "view/DarkStyle.h"
+#include "dialogs/DarkStyle.h"
 
 #include <QApplication>
 #include <QPointer>

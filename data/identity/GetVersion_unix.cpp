@@ -1,10 +1,10 @@
 // Version values outside Windows: the string table that cmake/VersionInfo.cmake embeds in the
 // section ".korvel_verinfo" of the executable.
-#include "app/GetVersion.h"
+#include "data/identity/GetVersion.h"
 
-#include "app/ElfSection.h"
-#include "app/PlatformServices.h"
-#include "app/VersionTable.h"
+#include "data/identity/ElfSection.h"
+#include "data/identity/PlatformServices.h"
+#include "data/identity/VersionTable.h"
 
 #include <QFileInfo>
 

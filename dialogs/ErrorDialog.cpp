@@ -1,6 +1,6 @@
-#include "app/ErrorDialog.h"
+#include "dialogs/ErrorDialog.h"
 
-#include "app/AppError.h"
+#include "data/AppError.h"
 
 #include <QApplication>
 #include <QMessageBox>

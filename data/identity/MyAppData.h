@@ -1,7 +1,7 @@
 // The program's identity and its data folder, established once at start-up.
 #pragma once
 
-#include "app/PlatformServices.h"
+#include "data/identity/PlatformServices.h"
 
 #include <QString>
 

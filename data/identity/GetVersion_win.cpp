@@ -1,5 +1,5 @@
 // Version values on Windows: the VERSIONINFO resource of the file.
-#include "app/GetVersion.h"
+#include "data/identity/GetVersion.h"
 
 #include <windows.h>
 

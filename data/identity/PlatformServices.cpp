@@ -1,11 +1,11 @@
-#include "app/PlatformServices.h"
+#include "data/identity/PlatformServices.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 
-#include "app/PlatformServicesShared.h"
+#include "data/identity/PlatformServicesShared.h"
 
 namespace {
 

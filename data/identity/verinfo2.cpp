@@ -1,6 +1,6 @@
-#include "app/verinfo2.h"
+#include "data/identity/verinfo2.h"
 
-#include "app/GetVersion.h"
+#include "data/identity/GetVersion.h"
 
 namespace {
 
