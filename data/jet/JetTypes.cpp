@@ -86,27 +86,48 @@ int daysInMonth(int y, int m) {
 
 } // namespace
 
+double linearFromAccess(double accessDays) {
+    if (accessDays >= 0)
+        return accessDays;
+    const double day = std::ceil(accessDays); // the integer part, toward zero
+    const double timeOfDay = day - accessDays;
+    return day + timeOfDay;
+}
+
+double accessFromLinear(double linearDays) {
+    if (linearDays >= 0)
+        return linearDays;
+    const double day = std::floor(linearDays);
+    const double timeOfDay = linearDays - day;
+    return day - timeOfDay;
+}
+
+DaySecond splitLinearDays(double linearDays) {
+    const auto seconds = static_cast<std::int64_t>(std::llround(linearDays * secondsPerDay));
+    DaySecond at;
+    at.day = seconds / secondsPerDay;
+    std::int64_t second = seconds % secondsPerDay;
+    if (second < 0) { // before the epoch the day counts back, the second still forward
+        second += secondsPerDay;
+        --at.day;
+    }
+    at.second = static_cast<int>(second);
+    return at;
+}
+
 DateTimeParts splitDateTime(double accessDays) {
-    // Before 1899-12-30 the integer part counts days back and the fraction still counts the
-    // time of day forward, so -1.25 is 1899-12-29 06:00.
     if (!std::isfinite(accessDays) || accessDays <= static_cast<double>(firstDay - 1) ||
         accessDays >= static_cast<double>(lastDay + 1))
         throw Error("date value out of Access's range (years 100 to 9999)");
-    const double whole = std::trunc(accessDays);
-    auto days = static_cast<std::int64_t>(whole);
-    auto seconds =
-        static_cast<std::int64_t>(std::llround(std::fabs(accessDays - whole) * secondsPerDay));
-    if (seconds >= secondsPerDay) { // rounded up to the next midnight
-        seconds -= secondsPerDay;
-        ++days;
-    }
-    if (days < firstDay || days > lastDay)
+    // Rounding may carry the time into the next day, past the range.
+    const DaySecond at = splitLinearDays(linearFromAccess(accessDays));
+    if (at.day < firstDay || at.day > lastDay)
         throw Error("date value out of Access's range (years 100 to 9999)");
     DateTimeParts parts;
-    civilFromDays(days + accessEpoch, parts.year, parts.month, parts.day);
-    parts.hour = static_cast<int>(seconds / 3600);
-    parts.minute = static_cast<int>(seconds / 60 % 60);
-    parts.second = static_cast<int>(seconds % 60);
+    civilFromDays(at.day + accessEpoch, parts.year, parts.month, parts.day);
+    parts.hour = at.second / 3600;
+    parts.minute = at.second / 60 % 60;
+    parts.second = at.second % 60;
     return parts;
 }
 
@@ -120,8 +141,7 @@ double makeDateTime(const DateTimeParts& p) {
         accessEpoch;
     const double fraction =
         static_cast<double>(p.hour * 3600 + p.minute * 60 + p.second) / secondsPerDay;
-    // A day before the epoch is stored with the time subtracted: -1 days and 06:00 is -1.25.
-    return days >= 0 ? static_cast<double>(days) + fraction : static_cast<double>(days) - fraction;
+    return accessFromLinear(static_cast<double>(days) + fraction);
 }
 
 std::string isoDateTime(double accessDays) {

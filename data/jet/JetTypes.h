@@ -92,7 +92,20 @@ public:
 };
 
 // Date/Time helpers: Access stores days since 1899-12-30; before that day the integer part
-// is negative and the fraction still counts forward from midnight.
+// is negative and the fraction still counts forward from midnight, so -1.25 is 1899-12-29
+// 06:00, which lies after -1.0. The same instant on one straight line ("linear days": whole
+// days since 1899-12-30 plus the fraction of the day) orders by its number: -1.25 is -0.75.
+double linearFromAccess(double accessDays);
+double accessFromLinear(double linearDays);
+
+// Linear days as a day (since 1899-12-30, negative before) and the second of that day,
+// rounded to the nearest second. No range check.
+struct DaySecond {
+    std::int64_t day = 0;
+    int second = 0;
+};
+DaySecond splitLinearDays(double linearDays);
+
 struct DateTimeParts {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };

@@ -1,48 +1,19 @@
 #include "data/logdb/AccessDates.h"
 
-#include <cmath>
-#include <cstdint>
+#include "data/jet/JetTypes.h"
 
 namespace logdb {
 namespace {
-
-constexpr std::int64_t kSecondsPerDay = 86400;
 
 QDate epoch() {
     return QDate(1899, 12, 30);
 }
 
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 } // namespace
 
-double linearFromAccess(double accessDays) {
-    if (accessDays >= 0)
-        return accessDays;
-    const double day = std::ceil(accessDays); // integer part, toward zero
-    const double timeOfDay = day - accessDays;
-    return day + timeOfDay;
-}
-
-double accessFromLinear(double linearDays) {
-    if (linearDays >= 0)
-        return linearDays;
-    const double day = std::floor(linearDays);
-    const double timeOfDay = linearDays - day;
-    return day - timeOfDay;
-}
-
 QDateTime dateTimeFromLinear(double linearDays) {
-    const auto seconds = static_cast<std::int64_t>(std::llround(linearDays * kSecondsPerDay));
-    const std::int64_t days = floorDiv(seconds, kSecondsPerDay);
-    const std::int64_t secondOfDay = seconds - days * kSecondsPerDay;
-    return QDateTime(epoch().addDays(days),
-                     QTime::fromMSecsSinceStartOfDay(static_cast<int>(secondOfDay * 1000)),
+    const jet::DaySecond at = jet::splitLinearDays(linearDays);
+    return QDateTime(epoch().addDays(at.day), QTime::fromMSecsSinceStartOfDay(at.second * 1000),
                      Qt::UTC);
 }
 

@@ -1,8 +1,6 @@
-// Access Date/Time values in the log engine. Access stores days since 1899-12-30 as a double
-// whose integer part counts days (negative before that day) and whose fraction is always the
-// time of day counted forward from midnight. So -1.25 is 1899-12-29 06:00, which lies after
-// -1.0. The engine stores the value on one straight line ("linear days") so that SQLite
-// orders dates by their numbers.
+// Access Date/Time values in the log engine. The engine stores a date as linear days
+// (jet::linearFromAccess), so that SQLite orders dates by their numbers; this turns those
+// numbers into dates and times and into text.
 #pragma once
 
 #include <QDateTime>
@@ -10,10 +8,6 @@
 #include <QString>
 
 namespace logdb {
-
-// Access's stored form -> linear days (and back).
-double linearFromAccess(double accessDays);
-double accessFromLinear(double linearDays);
 
 // Linear days -> date and time rounded to the nearest second (no time zone involved).
 QDateTime dateTimeFromLinear(double linearDays);

@@ -3,12 +3,10 @@
 #include "data/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/ErrorText.h"
-#include "data/logdb/SqlValues.h"
 #include "data/logdb/TableLoader.h"
 
 #include <QLocale>
 
-#include <cstring>
 #include <limits>
 
 namespace logdb {
@@ -18,44 +16,7 @@ bool declaredAs(const char* decl, const char* type) {
     return decl && sqlite3_stricmp(decl, type) == 0;
 }
 
-// Past this many distinct texts in a column, more than half of them distinct, repeats are no
-// longer looked for: the set would cost more than it saves.
-constexpr std::size_t kDistinctTextsWorthFinding = 4096;
-
-std::string_view storedAt(const std::string& bytes, std::int64_t offset) {
-    std::uint32_t len = 0;
-    std::memcpy(&len, bytes.data() + offset, sizeof len);
-    return std::string_view(bytes.data() + offset + sizeof len, len);
-}
-
 } // namespace
-
-std::size_t ResultModel::StoredText::operator()(std::int64_t offset) const {
-    return std::hash<std::string_view>()(storedAt(*bytes, offset));
-}
-
-bool ResultModel::StoredText::operator()(std::int64_t a, std::int64_t b) const {
-    return storedAt(*bytes, a) == storedAt(*bytes, b);
-}
-
-std::int64_t ResultModel::keepBytes(Column& c, const void* data, std::uint32_t len) {
-    const auto offset = static_cast<std::int64_t>(c.bytes.size());
-    c.bytes.append(reinterpret_cast<const char*>(&len), sizeof len);
-    if (len)
-        c.bytes.append(static_cast<const char*>(data), len);
-    if (!c.stored)
-        return offset;
-    // Appended first so that the set can compare it; taken back when it was there already.
-    const auto [at, inserted] = c.stored->insert(offset);
-    if (!inserted) {
-        c.bytes.resize(static_cast<std::size_t>(offset));
-        return *at;
-    }
-    if (c.stored->size() > kDistinctTextsWorthFinding &&
-        c.stored->size() * 2 > static_cast<std::size_t>(stored_))
-        c.stored.reset();
-    return offset;
-}
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -86,8 +47,6 @@ void ResultModel::setStatement(Statement stmt, const QString& context) {
         c.render = declaredAs(decl, kDateTimeType)  ? Render::Date
                    : declaredAs(decl, kBooleanType) ? Render::YesNo
                                                     : Render::Plain;
-        // `columns_` is not resized again, so the set may point at the column's buffer.
-        c.stored = std::make_unique<TextSet>(16, StoredText{&c.bytes}, StoredText{&c.bytes});
     }
     try {
         stepRows(kBatchRows);
@@ -122,28 +81,31 @@ int ResultModel::stepRows(int limit) {
             throw AppError(QStringLiteral("The query failed: %1.\n%2").arg(reason, context_));
         }
         for (std::size_t k = 0; k < columns_.size(); ++k) {
-            Column& c = columns_[k];
+            CellColumn& cells = columns_[k].cells;
             const int i = static_cast<int>(k);
             const int type = sqlite3_column_type(s, i);
-            c.type.push_back(static_cast<std::uint8_t>(type));
             switch (type) {
             case SQLITE_INTEGER:
-                c.cell.push_back(sqlite3_column_int64(s, i));
+                cells.appendInteger(sqlite3_column_int64(s, i));
                 break;
             case SQLITE_FLOAT:
-                c.cell.push_back(bitsOf(sqlite3_column_double(s, i)));
+                cells.appendDouble(sqlite3_column_double(s, i));
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
                 const void* data = type == SQLITE_TEXT
                                        ? static_cast<const void*>(sqlite3_column_text(s, i))
                                        : sqlite3_column_blob(s, i);
-                const auto len = static_cast<std::uint32_t>(sqlite3_column_bytes(s, i));
-                c.cell.push_back(keepBytes(c, data, len));
+                const auto len = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
+                const std::string_view bytes(static_cast<const char*>(data), data ? len : 0);
+                if (type == SQLITE_TEXT)
+                    cells.appendText(bytes);
+                else
+                    cells.appendBlob(bytes);
                 break;
             }
             default:
-                c.cell.push_back(0);
+                cells.appendNull();
                 break;
             }
         }
@@ -191,32 +153,28 @@ void ResultModel::fetchMore(const QModelIndex& parent) {
     publishStoredRows();
 }
 
-std::string_view ResultModel::bytesAt(const Column& c, int row) const {
-    return storedAt(c.bytes, c.cell[static_cast<std::size_t>(row)]);
-}
-
 QVariant ResultModel::value(int row, int column) const {
     if (row < 0 || row >= stored_ || column < 0 || column >= columnCount())
         return QVariant();
     const Column& c = columns_[static_cast<std::size_t>(column)];
     const auto r = static_cast<std::size_t>(row);
-    switch (c.type[r]) {
+    switch (c.cells.typeAt(r)) {
     case SQLITE_INTEGER:
         if (c.render == Render::YesNo)
-            return QVariant(c.cell[r] != 0);
+            return QVariant(c.cells.cellAt(r) != 0);
         if (c.render == Render::Date)
-            return dateTimeFromLinear(static_cast<double>(c.cell[r]));
-        return QVariant(static_cast<qlonglong>(c.cell[r]));
+            return dateTimeFromLinear(static_cast<double>(c.cells.cellAt(r)));
+        return QVariant(static_cast<qlonglong>(c.cells.cellAt(r)));
     case SQLITE_FLOAT:
         if (c.render == Render::Date)
-            return dateTimeFromLinear(doubleOf(c.cell[r]));
-        return QVariant(doubleOf(c.cell[r]));
+            return dateTimeFromLinear(c.cells.doubleAt(r));
+        return QVariant(c.cells.doubleAt(r));
     case SQLITE_TEXT: {
-        const std::string_view t = bytesAt(c, row);
+        const std::string_view t = c.cells.bytesAt(r);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
     case SQLITE_BLOB: {
-        const std::string_view b = bytesAt(c, row);
+        const std::string_view b = c.cells.bytesAt(r);
         return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
     }
     default:
@@ -228,17 +186,17 @@ QString ResultModel::displayText(int row, int column) const {
     const Column& c = columns_[static_cast<std::size_t>(column)];
     const auto r = static_cast<std::size_t>(row);
     const QLocale locale;
-    switch (c.type[r]) {
+    switch (c.cells.typeAt(r)) {
     case SQLITE_INTEGER:
         if (c.render == Render::YesNo)
-            return c.cell[r] ? QStringLiteral("True") : QStringLiteral("False");
+            return c.cells.cellAt(r) ? QStringLiteral("True") : QStringLiteral("False");
         if (c.render == Render::Date)
-            return formatDateTime(static_cast<double>(c.cell[r]), locale);
-        return QString::number(c.cell[r]);
+            return formatDateTime(static_cast<double>(c.cells.cellAt(r)), locale);
+        return QString::number(c.cells.cellAt(r));
     case SQLITE_FLOAT:
         if (c.render == Render::Date)
-            return formatDateTime(doubleOf(c.cell[r]), locale);
-        return locale.toString(doubleOf(c.cell[r]), 'g', 15);
+            return formatDateTime(c.cells.doubleAt(r), locale);
+        return locale.toString(c.cells.doubleAt(r), 'g', 15);
     case SQLITE_TEXT:
         return value(row, column).toString();
     case SQLITE_BLOB:
@@ -258,8 +216,7 @@ QStringList ResultModel::columnNames() const {
 std::size_t ResultModel::storeBytes() const {
     std::size_t total = 0;
     for (const Column& c : columns_)
-        total += c.type.capacity() + c.cell.capacity() * sizeof(std::int64_t) + c.bytes.capacity() +
-                 (c.stored ? c.stored->size() * 32 + c.stored->bucket_count() * 8 : 0);
+        total += c.cells.memoryBytes();
     return total;
 }
 

@@ -1,10 +1,9 @@
 // The result of a query as a table model. Rows are fetched from the running statement in
-// batches as the view asks for them and kept in a compact column store (a type byte and
-// eight bytes per cell, texts in one buffer per column, a text that repeats kept once): no
-// object per row or per cell, so a million-row result costs little more than its data, and
-// any fetched cell is read directly.
+// batches as the view asks for them and kept column by column in CellColumns, so a
+// million-row result costs little more than its data, and any fetched cell is read directly.
 #pragma once
 
+#include "data/logdb/CellColumn.h"
 #include "data/logdb/SqliteHandles.h"
 
 #include <QAbstractTableModel>
@@ -12,9 +11,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace logdb {
@@ -62,28 +58,17 @@ signals:
 
 private:
     enum class Render : std::uint8_t { Plain, Date, YesNo };
-    // Texts already in a column's buffer, found by their bytes (entries are offsets into it).
-    struct StoredText {
-        const std::string* bytes;
-        std::size_t operator()(std::int64_t offset) const;
-        bool operator()(std::int64_t a, std::int64_t b) const;
-    };
-    using TextSet = std::unordered_set<std::int64_t, StoredText, StoredText>;
     struct Column {
         QString name;
         Render render = Render::Plain;
-        std::vector<std::uint8_t> type;  // SQLITE_INTEGER, _FLOAT, _TEXT, _BLOB, _NULL
-        std::vector<std::int64_t> cell;  // integer, double's bits, or offset into `bytes`
-        std::string bytes;               // texts and blobs: 4-byte length, then the data
-        std::unique_ptr<TextSet> stored; // while repeats are worth finding
+        // A result is read once and mostly shown in part: repeats are kept once only while
+        // that pays.
+        CellColumn cells{CellColumn::Repeats::WhileWorthIt};
     };
-
-    std::int64_t keepBytes(Column& c, const void* data, std::uint32_t len);
 
     // Steps up to `limit` rows into the store; returns how many. Throws AppError.
     int stepRows(int limit);
     void publishStoredRows();
-    std::string_view bytesAt(const Column& c, int row) const;
     QString displayText(int row, int column) const;
 
     Statement stmt_;

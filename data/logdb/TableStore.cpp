@@ -1,6 +1,5 @@
 #include "data/logdb/TableStore.h"
 
-#include "data/logdb/AccessDates.h"
 #include "data/logdb/SqlValues.h"
 #include "data/logdb/TextFold.h"
 
@@ -31,7 +30,7 @@ int compareNumbers(bool aInt, std::int64_t a, bool bInt, std::int64_t b) {
     return (x > y) - (x < y);
 }
 
-int classOf(std::uint8_t type) {
+int classOf(int type) {
     switch (type) {
     case SQLITE_NULL:
         return 0;
@@ -93,114 +92,91 @@ std::string TableStore::schemaSql() const {
 }
 
 void TableStore::reserve(std::size_t rows) {
-    for (Column& c : columns_) {
-        c.type.reserve(rows);
-        c.cell.reserve(rows);
-    }
+    for (Column& c : columns_)
+        c.cells.reserve(rows);
 }
 
-std::uint32_t TableStore::intern(Column& c, std::string_view bytes) {
-    auto it = c.valueIndex.find(std::string(bytes));
-    if (it != c.valueIndex.end())
-        return it->second;
-    const auto id = static_cast<std::uint32_t>(c.values.size());
-    it = c.valueIndex.emplace(std::string(bytes), id).first;
-    c.values.emplace_back(it->first); // map nodes never move
-    c.hasNul.push_back(bytes.find('\0') != std::string_view::npos);
-    return id;
+void TableStore::appendNumber(Column& c, double value) {
+    if (std::isnan(value)) {
+        c.cells.appendNull();
+        return;
+    }
+    // A whole number in a numeric or integer column is stored as an integer.
+    if ((c.affinity == Affinity::Numeric || c.affinity == Affinity::Integer) &&
+        value > -9.2233720368547748e18 && value < 9.2233720368547748e18) {
+        const auto i = static_cast<std::int64_t>(value);
+        if (static_cast<double>(i) == value) {
+            c.cells.appendInteger(i);
+            return;
+        }
+    }
+    c.cells.appendDouble(value);
 }
 
 void TableStore::appendRow(const jet::Value* values, std::size_t count) {
     using Kind = jet::Value::Kind;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         Column& c = columns_[k];
-        std::uint8_t type = SQLITE_NULL;
-        std::int64_t cell = 0;
-        bool isDouble = false;
-        double d = 0;
         const jet::Value* v = k < count ? &values[k] : nullptr;
         switch (v ? v->kind : Kind::Null) {
         case Kind::Null:
+            c.cells.appendNull();
             break;
         case Kind::Bool:
-            type = SQLITE_INTEGER;
-            cell = v->i ? -1 : 0;
+            c.cells.appendInteger(v->i ? -1 : 0);
             break;
         case Kind::Int:
-            type = SQLITE_INTEGER;
-            cell = v->i;
+            c.cells.appendInteger(v->i);
             break;
         case Kind::Money:
-            isDouble = true;
-            d = static_cast<double>(v->i) / 10000.0;
+            appendNumber(c, static_cast<double>(v->i) / 10000.0);
             break;
         case Kind::Double:
-            isDouble = true;
-            d = v->d;
+            appendNumber(c, v->d);
             break;
         case Kind::DateTime:
-            isDouble = true;
-            d = linearFromAccess(v->d);
+            appendNumber(c, jet::linearFromAccess(v->d));
             break;
         case Kind::Decimal:
-            isDouble = true;
-            d = std::strtod(std::string(v->text).c_str(), nullptr);
+            appendNumber(c, std::strtod(std::string(v->text).c_str(), nullptr));
             break;
         case Kind::Text:
         case Kind::Guid:
-            type = SQLITE_TEXT;
-            cell = intern(c, v->text);
+            c.cells.appendText(v->text);
             break;
         case Kind::Bytes:
-            type = SQLITE_BLOB;
-            cell = intern(c, v->bytes);
+            c.cells.appendBlob(v->bytes);
             break;
         }
-        if (isDouble && !std::isnan(d)) {
-            type = SQLITE_FLOAT;
-            cell = bitsOf(d);
-            // A whole number in a numeric or integer column is stored as an integer.
-            if (c.affinity == Affinity::Numeric || c.affinity == Affinity::Integer) {
-                if (d > -9.2233720368547748e18 && d < 9.2233720368547748e18) {
-                    const auto i = static_cast<std::int64_t>(d);
-                    if (static_cast<double>(i) == d) {
-                        type = SQLITE_INTEGER;
-                        cell = i;
-                    }
-                }
-            }
-        }
-        c.type.push_back(type);
-        c.cell.push_back(cell);
     }
     ++rows_;
 }
 
 int TableStore::typeAt(std::size_t column, std::uint32_t row) const {
-    return columns_[column].type[row];
+    return columns_[column].cells.typeAt(row);
 }
 
 void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const {
-    const Column& c = columns_[column];
-    const std::int64_t cell = c.cell[row];
-    switch (c.type[row]) {
+    const CellColumn& cells = columns_[column].cells;
+    switch (cells.typeAt(row)) {
     case SQLITE_INTEGER:
-        sqlite3_result_int64(ctx, cell);
+        sqlite3_result_int64(ctx, cells.cellAt(row));
         break;
     case SQLITE_FLOAT:
-        sqlite3_result_double(ctx, doubleOf(cell));
+        sqlite3_result_double(ctx, cells.doubleAt(row));
         break;
     case SQLITE_TEXT: {
-        const auto id = static_cast<std::size_t>(cell);
-        const std::string_view t = c.values[id];
-        // The stored bytes end in a NUL; a length of -1 tells SQLite so, and it reads the text
-        // in place rather than copy it to add one.
-        sqlite3_result_text(ctx, t.data(), c.hasNul[id] ? static_cast<int>(t.size()) : -1,
+        const std::uint32_t number = cells.valueNumberAt(row);
+        const std::string_view t = cells.value(number);
+        // The stored bytes end in a zero byte; a length of -1 tells SQLite so, and it reads
+        // the text in place rather than copy it to add one.
+        sqlite3_result_text(ctx, t.data(),
+                            cells.valueHasZeroByte(number) ? static_cast<int>(t.size()) : -1,
                             SQLITE_STATIC);
         break;
     }
     case SQLITE_BLOB: {
-        const std::string_view b = c.values[static_cast<std::size_t>(cell)];
+        const std::string_view b = cells.bytesAt(row);
         sqlite3_result_blob(ctx, b.data(), static_cast<int>(b.size()), SQLITE_STATIC);
         break;
     }
@@ -245,24 +221,29 @@ void TableStore::sortByKey(RowOrder& rows, const SortKey& key) const {
 }
 
 void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) const {
+    const CellColumn& cells = c.cells;
     const std::size_t n = rows.size();
     bool numbers = false, blobs = false;
-    for (std::uint8_t t : c.type) {
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        const int t = cells.typeAt(row);
         numbers = numbers || t == SQLITE_INTEGER || t == SQLITE_FLOAT;
         blobs = blobs || t == SQLITE_BLOB;
     }
     // Ranks of the distinct texts and blobs; equal texts (in the column's collation) share one.
-    const std::size_t distinct = c.values.size();
+    const std::size_t distinct = cells.valueCount();
+    std::vector<std::string_view> values(distinct);
+    for (std::size_t id = 0; id < distinct; ++id)
+        values[id] = cells.value(static_cast<std::uint32_t>(id));
     std::vector<std::uint32_t> textRank(distinct), blobRank(blobs ? distinct : 0);
     const auto rank = [&](std::vector<std::uint32_t>& out, auto compare) {
         std::vector<std::uint32_t> ids(distinct);
         std::iota(ids.begin(), ids.end(), 0u);
         std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return compare(c.values[a], c.values[b]) < 0;
+            return compare(values[a], values[b]) < 0;
         });
         std::uint32_t r = 0;
         for (std::size_t k = 0; k < ids.size(); ++k) {
-            if (k && compare(c.values[ids[k - 1]], c.values[ids[k]]) != 0)
+            if (k && compare(values[ids[k - 1]], values[ids[k]]) != 0)
                 ++r;
             out[ids[k]] = r;
         }
@@ -278,11 +259,11 @@ void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) 
         // Nulls, then texts, then blobs: a counting sort over ranks, stable in both directions.
         const std::size_t buckets = 1 + 2 * distinct;
         const auto bucketOf = [&](std::uint32_t row) -> std::size_t {
-            switch (c.type[row]) {
+            switch (cells.typeAt(row)) {
             case SQLITE_TEXT:
-                return 1 + textRank[static_cast<std::size_t>(c.cell[row])];
+                return 1 + textRank[cells.valueNumberAt(row)];
             case SQLITE_BLOB:
-                return 1 + distinct + blobRank[static_cast<std::size_t>(c.cell[row])];
+                return 1 + distinct + blobRank[cells.valueNumberAt(row)];
             default:
                 return 0;
             }
@@ -307,15 +288,15 @@ void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) 
     std::vector<Entry> entries(n);
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t row = rows[k];
-        const std::uint8_t type = c.type[row];
+        const int type = cells.typeAt(row);
         Entry& e = entries[k];
         e.row = row;
         e.cls = static_cast<std::uint8_t>(classOf(type));
         e.isInt = type != SQLITE_FLOAT;
-        e.value = type == SQLITE_TEXT   ? textRank[static_cast<std::size_t>(c.cell[row])]
-                  : type == SQLITE_BLOB ? blobRank[static_cast<std::size_t>(c.cell[row])]
+        e.value = type == SQLITE_TEXT   ? textRank[cells.valueNumberAt(row)]
+                  : type == SQLITE_BLOB ? blobRank[cells.valueNumberAt(row)]
                   : type == SQLITE_NULL ? 0
-                                        : c.cell[row];
+                                        : cells.cellAt(row);
     }
     const auto compare = [](const Entry& a, const Entry& b) {
         if (a.cls != b.cls)
@@ -345,12 +326,8 @@ void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) 
 
 std::size_t TableStore::memoryBytes() const {
     std::size_t total = 0;
-    for (const Column& c : columns_) {
-        total += c.type.capacity() + c.cell.capacity() * sizeof(std::int64_t) +
-                 c.values.capacity() * sizeof(std::string_view);
-        for (const auto& [bytes, id] : c.valueIndex)
-            total += bytes.capacity() + 48;
-    }
+    for (const Column& c : columns_)
+        total += c.cells.memoryBytes();
     for (const auto& entry : cached_)
         total += entry.second->capacity() * sizeof(std::uint32_t);
     return total;

@@ -1,11 +1,11 @@
-// One Access table held in memory column by column, with the row orders that queries ask for.
-// Each column keeps a type byte and eight bytes per row; texts and blobs are kept once per
-// distinct value (a log repeats its users and serial numbers), so a cell of text is an index.
-// Row orders follow SQLite's rules for the column's collation (nulls first, then numbers by
-// value, texts without regard to case, blobs bytewise); rows that tie keep their table order.
+// One Access table held in memory column by column (CellColumns that keep each distinct text
+// and blob once), with the row orders that queries ask for. Row orders follow SQLite's rules for
+// the column's collation (nulls first, then numbers by value, texts without regard to case, blobs
+// bytewise); rows that tie keep their table order.
 #pragma once
 
 #include "data/jet/JetTypes.h"
+#include "data/logdb/CellColumn.h"
 
 #include <sqlite3.h>
 
@@ -13,8 +13,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -65,15 +63,12 @@ private:
         std::string name;
         std::string declared;
         Affinity affinity = Affinity::Blob;
-        bool noCase = false;                  // texts compare without regard to case
-        std::vector<std::uint8_t> type;       // SQLITE_INTEGER, _FLOAT, _TEXT, _BLOB, _NULL
-        std::vector<std::int64_t> cell;       // integer, double's bits, or index into `values`
-        std::vector<std::string_view> values; // distinct texts and blobs
-        std::unordered_map<std::string, std::uint32_t> valueIndex; // owns the bytes of `values`
-        std::vector<bool> hasNul; // per distinct value: holds a NUL byte before its end
+        bool noCase = false; // texts compare without regard to case
+        CellColumn cells;    // the rows' values; a text or blob cell is a value's number
     };
 
-    std::uint32_t intern(Column& c, std::string_view bytes);
+    // Appends a number as SQLite stores it in the column (NaN as null).
+    static void appendNumber(Column& c, double value);
     void sortByKey(RowOrder& rows, const SortKey& key) const;
     void sortByColumn(RowOrder& rows, const Column& c, bool descending) const;
 

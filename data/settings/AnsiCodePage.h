@@ -1,4 +1,5 @@
-// Windows-1252, the ANSI code page in which profile files without a byte-order mark are kept.
+// Profile files without a byte-order mark are kept in Windows-1252, the ANSI code page: its
+// table is the Access reader's (data/jet/Windows1252.h).
 #pragma once
 
 #include <QByteArray>

@@ -1,4 +1,5 @@
 // Text comparison and Date/Time values of the log engine, without a database.
+#include "data/jet/JetTypes.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/TextFold.h"
 
@@ -20,7 +21,6 @@ private slots:
     void malformedUtf8IsReadWithoutOverrun();
     void accessDatesOnOneLine_data();
     void accessDatesOnOneLine();
-    void laterTimesAreLargerNumbers();
     void dateTimeFormatHasFourDigitYearAndSeconds_data();
     void dateTimeFormatHasFourDigitYearAndSeconds();
 };
@@ -222,19 +222,10 @@ void TextAndDatesTest::accessDatesOnOneLine_data() {
 void TextAndDatesTest::accessDatesOnOneLine() {
     QFETCH(double, access);
     QFETCH(QDateTime, expected);
-    const double linear = linearFromAccess(access);
+    const double linear = jet::linearFromAccess(access);
     QCOMPARE(dateTimeFromLinear(linear), expected);
-    QCOMPARE(accessFromLinear(linear), access);
+    QCOMPARE(jet::accessFromLinear(linear), access);
     QVERIFY(qAbs(linearFromDateTime(expected) - linear) < 1e-6);
-}
-
-void TextAndDatesTest::laterTimesAreLargerNumbers() {
-    // Access values in chronological order; the stored doubles are not (-1.25 < -1.0).
-    const double chronological[] = {-657434.0, -2.5, -1.0,  -1.25,   -1.75,
-                                    0.0,       0.25, 45000, 45000.5, 2958465.99998};
-    for (std::size_t k = 1; k < std::size(chronological); ++k)
-        QVERIFY2(linearFromAccess(chronological[k - 1]) < linearFromAccess(chronological[k]),
-                 qPrintable(QString::number(chronological[k])));
 }
 
 void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds_data() {

@@ -12,6 +12,7 @@ private slots:
     void makeDateTime_data();
     void makeDateTime();
     void roundTripOverTheWholeRange();
+    void laterTimesAreLargerNumbers();
     void refusesValuesOutsideTheRange_data();
     void refusesValuesOutsideTheRange();
     void refusesInvalidParts_data();
@@ -102,6 +103,16 @@ void JetTypesTest::roundTripOverTheWholeRange() {
         }
     }
     QVERIFY(checked > 10000);
+}
+
+void JetTypesTest::laterTimesAreLargerNumbers() {
+    // Access values in chronological order; the stored doubles are not (-1.25 < -1.0).
+    const double chronological[] = {-657434.0, -2.5, -1.0,  -1.25,   -1.75,
+                                    0.0,       0.25, 45000, 45000.5, 2958465.99998};
+    for (std::size_t k = 1; k < std::size(chronological); ++k)
+        QVERIFY2(jet::linearFromAccess(chronological[k - 1]) <
+                     jet::linearFromAccess(chronological[k]),
+                 qPrintable(QString::number(chronological[k])));
 }
 
 void JetTypesTest::refusesValuesOutsideTheRange_data() {

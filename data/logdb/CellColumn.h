@@ -1,0 +1,68 @@
+// One column of cells held compactly, for the loaded tables and for query results alike: per
+// cell a SQLite type byte and eight bytes (an integer, a double's bits, or the number of a
+// stored text or blob), and the texts and blobs in one buffer, each followed by a zero byte.
+// A text or blob that the column holds already is found and kept once (a log repeats its
+// users and serial numbers). No object per row or per cell: a million rows cost little more
+// than their data, and any cell is read directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace logdb {
+
+class CellColumn {
+public:
+    // How hard the column looks for a text or blob it holds already.
+    enum class Repeats : std::uint8_t {
+        KeepOnce,     // always: each distinct value is stored once
+        WhileWorthIt, // until the column holds many values, most of them distinct
+    };
+
+    explicit CellColumn(Repeats repeats = Repeats::KeepOnce);
+    ~CellColumn();
+    CellColumn(CellColumn&&) noexcept;
+    CellColumn& operator=(CellColumn&&) noexcept;
+
+    // Room for `rows` cells without regrowing.
+    void reserve(std::size_t rows);
+    void appendNull();
+    void appendInteger(std::int64_t value);
+    void appendDouble(double value);
+    void appendText(std::string_view utf8);
+    void appendBlob(std::string_view bytes);
+
+    std::size_t size() const { return type_.size(); }
+    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+    int typeAt(std::size_t row) const { return type_[row]; }
+    // The cell's eight bytes as they are: an integer, a double's bits or a value's number.
+    std::int64_t cellAt(std::size_t row) const { return cell_[row]; }
+    double doubleAt(std::size_t row) const;
+    // The number of a text's or blob's stored value, and its bytes.
+    std::uint32_t valueNumberAt(std::size_t row) const {
+        return static_cast<std::uint32_t>(cell_[row]);
+    }
+    std::string_view bytesAt(std::size_t row) const { return value(valueNumberAt(row)); }
+
+    // The stored texts and blobs, numbered from 0 in the order they were first stored. Each is
+    // followed by a zero byte in memory, which stays where it is once the column is complete.
+    std::size_t valueCount() const;
+    std::string_view value(std::uint32_t number) const;
+    // Whether the value holds a zero byte of its own (so it does not end at the first one).
+    bool valueHasZeroByte(std::uint32_t number) const;
+
+    // Bytes held, for the benchmarks.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Values;
+    std::uint32_t store(std::string_view bytes);
+
+    std::vector<std::uint8_t> type_;
+    std::vector<std::int64_t> cell_;
+    std::unique_ptr<Values> values_;
+};
+
+} // namespace logdb
