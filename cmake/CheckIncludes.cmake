@@ -26,7 +26,7 @@ set(may_use_tools data/jet)
 set(may_use_bench data data/jet)
 set(may_use_fuzz view data data/jet tools tests/support)
 set(may_use_tests/support view dialogs data data/jet)
-set(may_use_tests app view dialogs data data/jet tools tests)
+set(may_use_tests app view dialogs data data/jet tools tests/support)
 
 # The folder a source path (relative to the source folder) belongs to; empty when none.
 # Sets `<out>_rule` to the folder whose rule applies (a test suite's rule is "tests").

@@ -2,11 +2,11 @@
 // animations started by every showing and stopped by every closing, and its modal result.
 #include "dialogs/AboutUnit.h"
 
-#include "ModalDriver.h"
 #include "data/identity/MyAppData.h"
 #include "data/identity/PlatformServices.h"
 #include "dialogs/AboutParts.h"
 #include "dialogs/FloatAnimation.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "dialogs/DarkStyle.h"
 #include "dialogs/MymessageFMX.h"
 
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QLabel>
 #include <QPushButton>

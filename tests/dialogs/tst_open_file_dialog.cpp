@@ -2,7 +2,7 @@
 // reach QFileDialog, and what a confirmed or cancelled dialog leaves in the result.
 #include "dialogs/MyFileOpsFMX.h"
 
-#include "ModalDriver.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -2,12 +2,12 @@
 // (nothing but closing), a typed path never stored, and its modal results.
 #include "dialogs/SettingsUnit.h"
 
-#include "ModalDriver.h"
 #include "data/KorvelOps.h"
 #include "data/identity/MyAppData.h"
 #include "data/settings/Profile.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MyFileOpsFMX.h"
+#include "tests/support/ModalDriver.h"
 
 #include <QFile>
 #include <QFileDialog>

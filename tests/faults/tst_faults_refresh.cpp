@@ -6,7 +6,7 @@
 
 #include "data/DataUnit.h"
 #include "dialogs/ErrorDialog.h"
-#include "tests/view/ViewFixture.h"
+#include "tests/support/ViewFixture.h"
 #include "view/MainUnit.h"
 
 #include <QPushButton>

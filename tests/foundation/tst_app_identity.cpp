@@ -1,5 +1,5 @@
 // The program's identity and the resolution of its data folder.
-#include "FakePlatformServices.h"
+#include "tests/support/FakePlatformServices.h"
 
 #include "data/identity/MyAppData.h"
 

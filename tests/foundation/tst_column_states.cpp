@@ -1,5 +1,5 @@
 // The column-state text, from a layout and onto one, with the errors that stop applying.
-#include "FakeColumnLayout.h"
+#include "tests/support/FakeColumnLayout.h"
 
 #include "data/AppError.h"
 

@@ -1,5 +1,5 @@
 // The four settings-file operations on temporary data folders.
-#include "FakeColumnLayout.h"
+#include "tests/support/FakeColumnLayout.h"
 
 #include "data/AppError.h"
 #include "data/KorvelOps.h"

@@ -1,8 +1,8 @@
 // The INI (profile) module: the rules of reading, the rules of writing, and refused writes.
-#include "ProfileCases.h"
 #include "data/AppError.h"
 #include "data/settings/AnsiCodePage.h"
 #include "data/settings/Profile.h"
+#include "tests/support/ProfileCases.h"
 
 #include <QDir>
 #include <QFile>

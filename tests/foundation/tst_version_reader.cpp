@@ -1,6 +1,6 @@
 // Reading the version values of a program file: TEPInfoExe, the ELF section reader and the
 // embedded table form.
-#include "FakePlatformServices.h"
+#include "tests/support/FakePlatformServices.h"
 
 #include "data/identity/ElfSection.h"
 #include "data/identity/GetVersion.h"

@@ -1,61 +1,9 @@
 // Inputs on which a fuzz target found a fault, kept so the fault stays fixed.
 #include "data/AppError.h"
 #include "data/settings/ColumnStates.h"
+#include "tests/support/FakeColumnLayout.h"
 
 #include <QTest>
-
-#include <algorithm>
-#include <vector>
-
-namespace {
-
-// A grid that only records its layout and the largest column count it was asked for.
-class RecordingGrid : public ColumnLayout {
-public:
-    explicit RecordingGrid(int count) { setColumnCount(count); }
-
-    int largestCount = 0;
-
-    int columnCount() const override { return static_cast<int>(widths_.size()); }
-    int shownColumnCount() const override {
-        return static_cast<int>(std::count(hidden_.begin(), hidden_.end(), false));
-    }
-    void setColumnCount(int count) override {
-        largestCount = std::max(largestCount, count);
-        if (count > 1000)
-            return; // recorded, never built: the real grid would need memory without end
-        const int old = columnCount();
-        widths_.resize(count, 64.0);
-        hidden_.resize(count, false);
-        order_.erase(
-            std::remove_if(order_.begin(), order_.end(), [&](int c) { return c >= count; }),
-            order_.end());
-        for (int c = old; c < count; ++c)
-            order_.push_back(c);
-    }
-    double columnWidth(int column) const override { return widths_.at(column); }
-    void setColumnWidth(int column, int width) override { widths_.at(column) = width; }
-    int columnAtPosition(int position) const override { return order_.at(position); }
-    void moveColumn(int column, int position) override {
-        order_.erase(std::find(order_.begin(), order_.end(), column));
-        order_.insert(order_.begin() + position, column);
-    }
-    void resetColumnOrder() override {
-        for (int c = 0; c < columnCount(); ++c)
-            order_[c] = c;
-    }
-    bool isColumnHidden(int column) const override { return hidden_.at(column); }
-    void setColumnHidden(int column, bool hidden) override { hidden_.at(column) = hidden; }
-    void beginUpdate() override {}
-    void endUpdate() override {}
-
-private:
-    std::vector<double> widths_;
-    std::vector<bool> hidden_;
-    std::vector<int> order_;
-};
-
-} // namespace
 
 class FuzzRegressionsTest : public QObject {
     Q_OBJECT
@@ -87,7 +35,8 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(int, count);
         QFETCH(QString, error);
-        RecordingGrid grid(6);
+        FakeColumnLayout grid;
+        grid.setColumnCount(6);
         QString thrown;
         try {
             stringToColumnStates(grid, QString::fromUtf8(text));

@@ -1,5 +1,5 @@
 // The data module at start-up and the query as the main window uses it, on a fake file.
-#include "FakeSource.h"
+#include "tests/support/FakeSource.h"
 
 #include "data/AppError.h"
 #include "data/DataUnit.h"

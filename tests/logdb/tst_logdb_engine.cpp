@@ -1,6 +1,6 @@
 // The log engine on a fake Access file: which tables it loads and when it loads them again,
 // how results are ordered and matched, what it refuses, and the errors it gives.
-#include "FakeSource.h"
+#include "tests/support/FakeSource.h"
 
 #include "data/AppError.h"
 #include "data/logdb/AccessDates.h"

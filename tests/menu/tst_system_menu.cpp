@@ -3,10 +3,10 @@
 // window opens itself, and the real about box and settings window shown from it.
 #include "view/SystemMenu.h"
 
-#include "../dialogs/ModalDriver.h"
 #include "data/identity/MyAppData.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/SettingsUnit.h"
+#include "tests/support/ModalDriver.h"
 #include "view/MyFileOpsFMX.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 // The main window over the real data module, whose log comes from a fake Access source.
-#include "ViewFixture.h"
+#include "tests/support/ViewFixture.h"
 
 #include "data/DataUnit.h"
 #include "dialogs/ErrorDialog.h"

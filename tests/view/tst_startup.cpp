@@ -1,6 +1,6 @@
 // Start-up and shutdown: the order of creation, the errors at each stage, and the real
 // program's start on a data folder of its own.
-#include "ViewFixture.h"
+#include "tests/support/ViewFixture.h"
 
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"

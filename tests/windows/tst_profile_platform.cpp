@@ -2,7 +2,7 @@
 // operations through both, in one process, comparing the values read and the bytes written.
 // Where the two differ on purpose, the row says why.
 #include "data/settings/Profile.h"
-#include "tests/foundation/ProfileCases.h"
+#include "tests/support/ProfileCases.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ViewFixture.h"
+#include "tests/support/ViewFixture.h"
 
 #include "data/DataUnit.h"
 #include "view/MainUnit.h"

@@ -5,7 +5,7 @@
 
 #include "data/identity/PlatformServices.h"
 #include "dialogs/ErrorDialog.h"
-#include "tests/logdb/FakeSource.h"
+#include "tests/support/FakeSource.h"
 
 #include <QString>
 #include <QTemporaryDir>

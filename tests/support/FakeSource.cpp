@@ -1,4 +1,4 @@
-#include "FakeSource.h"
+#include "tests/support/FakeSource.h"
 
 #include <QCursor>
 #include <QGuiApplication>
