@@ -3,9 +3,11 @@
 #include "data/identity/GetVersion.h"
 #include "data/identity/MyAppData.h"
 #include "data/identity/PlatformServices.h"
-#include "dialogs/AboutParts.h"
 #include "dialogs/FloatAnimation.h"
+#include "dialogs/GaussianBlurEffect.h"
 #include "dialogs/MymessageFMX.h"
+#include "dialogs/OverhangLayout.h"
+#include "dialogs/StarRingImage.h"
 
 #include <QLabel>
 #include <QPainter>

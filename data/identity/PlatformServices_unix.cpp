@@ -1,6 +1,6 @@
 // The real platform services outside Windows.
+#include "data/identity/FolderExists.h"
 #include "data/identity/PlatformServices.h"
-#include "data/identity/PlatformServicesShared.h"
 
 #include <QCoreApplication>
 #include <QFile>

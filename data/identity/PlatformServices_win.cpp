@@ -1,6 +1,6 @@
 // The real platform services on Windows.
+#include "data/identity/FolderExists.h"
 #include "data/identity/PlatformServices.h"
-#include "data/identity/PlatformServicesShared.h"
 
 #include <QSettings>
 #include <QVariant>

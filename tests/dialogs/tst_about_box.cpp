@@ -4,8 +4,10 @@
 
 #include "data/identity/MyAppData.h"
 #include "data/identity/PlatformServices.h"
-#include "dialogs/AboutParts.h"
 #include "dialogs/FloatAnimation.h"
+#include "dialogs/GaussianBlurEffect.h"
+#include "dialogs/OverhangLayout.h"
+#include "dialogs/StarRingImage.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-class FuzzRegressionsTest : public QObject {
+class TestFuzzRegressions : public QObject {
     Q_OBJECT
 
 private slots:
@@ -49,5 +49,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(FuzzRegressionsTest)
+QTEST_GUILESS_MAIN(TestFuzzRegressions)
 #include "tst_fuzz_regressions.moc"

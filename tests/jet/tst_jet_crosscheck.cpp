@@ -9,7 +9,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-class JetCrossCheckTest : public QObject {
+class TestJetCrossCheck : public QObject {
     Q_OBJECT
 
 private:
@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(JetCrossCheckTest)
+QTEST_GUILESS_MAIN(TestJetCrossCheck)
 #include "tst_jet_crosscheck.moc"

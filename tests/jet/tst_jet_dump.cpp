@@ -23,7 +23,7 @@ jet::Value make(jet::Value::Kind kind, std::int64_t i = 0, double d = 0,
 
 } // namespace
 
-class JetDumpTest : public QObject {
+class TestJetDump : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,5 +89,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(JetDumpTest)
+QTEST_GUILESS_MAIN(TestJetDump)
 #include "tst_jet_dump.moc"

@@ -41,7 +41,7 @@ QString readEverything(const std::string& path) {
 
 } // namespace
 
-class JetErrorsTest : public QObject {
+class TestJetErrors : public QObject {
     Q_OBJECT
 
 private:
@@ -202,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(JetErrorsTest)
+QTEST_GUILESS_MAIN(TestJetErrors)
 #include "tst_jet_errors.moc"

@@ -306,7 +306,7 @@ QByteArray withReferenceMap(const QTemporaryDir& dir, const QByteArray& original
 
 Q_DECLARE_METATYPE(Sample)
 
-class JetSweepTest : public QObject {
+class TestJetSweep : public QObject {
     Q_OBJECT
 
 private:
@@ -507,5 +507,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(JetSweepTest)
+QTEST_GUILESS_MAIN(TestJetSweep)
 #include "tst_jet_sweep.moc"

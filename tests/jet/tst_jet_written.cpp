@@ -156,7 +156,7 @@ private:
 
 } // namespace
 
-class JetWrittenTest : public QObject {
+class TestJetWritten : public QObject {
     Q_OBJECT
 
 private:
@@ -389,5 +389,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(JetWrittenTest)
+QTEST_GUILESS_MAIN(TestJetWritten)
 #include "tst_jet_written.moc"

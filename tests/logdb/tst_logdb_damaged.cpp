@@ -155,7 +155,7 @@ enum class Damage {
 
 Q_DECLARE_METATYPE(Damage)
 
-class DamagedTest : public QObject {
+class TestDamaged : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
@@ -168,7 +168,7 @@ private:
     QTemporaryDir dir_;
 };
 
-void DamagedTest::errorsNameTheFileInPlainWords_data() {
+void TestDamaged::errorsNameTheFileInPlainWords_data() {
     QTest::addColumn<Damage>("damage");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("words"); // what the message says is wrong; %1: the file
@@ -196,7 +196,7 @@ void DamagedTest::errorsNameTheFileInPlainWords_data() {
         << Damage::RowCountDamaged << kInitial << "its definition counts 4294967040";
 }
 
-void DamagedTest::errorsNameTheFileInPlainWords() {
+void TestDamaged::errorsNameTheFileInPlainWords() {
     QFETCH(Damage, damage);
     QFETCH(QString, sql);
     QFETCH(QString, words);
@@ -262,7 +262,7 @@ void DamagedTest::errorsNameTheFileInPlainWords() {
     QVERIFY2(error.contains(words.replace(QLatin1String("%1"), path)), qPrintable(error));
 }
 
-void DamagedTest::sweptDamageGivesPlainErrors_data() {
+void TestDamaged::sweptDamageGivesPlainErrors_data() {
     QTest::addColumn<QString>("part");
     QTest::newRow("table definition") << QStringLiteral("definition");
     QTest::newRow("data page") << QStringLiteral("data");
@@ -270,7 +270,7 @@ void DamagedTest::sweptDamageGivesPlainErrors_data() {
 
 // Bytes flipped one at a time across the table definition (names, types, counts) and the
 // rows' page, each file then opened as at start and filtered by serial number.
-void DamagedTest::sweptDamageGivesPlainErrors() {
+void TestDamaged::sweptDamageGivesPlainErrors() {
     QFETCH(QString, part);
     const QString path = dir_.filePath(QStringLiteral("swept.mdb"));
     const quint32 definition = writeLog(path);
@@ -326,5 +326,5 @@ void DamagedTest::sweptDamageGivesPlainErrors() {
         QVERIFY(noColumn > 0);
 }
 
-QTEST_GUILESS_MAIN(DamagedTest)
+QTEST_GUILESS_MAIN(TestDamaged)
 #include "tst_logdb_damaged.moc"

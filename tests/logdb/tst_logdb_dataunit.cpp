@@ -39,7 +39,7 @@ void touch(const QString& path) {
 
 } // namespace
 
-class DataUnitTest : public QObject {
+class TestDataUnit : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -65,12 +65,12 @@ private:
     TDataModule1::MessageFunction previous_;
 };
 
-void DataUnitTest::initTestCase() {
+void TestDataUnit::initTestCase() {
     // The message box and the busy cursor, as the program puts them in place at start-up.
     install_data_module_ui();
 }
 
-void DataUnitTest::init() {
+void TestDataUnit::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     platform_ = std::make_unique<TestPlatform>(dir_->path());
@@ -85,19 +85,19 @@ void DataUnitTest::init() {
     previous_ = TDataModule1::setMessageFunction([this](const QString& t) { messages_ << t; });
 }
 
-void DataUnitTest::cleanup() {
+void TestDataUnit::cleanup() {
     TDataModule1::setMessageFunction(previous_);
     services_.reset();
     DataModule1 = nullptr;
 }
 
-void DataUnitTest::runCreate(TDataModule1& module) {
+void TestDataUnit::runCreate(TDataModule1& module) {
     module.CheckOutConnection->setSourceAccess(file_.access());
     DataModule1 = &module;
     module.DataModuleCreate();
 }
 
-void DataUnitTest::missingFileShowsOneMessageAndConnectsNothing() {
+void TestDataUnit::missingFileShowsOneMessageAndConnectsNothing() {
     TDataModule1 module;
     runCreate(module);
     QCOMPARE(AppInfo.data_folder, dataFolder());
@@ -111,7 +111,7 @@ void DataUnitTest::missingFileShowsOneMessageAndConnectsNothing() {
     QCOMPARE(module.CheckOutQuery->model()->rowCount(), 0);
 }
 
-void DataUnitTest::bareNameFromSettingsIsShownResolved() {
+void TestDataUnit::bareNameFromSettingsIsShownResolved() {
     QFile ini(dataFolder() + "Korvel.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Korvel]\r\nCheckedDatabase=mylog.mdb\r\n");
@@ -123,7 +123,7 @@ void DataUnitTest::bareNameFromSettingsIsShownResolved() {
     QCOMPARE(file_.opens, 0);
 }
 
-void DataUnitTest::goodFileOpensByDescendingIdWithBusyCursor() {
+void TestDataUnit::goodFileOpensByDescendingIdWithBusyCursor() {
     touch(dataFolder() + "checkedout.mdb");
     TDataModule1 module;
     runCreate(module);
@@ -142,7 +142,7 @@ void DataUnitTest::goodFileOpensByDescendingIdWithBusyCursor() {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void DataUnitTest::startUpErrors_data() {
+void TestDataUnit::startUpErrors_data() {
     QTest::addColumn<QString>("openError");
     QTest::addColumn<bool>("dropTable");
     QTest::addColumn<bool>("dropId");
@@ -155,7 +155,7 @@ void DataUnitTest::startUpErrors_data() {
     QTest::newRow("ID missing") << "" << false << true << true << "has no column \"ID\"";
 }
 
-void DataUnitTest::startUpErrors() {
+void TestDataUnit::startUpErrors() {
     QFETCH(QString, openError);
     QFETCH(bool, dropTable);
     QFETCH(bool, dropId);
@@ -187,7 +187,7 @@ void DataUnitTest::startUpErrors() {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void DataUnitTest::settingTextClosesAndReopenShowsNewEntries() {
+void TestDataUnit::settingTextClosesAndReopenShowsNewEntries() {
     touch(dataFolder() + "checkedout.mdb");
     TDataModule1 module;
     runCreate(module);
@@ -213,7 +213,7 @@ void DataUnitTest::settingTextClosesAndReopenShowsNewEntries() {
     QCOMPARE(query->model()->rowCount(), 2); // Jane, Anna
 }
 
-void DataUnitTest::laterOpenUsesConfiguredDatabaseWhenFileWasMissing() {
+void TestDataUnit::laterOpenUsesConfiguredDatabaseWhenFileWasMissing() {
     TDataModule1 module;
     runCreate(module);
     QCOMPARE(messages_.size(), 1);
@@ -223,5 +223,5 @@ void DataUnitTest::laterOpenUsesConfiguredDatabaseWhenFileWasMissing() {
     QVERIFY(module.CheckOutQuery->Active());
 }
 
-QTEST_MAIN(DataUnitTest)
+QTEST_MAIN(TestDataUnit)
 #include "tst_logdb_dataunit.moc"

@@ -59,7 +59,7 @@ QString errorOf(LogEngine& engine, const QString& sql) {
 
 } // namespace
 
-class EngineTest : public QObject {
+class TestEngine : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -86,7 +86,7 @@ private:
     std::unique_ptr<LogEngine> engine_;
 };
 
-void EngineTest::init() {
+void TestEngine::init() {
     file_ = fake::File();
     fake::Table log = fake::gageCheckOut();
     log.rows = {fake::logRow("S-1", "Jane", 45000.25, 45001.5, 10, 1),
@@ -105,14 +105,14 @@ void EngineTest::init() {
     engine_->connect();
 }
 
-void EngineTest::rowsByDescendingIdAndOnlyTheTablesRead() {
+void TestEngine::rowsByDescendingIdAndOnlyTheTablesRead() {
     QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5),
              QStringList({"3", "2", "1"}));
     QCOMPARE(engine_->loadedTables(), std::set<std::string>{"GageCheckOut"});
     QCOMPARE(file_.reads.count("Unrelated"), std::size_t(0));
 }
 
-void EngineTest::unchangedFileIsNotReadAgain() {
+void TestEngine::unchangedFileIsNotReadAgain() {
     column(*engine_, "select * from gagecheckout order by ID DESC", 5);
     column(*engine_, "select * from gagecheckout  order by GageUser ASC", 5);
     column(*engine_, "select * from gagecheckout order by ID DESC", 5);
@@ -120,7 +120,7 @@ void EngineTest::unchangedFileIsNotReadAgain() {
     QCOMPARE(file_.opens, 1);
 }
 
-void EngineTest::changedFileIsLoadedAfresh() {
+void TestEngine::changedFileIsLoadedAfresh() {
     QCOMPARE(column(*engine_, "select * from gagecheckout order by ID DESC", 5).size(), 3);
     // The sibling product appends an entry and deletes another.
     fake::Table& log = file_.table("GageCheckOut");
@@ -132,7 +132,7 @@ void EngineTest::changedFileIsLoadedAfresh() {
     QCOMPARE(file_.reads["GageCheckOut"], 2);
 }
 
-void EngineTest::freshlyWrittenFileIsNotTrusted() {
+void TestEngine::freshlyWrittenFileIsNotTrusted() {
     // Written a moment before it was read: the same stamp may still hide a change.
     file_.writtenAt = file_.clock - 1'000'000; // 1 ms
     engine_->connect();
@@ -147,7 +147,7 @@ void EngineTest::freshlyWrittenFileIsNotTrusted() {
     QCOMPARE(file_.reads["GageCheckOut"], reads);
 }
 
-void EngineTest::likeIgnoresCaseForAllLetters_data() {
+void TestEngine::likeIgnoresCaseForAllLetters_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QStringList>("users");
     QTest::newRow("umlaut lower finds upper") << "%müller%" << QStringList({"MÜLLER", "Müller"});
@@ -157,7 +157,7 @@ void EngineTest::likeIgnoresCaseForAllLetters_data() {
     QTest::newRow("apostrophe quoted") << "%o''b%" << QStringList({"O'Brien"});
 }
 
-void EngineTest::likeIgnoresCaseForAllLetters() {
+void TestEngine::likeIgnoresCaseForAllLetters() {
     QFETCH(QString, pattern);
     QFETCH(QStringList, users);
     fake::Table& log = file_.table("GageCheckOut");
@@ -174,7 +174,7 @@ void EngineTest::likeIgnoresCaseForAllLetters() {
     QCOMPARE(column(*engine_, sql, 1), users);
 }
 
-void EngineTest::orderByIgnoresCaseForAllLetters() {
+void TestEngine::orderByIgnoresCaseForAllLetters() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
     const char* names[] = {"łukasz", "Zoe", "Łukasz", "adam", "ÄRGER", "Bob", "ärger"};
@@ -192,7 +192,7 @@ void EngineTest::orderByIgnoresCaseForAllLetters() {
              QStringList({"<null>", "adam", "Bob", "Zoe", "ÄRGER", "ärger", "łukasz", "Łukasz"}));
 }
 
-void EngineTest::datesOrderByValueAcrossAccessRange() {
+void TestEngine::datesOrderByValueAcrossAccessRange() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
     // Access values: both ends of the range, and days before 1899-12-30 whose stored numbers
@@ -217,7 +217,7 @@ void EngineTest::datesOrderByValueAcrossAccessRange() {
     QCOMPARE(desc.last(), QStringLiteral("0100-01-01T00:00:00Z"));
 }
 
-void EngineTest::numbersOrderByValueNullsFirst() {
+void TestEngine::numbersOrderByValueNullsFirst() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows = {fake::logRow("S", "U", 1, 0, 100, 1), fake::logRow("S", "U", 1, 0, 9, 2),
                 fake::logRow("S", "U", 1, 0, 20, 3)};
@@ -230,7 +230,7 @@ void EngineTest::numbersOrderByValueNullsFirst() {
              QStringList({"100", "20", "9", "<null>"}));
 }
 
-void EngineTest::orderGivenByTheTableMatchesSqliteSort_data() {
+void TestEngine::orderGivenByTheTableMatchesSqliteSort_data() {
     QTest::addColumn<QString>("orderBy");   // handed to the table, which orders the rows
     QTest::addColumn<QString>("reference"); // an expression: SQLite sorts the rows itself
     QTest::newRow("text asc") << "GageUser ASC, ID"
@@ -253,7 +253,7 @@ void EngineTest::orderGivenByTheTableMatchesSqliteSort_data() {
                                  << "+rowid DESC";
 }
 
-void EngineTest::orderGivenByTheTableMatchesSqliteSort() {
+void TestEngine::orderGivenByTheTableMatchesSqliteSort() {
     QFETCH(QString, orderBy);
     QFETCH(QString, reference);
     fake::Table& log = file_.table("GageCheckOut");
@@ -279,7 +279,7 @@ void EngineTest::orderGivenByTheTableMatchesSqliteSort() {
     QCOMPARE(column(*engine_, sql.arg(orderBy), 5), expected);
 }
 
-void EngineTest::writesAreRefused_data() {
+void TestEngine::writesAreRefused_data() {
     QTest::addColumn<QString>("sql");
     QTest::newRow("delete") << "delete from gagecheckout";
     QTest::newRow("update") << "update gagecheckout set GageUser = 'x'";
@@ -295,7 +295,7 @@ void EngineTest::writesAreRefused_data() {
     QTest::newRow("begin") << "begin";
 }
 
-void EngineTest::writesAreRefused() {
+void TestEngine::writesAreRefused() {
     QFETCH(QString, sql);
     column(*engine_, "select * from gagecheckout", 0); // table loaded
     const QString error = errorOf(*engine_, sql);
@@ -308,7 +308,7 @@ void EngineTest::writesAreRefused() {
     QCOMPARE(column(*engine_, "select * from gagecheckout where GageUser = 'x'", 1).size(), 0);
 }
 
-void EngineTest::errorsNameWhatFailed_data() {
+void TestEngine::errorsNameWhatFailed_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("fragment");
     QTest::newRow("table missing") << "select * from gagecheckin order by ID DESC"
@@ -335,7 +335,7 @@ void EngineTest::errorsNameWhatFailed_data() {
                                 << "ESCAPE";
 }
 
-void EngineTest::errorsNameWhatFailed() {
+void TestEngine::errorsNameWhatFailed() {
     QFETCH(QString, sql);
     QFETCH(QString, fragment);
     const QString error = errorOf(*engine_, sql);
@@ -344,7 +344,7 @@ void EngineTest::errorsNameWhatFailed() {
     QVERIFY2(!holdsSqliteText(error), qPrintable(error));
 }
 
-void EngineTest::failedLoadLeavesNoHalfTable() {
+void TestEngine::failedLoadLeavesNoHalfTable() {
     file_.readError = "/logs/CheckedOut.mdb: page 7 is not a data page";
     const QString error = errorOf(*engine_, "select * from gagecheckout");
     QVERIFY2(error.contains(QLatin1String("page 7 is not a data page")), qPrintable(error));
@@ -354,7 +354,7 @@ void EngineTest::failedLoadLeavesNoHalfTable() {
     QCOMPARE(column(*engine_, "select * from gagecheckout", 5).size(), 3);
 }
 
-void EngineTest::modelFetchesInBatchesAndShowsDates() {
+void TestEngine::modelFetchesInBatchesAndShowsDates() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
     const int total = ResultModel::kBatchRows * 3 + 7;
@@ -386,5 +386,5 @@ void EngineTest::modelFetchesInBatchesAndShowsDates() {
     QCOMPARE(model.columnCount(), 0);
 }
 
-QTEST_GUILESS_MAIN(EngineTest)
+QTEST_GUILESS_MAIN(TestEngine)
 #include "tst_logdb_engine.moc"

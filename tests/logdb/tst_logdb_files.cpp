@@ -78,7 +78,7 @@ QByteArray digestOf(const QString& path) {
 
 } // namespace
 
-class FilesTest : public QObject {
+class TestFiles : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<TDataModule1> module_;
 };
 
-void FilesTest::initTestCase() {
+void TestFiles::initTestCase() {
     QVERIFY(dir_.isValid());
     path_ = dir_.path() + "/CheckedOut.mdb";
     writeLog(path_, sampleRows());
@@ -117,18 +117,18 @@ void FilesTest::initTestCase() {
     QVERIFY(tables == std::vector<std::string>{"GageCheckOut"});
 }
 
-void FilesTest::init() {
+void TestFiles::init() {
     writeLog(path_, sampleRows());
     module_ = std::make_unique<TDataModule1>();
     module_->CheckOutConnection->setParam("Database", path_);
 }
 
-void FilesTest::openWith(const QString& sql) {
+void TestFiles::openWith(const QString& sql) {
     module_->CheckOutQuery->setSQL(sql);
     module_->CheckOutQuery->Open();
 }
 
-void FilesTest::goodFileByDescendingId() {
+void TestFiles::goodFileByDescendingId() {
     openWith(kInitialLogQuery);
     QAbstractTableModel* model = module_->CheckOutQuery->model();
     QCOMPARE(columnOf(model, 5), QStringList({"6", "5", "4", "3", "2", "1"}));
@@ -136,7 +136,7 @@ void FilesTest::goodFileByDescendingId() {
     QCOMPARE(model->data(model->index(0, 3)).toString(), QString()); // null CheckInTime
 }
 
-void FilesTest::appendedRowsAppearDeletedRowGoes() {
+void TestFiles::appendedRowsAppearDeletedRowGoes() {
     ageFile(path_);
     openWith(kInitialLogQuery);
     logdb::LogEngine* engine = module_->CheckOutConnection->engine();
@@ -161,7 +161,7 @@ void FilesTest::appendedRowsAppearDeletedRowGoes() {
     QCOMPARE(columnOf(module_->CheckOutQuery->model(), 5), QStringList({"6", "5", "4", "3", "1"}));
 }
 
-void FilesTest::fileUnchangedAfterUse() {
+void TestFiles::fileUnchangedAfterUse() {
     ageFile(path_);
     const QByteArray before = digestOf(path_);
     const QDateTime mtime = QFileInfo(path_).lastModified();
@@ -181,7 +181,7 @@ void FilesTest::fileUnchangedAfterUse() {
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList({"CheckedOut.mdb"}));
 }
 
-void FilesTest::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
+void TestFiles::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
     openWith("select * from gagecheckout where GageUser LIKE '%müller%'  order by ID DESC");
     QCOMPARE(columnOf(module_->CheckOutQuery->model(), 1), QStringList({"MÜLLER"}));
     openWith("select * from gagecheckout where GageUser LIKE 'ŁUKASZ'  order by ID ASC");
@@ -192,7 +192,7 @@ void FilesTest::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
     QCOMPARE(QSet<QString>(users.begin() + 4, users.end()), QSet<QString>({"łukasz", "Łukasz"}));
 }
 
-void FilesTest::datesAtBothEndsInOrder() {
+void TestFiles::datesAtBothEndsInOrder() {
     openWith("select * from gagecheckout  order by CheckOutTime ASC");
     QAbstractTableModel* model = module_->CheckOutQuery->model();
     QCOMPARE(columnOf(model, 5), QStringList({"4", "5", "1", "2", "3", "6"}));
@@ -209,7 +209,7 @@ void FilesTest::datesAtBothEndsInOrder() {
     QCOMPARE(columnOf(model, 5).mid(0, 4), QStringList({"4", "3", "1", "5"}));
 }
 
-void FilesTest::clearErrors_data() {
+void TestFiles::clearErrors_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("fragment");
     QTest::newRow("not an Access file") << 0 << "";
@@ -218,7 +218,7 @@ void FilesTest::clearErrors_data() {
     QTest::newRow("file missing") << 3 << "";
 }
 
-void FilesTest::clearErrors() {
+void TestFiles::clearErrors() {
     QFETCH(int, kind);
     QFETCH(QString, fragment);
     const QString path = dir_.path() + "/other.mdb";
@@ -246,5 +246,5 @@ void FilesTest::clearErrors() {
     QVERIFY(!module_->CheckOutQuery->Active());
 }
 
-QTEST_MAIN(FilesTest)
+QTEST_MAIN(TestFiles)
 #include "tst_logdb_files.moc"

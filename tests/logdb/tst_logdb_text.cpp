@@ -9,7 +9,7 @@
 
 using namespace logdb;
 
-class TextAndDatesTest : public QObject {
+class TestTextAndDates : public QObject {
     Q_OBJECT
 private slots:
     void like_data();
@@ -25,7 +25,7 @@ private slots:
     void dateTimeFormatHasFourDigitYearAndSeconds();
 };
 
-void TextAndDatesTest::like_data() {
+void TestTextAndDates::like_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escape");
@@ -111,7 +111,7 @@ void TextAndDatesTest::like_data() {
                                                       << "" << false;
 }
 
-void TextAndDatesTest::like() {
+void TestTextAndDates::like() {
     QFETCH(QString, pattern);
     QFETCH(QString, text);
     QFETCH(QString, escape);
@@ -122,12 +122,12 @@ void TextAndDatesTest::like() {
     QCOMPARE(likeMatch(p, t, e), match);
 }
 
-void TextAndDatesTest::likeInSql_data() {
+void TestTextAndDates::likeInSql_data() {
     like_data();
 }
 
 // The same cases through SQL, where texts and patterns of plain ASCII take a shorter road.
-void TextAndDatesTest::likeInSql() {
+void TestTextAndDates::likeInSql() {
     QFETCH(QString, pattern);
     QFETCH(QString, text);
     QFETCH(QString, escape);
@@ -151,7 +151,7 @@ void TextAndDatesTest::likeInSql() {
     QCOMPARE(got != 0, match);
 }
 
-void TextAndDatesTest::compare_data() {
+void TestTextAndDates::compare_data() {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("sign");
@@ -183,7 +183,7 @@ void TextAndDatesTest::compare_data() {
                                                           << "Sb" << -1;
 }
 
-void TextAndDatesTest::compare() {
+void TestTextAndDates::compare() {
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(int, sign);
@@ -193,7 +193,7 @@ void TextAndDatesTest::compare() {
     QCOMPARE((back > 0) - (back < 0), -sign);
 }
 
-void TextAndDatesTest::malformedUtf8IsReadWithoutOverrun() {
+void TestTextAndDates::malformedUtf8IsReadWithoutOverrun() {
     // A lead byte promising three more bytes at the very end of the text.
     const std::string cut("ab\xF0\x9F", 4);
     QCOMPARE(foldText(cut).size(), std::size_t(4));
@@ -201,7 +201,7 @@ void TextAndDatesTest::malformedUtf8IsReadWithoutOverrun() {
     QVERIFY(compareNoCase(cut, "ab") > 0);
 }
 
-void TextAndDatesTest::accessDatesOnOneLine_data() {
+void TestTextAndDates::accessDatesOnOneLine_data() {
     QTest::addColumn<double>("access");
     QTest::addColumn<QDateTime>("expected");
     const auto at = [](int y, int m, int d, int h, int mi, int s) {
@@ -219,7 +219,7 @@ void TextAndDatesTest::accessDatesOnOneLine_data() {
                                 << at(2023, 3, 15, 13, 5, 7);
 }
 
-void TextAndDatesTest::accessDatesOnOneLine() {
+void TestTextAndDates::accessDatesOnOneLine() {
     QFETCH(double, access);
     QFETCH(QDateTime, expected);
     const double linear = jet::linearFromAccess(access);
@@ -228,7 +228,7 @@ void TextAndDatesTest::accessDatesOnOneLine() {
     QVERIFY(qAbs(linearFromDateTime(expected) - linear) < 1e-6);
 }
 
-void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds_data() {
+void TestTextAndDates::dateTimeFormatHasFourDigitYearAndSeconds_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected"); // empty: only the year and the seconds are checked
     QTest::newRow("C") << "C"
@@ -241,7 +241,7 @@ void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds_data() {
                               << "";
 }
 
-void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds() {
+void TestTextAndDates::dateTimeFormatHasFourDigitYearAndSeconds() {
     QFETCH(QString, locale);
     QFETCH(QString, expected);
     const QLocale l(locale);
@@ -256,5 +256,5 @@ void TextAndDatesTest::dateTimeFormatHasFourDigitYearAndSeconds() {
         QCOMPARE(text, expected);
 }
 
-QTEST_GUILESS_MAIN(TextAndDatesTest)
+QTEST_GUILESS_MAIN(TestTextAndDates)
 #include "tst_logdb_text.moc"

@@ -1,9 +1,10 @@
-// Date/Time helpers and type names shared by the reader and the writer.
+// Date/Time helpers and type names of the Access format, shared by the reader, the writer and
+// the log engine.
 #include "data/jet/JetTypes.h"
 
 #include <QtTest>
 
-class JetTypesTest : public QObject {
+class TestJetTypes : public QObject {
     Q_OBJECT
 
 private slots:
@@ -21,7 +22,7 @@ private slots:
     void columnTypeName();
 };
 
-void JetTypesTest::isoDateTime_data() {
+void TestJetTypes::isoDateTime_data() {
     QTest::addColumn<double>("days");
     QTest::addColumn<QString>("iso");
     QTest::newRow("epoch") << 0.0 << "1899-12-30T00:00:00";
@@ -50,13 +51,13 @@ void JetTypesTest::isoDateTime_data() {
         << -2.0 - 86399.7 / 86400.0 << "1899-12-29T00:00:00";
 }
 
-void JetTypesTest::isoDateTime() {
+void TestJetTypes::isoDateTime() {
     QFETCH(double, days);
     QFETCH(QString, iso);
     QCOMPARE(QString::fromStdString(jet::isoDateTime(days)), iso);
 }
 
-void JetTypesTest::makeDateTime_data() {
+void TestJetTypes::makeDateTime_data() {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("day");
@@ -70,7 +71,7 @@ void JetTypesTest::makeDateTime_data() {
     QTest::newRow("noon 2000-01-01") << 2000 << 1 << 1 << 12 * 3600 << 36526.5;
 }
 
-void JetTypesTest::makeDateTime() {
+void TestJetTypes::makeDateTime() {
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(int, day);
@@ -81,7 +82,7 @@ void JetTypesTest::makeDateTime() {
     QCOMPARE(jet::makeDateTime(parts), days);
 }
 
-void JetTypesTest::roundTripOverTheWholeRange() {
+void TestJetTypes::roundTripOverTheWholeRange() {
     // Every 13th day-of-month across the range, at times near both ends of the day.
     int checked = 0;
     for (int year = 100; year <= 9999; year += 7) {
@@ -105,7 +106,7 @@ void JetTypesTest::roundTripOverTheWholeRange() {
     QVERIFY(checked > 10000);
 }
 
-void JetTypesTest::laterTimesAreLargerNumbers() {
+void TestJetTypes::laterTimesAreLargerNumbers() {
     // Access values in chronological order; the stored doubles are not (-1.25 < -1.0).
     const double chronological[] = {-657434.0, -2.5, -1.0,  -1.25,   -1.75,
                                     0.0,       0.25, 45000, 45000.5, 2958465.99998};
@@ -115,7 +116,7 @@ void JetTypesTest::laterTimesAreLargerNumbers() {
                  qPrintable(QString::number(chronological[k])));
 }
 
-void JetTypesTest::refusesValuesOutsideTheRange_data() {
+void TestJetTypes::refusesValuesOutsideTheRange_data() {
     QTest::addColumn<double>("days");
     QTest::newRow("before year 100") << -657435.0;
     QTest::newRow("after year 9999") << 2958466.0;
@@ -125,13 +126,13 @@ void JetTypesTest::refusesValuesOutsideTheRange_data() {
     QTest::newRow("huge") << 1e300;
 }
 
-void JetTypesTest::refusesValuesOutsideTheRange() {
+void TestJetTypes::refusesValuesOutsideTheRange() {
     QFETCH(double, days);
     QVERIFY_THROWS_EXCEPTION(jet::Error, jet::splitDateTime(days));
     QVERIFY_THROWS_EXCEPTION(jet::Error, jet::isoDateTime(days));
 }
 
-void JetTypesTest::refusesInvalidParts_data() {
+void TestJetTypes::refusesInvalidParts_data() {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("month");
     QTest::addColumn<int>("day");
@@ -145,7 +146,7 @@ void JetTypesTest::refusesInvalidParts_data() {
     QTest::newRow("year 10000") << 10000 << 1 << 1 << 0;
 }
 
-void JetTypesTest::refusesInvalidParts() {
+void TestJetTypes::refusesInvalidParts() {
     QFETCH(int, year);
     QFETCH(int, month);
     QFETCH(int, day);
@@ -153,7 +154,7 @@ void JetTypesTest::refusesInvalidParts() {
     QVERIFY_THROWS_EXCEPTION(jet::Error, jet::makeDateTime({year, month, day, hour, 0, 0}));
 }
 
-void JetTypesTest::columnTypeName_data() {
+void TestJetTypes::columnTypeName_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("name");
     QTest::newRow("bool") << 0x01 << "Yes/No";
@@ -170,11 +171,11 @@ void JetTypesTest::columnTypeName_data() {
     QTest::newRow("unknown high") << 0xFE << "Type 0xFE";
 }
 
-void JetTypesTest::columnTypeName() {
+void TestJetTypes::columnTypeName() {
     QFETCH(int, code);
     QFETCH(QString, name);
     QCOMPARE(QString::fromStdString(jet::columnTypeName(static_cast<std::uint8_t>(code))), name);
 }
 
-QTEST_GUILESS_MAIN(JetTypesTest)
-#include "JetTypesTest.moc"
+QTEST_GUILESS_MAIN(TestJetTypes)
+#include "tst_jet_types.moc"

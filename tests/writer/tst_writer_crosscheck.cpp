@@ -220,7 +220,7 @@ std::int64_t idOf(const QJsonObject& o) {
 
 } // namespace
 
-class WriterCrossCheckTest : public QObject {
+class TestWriterCrossCheck : public QObject {
     Q_OBJECT
 
 private slots:
@@ -239,15 +239,15 @@ private:
     QTemporaryDir dir_;
 };
 
-void WriterCrossCheckTest::initTestCase() {
+void TestWriterCrossCheck::initTestCase() {
     QVERIFY(dir_.isValid());
 }
 
-void WriterCrossCheckTest::toolColumn() {
+void TestWriterCrossCheck::toolColumn() {
     QTest::addColumn<int>("tool");
 }
 
-void WriterCrossCheckTest::readersAgree_data() {
+void TestWriterCrossCheck::readersAgree_data() {
     toolColumn();
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("deleted");
@@ -272,7 +272,7 @@ void WriterCrossCheckTest::readersAgree_data() {
                 << int(tool) << c.rows << c.deleted << c.moved << c.extra << c.nasty << c.plain;
 }
 
-void WriterCrossCheckTest::readersAgree() {
+void TestWriterCrossCheck::readersAgree() {
     QFETCH(int, tool);
     QFETCH(int, rows);
     QFETCH(int, deleted);
@@ -348,13 +348,13 @@ void WriterCrossCheckTest::readersAgree() {
     }
 }
 
-void WriterCrossCheckTest::appendedRowsReadBack_data() {
+void TestWriterCrossCheck::appendedRowsReadBack_data() {
     toolColumn();
     QTest::newRow("mdbtools") << int(Tool::MdbTools);
     QTest::newRow("mdb-reader") << int(Tool::MdbReader);
 }
 
-void WriterCrossCheckTest::appendedRowsReadBack() {
+void TestWriterCrossCheck::appendedRowsReadBack() {
     QFETCH(int, tool);
     const Tool t = static_cast<Tool>(tool);
     if (!haveTool(t))
@@ -395,11 +395,11 @@ void WriterCrossCheckTest::appendedRowsReadBack() {
     }
 }
 
-void WriterCrossCheckTest::severalTablesAndALongDefinition_data() {
+void TestWriterCrossCheck::severalTablesAndALongDefinition_data() {
     appendedRowsReadBack_data();
 }
 
-void WriterCrossCheckTest::severalTablesAndALongDefinition() {
+void TestWriterCrossCheck::severalTablesAndALongDefinition() {
     QFETCH(int, tool);
     const Tool t = static_cast<Tool>(tool);
     if (!haveTool(t))
@@ -447,11 +447,11 @@ void WriterCrossCheckTest::severalTablesAndALongDefinition() {
     QCOMPARE(empty.rows.size(), 0);
 }
 
-void WriterCrossCheckTest::handMadeRowsAndFarDates_data() {
+void TestWriterCrossCheck::handMadeRowsAndFarDates_data() {
     appendedRowsReadBack_data();
 }
 
-void WriterCrossCheckTest::handMadeRowsAndFarDates() {
+void TestWriterCrossCheck::handMadeRowsAndFarDates() {
     QFETCH(int, tool);
     const Tool t = static_cast<Tool>(tool);
     if (!haveTool(t))
@@ -505,5 +505,5 @@ void WriterCrossCheckTest::handMadeRowsAndFarDates() {
     }
 }
 
-QTEST_GUILESS_MAIN(WriterCrossCheckTest)
-#include "WriterCrossCheckTest.moc"
+QTEST_GUILESS_MAIN(TestWriterCrossCheck)
+#include "tst_writer_crosscheck.moc"

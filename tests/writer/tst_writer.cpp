@@ -42,7 +42,7 @@ std::vector<TableStats> writeRows(const QString& path, const TableDef& def, std:
 
 } // namespace
 
-class WriterTest : public QObject {
+class TestWriter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -74,7 +74,7 @@ private:
     QTemporaryDir dir_;
 };
 
-void WriterTest::textEncoding_data() {
+void TestWriter::textEncoding_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("compress");
     QTest::addColumn<QByteArray>("stored");
@@ -95,7 +95,7 @@ void WriterTest::textEncoding_data() {
                                  << QByteArray("ff fe 00 ff fe 78 00");
 }
 
-void WriterTest::textEncoding() {
+void TestWriter::textEncoding() {
     QFETCH(QString, text);
     QFETCH(bool, compress);
     QFETCH(QByteArray, stored);
@@ -106,7 +106,7 @@ void WriterTest::textEncoding() {
     QCOMPARE(decodeJetText(out.data(), out.size()), wide);
 }
 
-void WriterTest::decimalEncoding_data() {
+void TestWriter::decimalEncoding_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("scale");
     QTest::addColumn<QByteArray>("stored");
@@ -123,7 +123,7 @@ void WriterTest::decimalEncoding_data() {
         << "1.500" << 1 << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 0f 00 00 00");
 }
 
-void WriterTest::decimalEncoding() {
+void TestWriter::decimalEncoding() {
     QFETCH(QString, text);
     QFETCH(int, scale);
     QFETCH(QByteArray, stored);
@@ -132,7 +132,7 @@ void WriterTest::decimalEncoding() {
     QCOMPARE(hex(out), stored);
 }
 
-void WriterTest::guidEncoding() {
+void TestWriter::guidEncoding() {
     Bytes out(16);
     encodeGuid(out.data(), "{00112233-4455-6677-8899-AABBCCDDEEFF}");
     QCOMPARE(hex(out), QByteArray("33 22 11 00 55 44 77 66 88 99 aa bb cc dd ee ff"));
@@ -144,7 +144,7 @@ void WriterTest::guidEncoding() {
     QVERIFY_THROWS_EXCEPTION(WriteError, encodeDecimal(out.data(), "1e5", 10, 0));
 }
 
-void WriterTest::headerPageIsMaskedAndUnencrypted() {
+void TestWriter::headerPageIsMaskedAndUnencrypted() {
     const QString path = dir_.filePath("header.mdb");
     writeRows(path, smallTable(), {});
     const QByteArray file = readAll(path);
@@ -167,7 +167,7 @@ void WriterTest::headerPageIsMaskedAndUnencrypted() {
     QCOMPARE(file.mid(0x3E, 4).toHex(), QByteArray("fb8abc4e"));
 }
 
-void WriterTest::sameSeedSameBytes() {
+void TestWriter::sameSeedSameBytes() {
     GageOptions options;
     options.rows = 500;
     options.seed = 11;
@@ -187,7 +187,7 @@ void WriterTest::sameSeedSameBytes() {
     QVERIFY(write("seed-c.mdb") != a);
 }
 
-void WriterTest::refusesBadDescriptions_data() {
+void TestWriter::refusesBadDescriptions_data() {
     QTest::addColumn<int>("which");
     QTest::newRow("no columns") << 0;
     QTest::newRow("two columns with one name") << 1;
@@ -199,7 +199,7 @@ void WriterTest::refusesBadDescriptions_data() {
     QTest::newRow("decimal precision 29") << 7;
 }
 
-void WriterTest::refusesBadDescriptions() {
+void TestWriter::refusesBadDescriptions() {
     QFETCH(int, which);
     std::vector<TableDef> defs{smallTable()};
     switch (which) {
@@ -238,7 +238,7 @@ void WriterTest::refusesBadDescriptions() {
     QVERIFY(!QFile::exists(path + ".partial"));
 }
 
-void WriterTest::refusesValuesThatDoNotSuit_data() {
+void TestWriter::refusesValuesThatDoNotSuit_data() {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("which");
     QTest::newRow("number in a text column") << 0 << 0;
@@ -249,7 +249,7 @@ void WriterTest::refusesValuesThatDoNotSuit_data() {
     QTest::newRow("wrong number of values") << -1 << 5;
 }
 
-void WriterTest::refusesValuesThatDoNotSuit() {
+void TestWriter::refusesValuesThatDoNotSuit() {
     QFETCH(int, column);
     QFETCH(int, which);
     Row row{Cell::text("ok"), Cell::integer(1), Cell::null()};
@@ -263,7 +263,7 @@ void WriterTest::refusesValuesThatDoNotSuit() {
                              writeRows(dir_.filePath("value.mdb"), smallTable(), {row}));
 }
 
-void WriterTest::failedCreateKeepsTheOldFile() {
+void TestWriter::failedCreateKeepsTheOldFile() {
     const QString path = dir_.filePath("keep.mdb");
     writeRows(path, smallTable(), {{Cell::text("first"), Cell::integer(1), Cell::null()}});
     const QByteArray before = readAll(path);
@@ -274,7 +274,7 @@ void WriterTest::failedCreateKeepsTheOldFile() {
     QVERIFY(!QFile::exists(path + ".partial"));
 }
 
-void WriterTest::appendContinuesCountsAndNumbers() {
+void TestWriter::appendContinuesCountsAndNumbers() {
     const QString path = dir_.filePath("append.mdb");
     const auto created = writeRows(path, smallTable(),
                                    {{Cell::text("a"), Cell::integer(1), Cell::null()},
@@ -296,7 +296,7 @@ void WriterTest::appendContinuesCountsAndNumbers() {
     QVERIFY(def.columns[2].autoNumber);
 }
 
-void WriterTest::appendRefusesForeignFilesAndMissingTables() {
+void TestWriter::appendRefusesForeignFilesAndMissingTables() {
     const QString path = dir_.filePath("foreign.mdb");
     writeRows(path, smallTable(), {});
     VectorRowSource none({});
@@ -314,7 +314,7 @@ void WriterTest::appendRefusesForeignFilesAndMissingTables() {
     }
 }
 
-void WriterTest::rowStatesAreSpreadExactly_data() {
+void TestWriter::rowStatesAreSpreadExactly_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("deleted");
     QTest::addColumn<int>("moved");
@@ -324,7 +324,7 @@ void WriterTest::rowStatesAreSpreadExactly_data() {
     QTest::newRow("more deleted than live") << 3 << 10 << 1;
 }
 
-void WriterTest::rowStatesAreSpreadExactly() {
+void TestWriter::rowStatesAreSpreadExactly() {
     QFETCH(int, rows);
     QFETCH(int, deleted);
     QFETCH(int, moved);
@@ -344,7 +344,7 @@ void WriterTest::rowStatesAreSpreadExactly() {
     QCOMPARE(counts[static_cast<int>(RowState::Live)], rows - moved);
 }
 
-void WriterTest::parseCell_data() {
+void TestWriter::parseCell_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -369,7 +369,7 @@ void WriterTest::parseCell_data() {
     QTest::newRow("odd hex") << int(ColumnType::Ole) << "0ff" << false << "";
 }
 
-void WriterTest::parseCell() {
+void TestWriter::parseCell() {
     QFETCH(int, type);
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -409,7 +409,7 @@ void WriterTest::parseCell() {
     QCOMPARE(got, expected);
 }
 
-void WriterTest::rowsFileErrorsNameTheLine_data() {
+void TestWriter::rowsFileErrorsNameTheLine_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
     QTest::newRow("unknown column") << QByteArray("# c\nSerialNumber\tNope\n")
@@ -424,7 +424,7 @@ void WriterTest::rowsFileErrorsNameTheLine_data() {
                                << "rows.txt: the rows file has no line naming its columns";
 }
 
-void WriterTest::rowsFileErrorsNameTheLine() {
+void TestWriter::rowsFileErrorsNameTheLine() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     const QString path = dir_.filePath("rows.txt");
@@ -461,7 +461,7 @@ Outcome runWriter(const QStringList& args) {
 
 } // namespace
 
-void WriterTest::commandLineCreatesAndAppends() {
+void TestWriter::commandLineCreatesAndAppends() {
     const QString file = dir_.filePath("cli.mdb");
     // The form the run script uses for the demo log.
     Outcome o = runWriter({"create", file, "--rows", "3000", "--seed", "7"});
@@ -491,7 +491,7 @@ void WriterTest::commandLineCreatesAndAppends() {
     QVERIFY2(o.out.contains("7 rows"), qPrintable(o.out));
 }
 
-void WriterTest::commandLineRefusesBadArguments_data() {
+void TestWriter::commandLineRefusesBadArguments_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
     QTest::newRow("no arguments") << QStringList{} << "missing command or file";
@@ -510,7 +510,7 @@ void WriterTest::commandLineRefusesBadArguments_data() {
         << QStringList{"append", "absent.mdb", "--rows", "1"} << "cannot open";
 }
 
-void WriterTest::commandLineRefusesBadArguments() {
+void TestWriter::commandLineRefusesBadArguments() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     for (QString& a : args)
@@ -522,5 +522,5 @@ void WriterTest::commandLineRefusesBadArguments() {
     QVERIFY(!QFile::exists(dir_.filePath("x.mdb")));
 }
 
-QTEST_GUILESS_MAIN(WriterTest)
-#include "WriterTest.moc"
+QTEST_GUILESS_MAIN(TestWriter)
+#include "tst_writer.moc"

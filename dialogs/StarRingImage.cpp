@@ -1,4 +1,4 @@
-#include "dialogs/AboutParts.h"
+#include "dialogs/StarRingImage.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -74,29 +74,4 @@ void StarRingImage::paintEvent(QPaintEvent*) {
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(FRotationAngle);
     painter.drawPixmap(QPointF(-width() / 2.0, -height() / 2.0), scaled_);
-}
-
-GaussianBlurEffect::GaussianBlurEffect(QObject* parent) : QGraphicsBlurEffect(parent) {
-    setBlurHints(QGraphicsBlurEffect::PerformanceHint);
-    setBlurAmount(1.0);
-}
-
-void GaussianBlurEffect::setBlurAmount(qreal amount) {
-    FBlurAmount = amount;
-    setBlurRadius(amount * kRadiusPerAmount);
-}
-
-OverhangLayout::OverhangLayout(QWidget* parent, QPointF position, QSize size)
-    : QWidget(parent), FSize(size) {
-    setPosition(position);
-}
-
-void OverhangLayout::setPosition(QPointF position) {
-    FPosition = position;
-    setGeometry(qRound(position.x()) - kOverhang, qRound(position.y()) - kOverhang,
-                FSize.width() + 2 * kOverhang, FSize.height() + 2 * kOverhang);
-}
-
-void OverhangLayout::place(QWidget* child, int x, int y, int width, int height) {
-    child->setGeometry(x + kOverhang, y + kOverhang, width, height);
 }

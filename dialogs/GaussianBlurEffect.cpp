@@ -1,0 +1,11 @@
+#include "dialogs/GaussianBlurEffect.h"
+
+GaussianBlurEffect::GaussianBlurEffect(QObject* parent) : QGraphicsBlurEffect(parent) {
+    setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    setBlurAmount(1.0);
+}
+
+void GaussianBlurEffect::setBlurAmount(qreal amount) {
+    FBlurAmount = amount;
+    setBlurRadius(amount * kRadiusPerAmount);
+}
