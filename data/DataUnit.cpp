@@ -1,8 +1,8 @@
 #include "data/DataUnit.h"
 
-#include "data/AppError.h"
 #include "data/BusyCursor.h"
 #include "data/KorvelOps.h"
+#include "data/error/AppError.h"
 #include "data/identity/MyAppData.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"

@@ -1,6 +1,6 @@
 #include "dialogs/ErrorDialog.h"
 
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 
 #include <QApplication>
 #include <QMessageBox>

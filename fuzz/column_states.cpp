@@ -1,7 +1,7 @@
 // The column-state text on arbitrary input, applied to the tests' column layout, which checks
 // every call: the only way out is an AppError, every column or position handed to the grid
 // is in range, and no text makes the grid grow beyond what a text of its length can describe.
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/settings/ColumnStates.h"
 #include "tests/support/FakeColumnLayout.h"
 

@@ -2,7 +2,7 @@
 // a write and the read that follows it, and the line model that must give back its text
 // unchanged.
 #include "data/settings/Profile.h"
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/settings/AnsiCodePage.h"
 #include "data/settings/ProfileText.h"
 

@@ -1,9 +1,9 @@
 #include "view/MainUnit.h"
 
-#include "data/AppError.h"
 #include "data/BusyCursor.h"
 #include "data/DataUnit.h"
 #include "data/KorvelOps.h"
+#include "data/error/AppError.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"

@@ -1,6 +1,6 @@
 #include "data/logdb/LogEngine.h"
 
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/logdb/ErrorText.h"
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TextFold.h"

@@ -1,6 +1,6 @@
 #include "data/settings/ColumnStates.h"
 
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 
 #include <QStringList>
 

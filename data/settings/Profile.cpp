@@ -1,6 +1,6 @@
 #include "data/settings/Profile.h"
 
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/settings/AnsiCodePage.h"
 #include "data/settings/DiskSync.h"
 #include "data/settings/ProfileText.h"

@@ -4,8 +4,8 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
 

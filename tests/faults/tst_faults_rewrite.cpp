@@ -6,8 +6,8 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "data/error/AppError.h"
 #include "data/logdb/ResultModel.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The column-state text, from a layout and onto one, with the errors that stop applying.
 #include "tests/support/FakeColumnLayout.h"
 
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 
 #include <QTest>
 

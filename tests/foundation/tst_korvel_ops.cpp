@@ -1,8 +1,8 @@
 // The four settings-file operations on temporary data folders.
 #include "tests/support/FakeColumnLayout.h"
 
-#include "data/AppError.h"
 #include "data/KorvelOps.h"
+#include "data/error/AppError.h"
 #include "data/identity/MyAppData.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The INI (profile) module: the rules of reading, the rules of writing, and refused writes.
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/settings/AnsiCodePage.h"
 #include "data/settings/Profile.h"
 #include "tests/support/ProfileCases.h"

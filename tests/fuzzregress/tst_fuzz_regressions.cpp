@@ -1,5 +1,5 @@
 // Inputs on which a fuzz target found a fault, kept so the fault stays fixed.
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/settings/ColumnStates.h"
 #include "tests/support/FakeColumnLayout.h"
 

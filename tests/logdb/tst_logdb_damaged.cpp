@@ -1,7 +1,7 @@
 // The log engine on damaged and unsuitable Access files, as the viewer meets them: whatever is
 // wrong, the error names the file once and says what is wrong in plain words, never in the
 // words of SQLite or of the C++ library.
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
 #include "tools/mdbwriter/MdbWriter.h"

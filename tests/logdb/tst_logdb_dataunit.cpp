@@ -1,8 +1,8 @@
 // The data module at start-up and the query as the main window uses it, on a fake file.
 #include "tests/support/FakeSource.h"
 
-#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "data/error/AppError.h"
 #include "data/identity/MyAppData.h"
 #include "data/identity/PlatformServices.h"
 #include "data/logdb/ResultModel.h"

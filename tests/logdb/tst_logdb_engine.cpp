@@ -2,7 +2,7 @@
 // how results are ordered and matched, what it refuses, and the errors it gives.
 #include "tests/support/FakeSource.h"
 
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"

@@ -1,7 +1,7 @@
 // The data module's connection and query on real Jet 4 files written by our writer and read by
 // our Access reader: the whole path from the file's pages to the grid's model.
-#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/LogEngine.h"
 #include "tools/mdbwriter/MdbWriter.h"

@@ -1,5 +1,5 @@
 // The log grid on its own, over a model that plays the query's result.
-#include "data/AppError.h"
+#include "data/error/AppError.h"
 #include "view/LogGrid.h"
 
 #include <QAbstractTableModel>

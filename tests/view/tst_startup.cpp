@@ -4,8 +4,8 @@
 
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
-#include "data/AppError.h"
 #include "data/DataUnit.h"
+#include "data/error/AppError.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MymessageFMX.h"
 #include "view/MainUnit.h"
