@@ -4,11 +4,14 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
+#include "data/logdb/CellColumn.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace logdb;
 using fake::Cell;
@@ -80,6 +83,8 @@ private slots:
     void errorsNameWhatFailed();
     void failedLoadLeavesNoHalfTable();
     void modelFetchesInBatchesAndShowsDates();
+    void cellColumnKeepsEachTextOnce();
+    void cellColumnStopsLookingForRepeatsWhenMostAreNew();
 
 private:
     fake::File file_;
@@ -384,6 +389,60 @@ void TestEngine::modelFetchesInBatchesAndShowsDates() {
     model.clear();
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
+}
+
+void TestEngine::cellColumnKeepsEachTextOnce() {
+    CellColumn cells;
+    cells.appendText("Jane");
+    cells.appendInteger(-7);
+    cells.appendText("Bob");
+    cells.appendDouble(2.5);
+    cells.appendText("Jane");
+    cells.appendNull();
+    cells.appendBlob(std::string_view("a\0b", 3));
+    cells.appendText("");
+    QCOMPARE(cells.size(), std::size_t(8));
+    QCOMPARE(cells.typeAt(1), SQLITE_INTEGER);
+    QCOMPARE(cells.cellAt(1), std::int64_t(-7));
+    QCOMPARE(cells.typeAt(3), SQLITE_FLOAT);
+    QCOMPARE(cells.doubleAt(3), 2.5);
+    QCOMPARE(cells.typeAt(5), SQLITE_NULL);
+    // "Jane" twice is one value; each value ends in a zero byte of its own.
+    QCOMPARE(cells.valueCount(), std::size_t(4));
+    QCOMPARE(cells.valueNumberAt(4), cells.valueNumberAt(0));
+    QCOMPARE(cells.bytesAt(4), std::string_view("Jane"));
+    QCOMPARE(cells.bytesAt(2).data()[3], '\0');
+    QCOMPARE(cells.typeAt(6), SQLITE_BLOB);
+    QCOMPARE(cells.bytesAt(6), std::string_view("a\0b", 3));
+    QVERIFY(cells.valueHasZeroByte(cells.valueNumberAt(6)));
+    QVERIFY(!cells.valueHasZeroByte(cells.valueNumberAt(0)));
+    QCOMPARE(cells.typeAt(7), SQLITE_TEXT);
+    QVERIFY(cells.bytesAt(7).empty());
+}
+
+void TestEngine::cellColumnStopsLookingForRepeatsWhenMostAreNew() {
+    // Every text new: past 4096 of them a result column keeps repeats as they come, a table
+    // column still finds them. Either way every cell reads back as it was given.
+    CellColumn result(CellColumn::Repeats::WhileWorthIt);
+    CellColumn table(CellColumn::Repeats::KeepOnce);
+    const int distinct = 5000;
+    for (int k = 0; k < distinct; ++k) {
+        const std::string text = "serial " + std::to_string(k);
+        result.appendText(text);
+        table.appendText(text);
+    }
+    for (int k = 0; k < 10; ++k) {
+        result.appendText("serial 1");
+        table.appendText("serial 1");
+    }
+    QCOMPARE(table.valueCount(), std::size_t(distinct));
+    QVERIFY(result.valueCount() > std::size_t(distinct));
+    for (std::size_t row = 0; row < result.size(); ++row) {
+        const std::string expected =
+            "serial " + std::to_string(row < std::size_t(distinct) ? int(row) : 1);
+        QCOMPARE(result.bytesAt(row), std::string_view(expected));
+        QCOMPARE(table.bytesAt(row), std::string_view(expected));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
