@@ -65,14 +65,16 @@ build_qt() {
     fi
     rm -rf "$build" "$qt_prefix" && mkdir -p "$build"
     # Only what the viewer and its tests use. Debian's tarball has no wintab headers, so
-    # tablet events go too.
+    # tablet events go too. Without Direct2D, Qt 6.4 leaves the DirectWrite 3 font database
+    # out of Gui while the Windows plugin still refers to it, so that goes as well (fonts
+    # come from the GDI font database, Qt's default).
     (cd "$build" && "$cache/src/$src/configure" -prefix "$qt_prefix" \
         -release -static -static-runtime -opensource -confirm-license \
         -xplatform win32-g++ -qt-host-path /usr \
         -nomake examples -nomake tests \
         -no-opengl -no-dbus -no-icu -no-feature-tabletevent -no-feature-vulkan \
         -no-feature-sql -no-feature-network -no-feature-xml -no-feature-printsupport \
-        -no-feature-concurrent -no-feature-direct2d -no-feature-sessionmanager \
+        -no-feature-concurrent -no-feature-direct2d -no-feature-directwrite3 -no-feature-sessionmanager \
         -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
         -- -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
