@@ -28,13 +28,12 @@ if ! { "$cache/qt/bin/qt-cmake" -S "$here" -B "$build" -G Ninja \
            -DCMAKE_CROSSCOMPILING_EMULATOR="$KORVEL_WINE" \
            -DKORVEL_BUILD_TESTS="$run_tests" -DKORVEL_BUILD_BENCH=OFF &&
        cmake --build "$build" --parallel "$(nproc)"; } >"$log" 2>&1; then
-    grep -E -B2 -A8 'error|Error' "$log" | tail -n 80
+    grep -E -B2 -A8 'error|Error|FAILED' "$log" | tail -n 80 || tail -n 40 "$log"
     echo "Windows build failed: $log" >&2
     exit 1
 fi
-if grep -q 'warning:' "$log"; then
-    grep -A4 'warning:' "$log" | grep -v '^--$' | head -n 60
-fi
+# The build's warnings, if any, are shown.
+grep -A4 'warning:' "$log" | grep -v '^--$' | head -n 60 || true
 
 if [ "$run_tests" = ON ]; then
     echo "windows: running the Windows suites under Wine"

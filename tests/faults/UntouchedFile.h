@@ -11,9 +11,8 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QDateTime>
 #include <QTest>
-
-#include <sys/stat.h>
 
 class UntouchedFile {
 public:
@@ -39,7 +38,7 @@ public:
             out << QStringLiteral("the file %1").arg(now.exists ? "appeared" : "is gone");
         if (now.sha256 != state_.sha256)
             out << QStringLiteral("its bytes changed");
-        if (now.mtimeNs != state_.mtimeNs)
+        if (now.mtimeMs != state_.mtimeMs)
             out << QStringLiteral("its modification time changed");
         if (now.folder != state_.folder)
             out << QStringLiteral("the folder now holds [%1] instead of [%2]")
@@ -52,7 +51,7 @@ private:
     struct State {
         bool exists = false;
         QByteArray sha256;
-        long long mtimeNs = 0;
+        qint64 mtimeMs = 0;
         QStringList folder;
     };
 
@@ -65,10 +64,9 @@ private:
             hash.addData(&file);
             s.sha256 = hash.result();
         }
-        struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-            s.mtimeNs = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000LL +
-                        info.st_mtim.tv_nsec;
+        const QFileInfo info(path);
+        if (info.exists())
+            s.mtimeMs = info.lastModified().toMSecsSinceEpoch();
         s.folder = QFileInfo(path).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                    QDir::NoDotAndDotDot);
         return s;
