@@ -6,12 +6,12 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
-#include <QDateTime>
 #include <QTest>
 
 class UntouchedFile {
