@@ -8,6 +8,8 @@
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MymessageFMX.h"
+#include "view/GridCopyExport.h"
+#include "view/ShownEntries.h"
 #include "view/SystemMenu.h"
 
 #include <QCloseEvent>
@@ -27,7 +29,7 @@ namespace {
 const QString kCaption = QStringLiteral("Korvel Viewer");
 const QString kLogIdHeader = QStringLiteral("Log ID");
 // The window's commands the system menu offers.
-const QString kSystemMenuTokens = QStringLiteral("about,settings");
+const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export");
 constexpr int kLogIdColumn = 5;
 // Widths before a stored layout exists: wide enough for a date with its time.
 constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80};
@@ -51,6 +53,10 @@ TMainForm::TMainForm(QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     buildDesign();
     connectEvents();
+    // Copy and export of the shown entries: Ctrl+C, the grid's context menu, the window menu.
+    new GridCopyExport(
+        TMSFMXGrid1, [this] { return shown_entries(*TMSFMXGrid1); },
+        [this] { return selected_entry(*TMSFMXGrid1); });
     // The bind source names the data module's query; it is resolved while the window is built.
     if (DataModule1 && DataModule1->CheckOutQuery)
         TMSFMXGrid1->setLinkSource(DataModule1->CheckOutQuery->model(), [] {

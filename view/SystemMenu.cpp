@@ -2,7 +2,9 @@
 
 #include "data/identity/MyAppData.h"
 #include "dialogs/AboutUnit.h"
+#include "dialogs/ErrorDialog.h"
 #include "dialogs/SettingsUnit.h"
+#include "view/GridCopyExport.h"
 #include "view/MyFileOpsFMX.h"
 
 #include <QAction>
@@ -18,6 +20,9 @@ const QVector<SystemMenuEntry>& system_menu_table() {
         {QStringLiteral("helpweb"), QStringLiteral("Help\tF1"), cmdHelpWeb},
         {QStringLiteral("font"), QStringLiteral("Install Font"), cmdFont},
         {QStringLiteral("settings"), QStringLiteral("Settings"), cmdSettings},
+        {QStringLiteral("copyall"), QStringLiteral("Copy all shown entries"), cmdCopyAllEntries,
+         true},
+        {QStringLiteral("export"), QStringLiteral("Export shown entries…"), cmdExportEntries},
     };
     return table;
 }
@@ -34,9 +39,15 @@ QString lower_ascii(const QString& text) {
 QVector<SystemMenuItem> system_menu_items(const QString& token_list) {
     QVector<SystemMenuItem> items{{0, QString(), true}};
     const QString list = lower_ascii(token_list);
+    bool newGroup = false;
     for (const SystemMenuEntry& entry : system_menu_table()) {
-        if (list.contains(entry.token))
-            items.push_back({entry.id, entry.text, false});
+        newGroup = newGroup || entry.separatorBefore;
+        if (!list.contains(entry.token))
+            continue;
+        if (newGroup && !items.back().separator)
+            items.push_back({0, QString(), true});
+        newGroup = false;
+        items.push_back({entry.id, entry.text, false});
     }
     return items;
 }
@@ -93,6 +104,14 @@ SystemMenuActions default_system_menu_actions() {
     actions.open_web_help = [](const QString& address) {
         open_document(address);
     };
+    actions.copy_all_entries = [] {
+        if (GridCopyExport* commands = main_window_copy_export())
+            guarded([commands] { commands->copyAllShownEntries(); });
+    };
+    actions.export_entries = [] {
+        if (GridCopyExport* commands = main_window_copy_export())
+            guarded([commands] { commands->exportShownEntries(); });
+    };
     actions.standard_command = standard_window_command;
     return actions;
 }
@@ -125,6 +144,12 @@ void SystemMenu::install(QWidget* window, const QString& token_list) {
         case cmdSettings:
             flags_.settings_entry = true;
             break;
+        case cmdCopyAllEntries:
+            flags_.copy_all_entry = true;
+            break;
+        case cmdExportEntries:
+            flags_.export_entry = true;
+            break;
         default:
             break;
         }
@@ -148,6 +173,10 @@ bool SystemMenu::run_program_command(int id) {
         return flags_.help_web_entry && run(actions_.open_web_help, QString());
     case cmdSettings:
         return flags_.settings_entry && run(actions_.show_settings);
+    case cmdCopyAllEntries:
+        return flags_.copy_all_entry && run(actions_.copy_all_entries);
+    case cmdExportEntries:
+        return flags_.export_entry && run(actions_.export_entries);
     default:
         // "Install Font" (1028) has no command of its own.
         return false;

@@ -21,6 +21,8 @@ enum SystemMenuCommand : int {
     cmdHelpWeb = 1029,
     cmdSettings = 1030,
     cmdHelpFile = 1032,
+    cmdCopyAllEntries = 1033,
+    cmdExportEntries = 1034,
 };
 
 // The standard window commands, numbered as Windows numbers them.
@@ -32,10 +34,12 @@ enum StandardSystemCommand : int {
 };
 
 // One row of the entry table: the token that asks for it, its text and its command id.
+// An entry that begins a group of its own gets a separator before it.
 struct SystemMenuEntry {
     QString token;
     QString text;
     int id = 0;
+    bool separatorBefore = false;
 };
 
 // One item appended to the window menu: the separator (id 0, empty text) or an entry.
@@ -48,14 +52,16 @@ struct SystemMenuItem {
     }
 };
 
-// The six entries, in the order in which they are appended.
+// The entries, in the order in which they are appended: the six of the window's design, then
+// the commands on the shown entries.
 const QVector<SystemMenuEntry>& system_menu_table();
 
 // The token list with the letters A to Z (and no others) made lower-case.
 QString lower_ascii(const QString& text);
 
 // What a token list appends: always the separator, then each entry whose token occurs
-// anywhere in the lower-cased list, in table order. Separators in the list mean nothing.
+// anywhere in the lower-cased list, in table order, with a separator before the first one of a
+// group that asks for it. Separators in the list mean nothing.
 QVector<SystemMenuItem> system_menu_items(const QString& token_list);
 
 // One flag per entry: true once the entry has been appended; a command runs only then.
@@ -66,16 +72,21 @@ struct SystemMenuFlags {
     bool help_web_entry = false;
     bool font_entry = false;
     bool settings_entry = false;
+    bool copy_all_entry = false;
+    bool export_entry = false;
 };
 
-// What the program's commands do. The defaults show AboutBox and SettingsForm modally and
-// open the help documents with open_document, ignoring its result.
+// What the program's commands do. The defaults show AboutBox and SettingsForm modally, open
+// the help documents with open_document, ignoring its result, and copy or export the main
+// window's shown entries.
 struct SystemMenuActions {
     std::function<void()> show_about;
     std::function<void()> show_settings;
     std::function<void(const QString& path)> open_chm_help;
     std::function<void(const QString& path)> open_html_help;
     std::function<void(const QString& address)> open_web_help;
+    std::function<void()> copy_all_entries;
+    std::function<void()> export_entries;
     // The standard commands (restore, minimize, maximize, close) on the window.
     std::function<void(QWidget* window, int command)> standard_command;
 };

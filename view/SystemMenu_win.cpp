@@ -21,6 +21,8 @@ public:
         const MSG* msg = static_cast<const MSG*>(message);
         if (msg->hwnd != window_ || msg->message != WM_SYSCOMMAND)
             return false;
+        // Every entry's id arrives whole, the shown-entries commands (1033, 1034) as well as
+        // About... and Settings; run_program_command runs those whose flag is set.
         const int id = static_cast<int>(msg->wParam);
         // The command (perhaps a modal window) runs once this message has been handled.
         QTimer::singleShot(0, qApp, [id] { system_menu().run_program_command(id); });

@@ -30,10 +30,14 @@ QList<int> entry_ids(const QVector<SystemMenuItem>& items) {
 
 QList<int> flagged_ids(const SystemMenuFlags& flags) {
     QList<int> ids;
-    const std::pair<bool, int> all[] = {
-        {flags.about_entry, cmdAbout},        {flags.help_chm_entry, cmdHelpChm},
-        {flags.help_file_entry, cmdHelpFile}, {flags.help_web_entry, cmdHelpWeb},
-        {flags.font_entry, cmdFont},          {flags.settings_entry, cmdSettings}};
+    const std::pair<bool, int> all[] = {{flags.about_entry, cmdAbout},
+                                        {flags.help_chm_entry, cmdHelpChm},
+                                        {flags.help_file_entry, cmdHelpFile},
+                                        {flags.help_web_entry, cmdHelpWeb},
+                                        {flags.font_entry, cmdFont},
+                                        {flags.settings_entry, cmdSettings},
+                                        {flags.copy_all_entry, cmdCopyAllEntries},
+                                        {flags.export_entry, cmdExportEntries}};
     for (const auto& [flag, id] : all)
         if (flag)
             ids << id;
@@ -59,6 +63,12 @@ struct Recorder {
         };
         a.open_web_help = [this](const QString& p) {
             calls << QStringLiteral("web ") + p;
+        };
+        a.copy_all_entries = [this] {
+            calls << QStringLiteral("copy all");
+        };
+        a.export_entries = [this] {
+            calls << QStringLiteral("export");
         };
         a.standard_command = [this](QWidget*, int id) {
             calls << QStringLiteral("default ") + QString::number(id);
@@ -91,6 +101,9 @@ private slots:
         QTest::newRow("all six") << "font helpweb settings helpfile helpchm about"
                                  << QList<int>{cmdAbout,   cmdHelpChm, cmdHelpFile,
                                                cmdHelpWeb, cmdFont,    cmdSettings};
+        QTest::newRow("with the shown-entries commands")
+            << "about,settings,copyall,export"
+            << QList<int>{cmdAbout, cmdSettings, cmdCopyAllEntries, cmdExportEntries};
         QTest::newRow("no known token") << "nothing, here" << QList<int>{};
         QTest::newRow("empty list") << "" << QList<int>{};
     }
@@ -118,6 +131,37 @@ private slots:
             texts << item.text;
         QCOMPARE(texts,
                  (QStringList{"", "About...", "Help\tF1", "Help\tF1", "Install Font", "Settings"}));
+    }
+
+    // The shown-entries commands form a group of their own: one separator before the first
+    // of them that is appended, none when the group stands alone after the first separator.
+    void groupSeparators_data() {
+        QTest::addColumn<QString>("tokens");
+        QTest::addColumn<QList<int>>("ids"); // 0: a separator
+        QTest::newRow("the design's two")
+            << "about,settings" << QList<int>{0, cmdAbout, cmdSettings};
+        QTest::newRow("the main window's list")
+            << "about,settings,copyall,export"
+            << QList<int>{0, cmdAbout, cmdSettings, 0, cmdCopyAllEntries, cmdExportEntries};
+        QTest::newRow("export after about")
+            << "about export" << QList<int>{0, cmdAbout, 0, cmdExportEntries};
+        QTest::newRow("the group alone")
+            << "copyall export" << QList<int>{0, cmdCopyAllEntries, cmdExportEntries};
+        QTest::newRow("export alone") << "EXPORT" << QList<int>{0, cmdExportEntries};
+    }
+
+    void groupSeparators() {
+        QFETCH(QString, tokens);
+        QFETCH(QList<int>, ids);
+        QList<int> got;
+        for (const SystemMenuItem& item : system_menu_items(tokens)) {
+            QCOMPARE(item.separator, item.id == 0);
+            got << item.id;
+        }
+        QCOMPARE(got, ids);
+        const QStringList texts{system_menu_items(QStringLiteral("copyall export")).at(1).text,
+                                system_menu_items(QStringLiteral("copyall export")).at(2).text};
+        QCOMPARE(texts, (QStringList{"Copy all shown entries", "Export shown entries…"}));
     }
 
     void installsOnce() {
@@ -157,6 +201,14 @@ private slots:
                                               << "";
         QTest::newRow("font has no command") << int(cmdFont) << "font"
                                              << "";
+        QTest::newRow("copy all, flag set") << int(cmdCopyAllEntries) << "copyall"
+                                            << "copy all";
+        QTest::newRow("copy all, flag unset") << int(cmdCopyAllEntries) << "about export"
+                                              << "";
+        QTest::newRow("export, flag set") << int(cmdExportEntries) << "export"
+                                          << "export";
+        QTest::newRow("export, flag unset") << int(cmdExportEntries) << "copyall"
+                                            << "";
         QTest::newRow("unused id") << 1027 << "about settings helpchm helpfile helpweb font"
                                    << "";
         QTest::newRow("standard command") << int(scMaximize) << "about settings"

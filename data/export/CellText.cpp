@@ -1,0 +1,158 @@
+#include "data/export/CellText.h"
+
+#include <QLocale>
+
+namespace celltext {
+namespace {
+
+const QLatin1String kRecordEnd("\r\n");
+
+void appendDigits(QString& out, int value, int width) {
+    QChar digits[12];
+    int n = 0;
+    do {
+        digits[n++] = QChar(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 12);
+    for (int pad = n; pad < width; ++pad)
+        out.append(u'0');
+    while (n > 0)
+        out.append(digits[--n]);
+}
+
+bool needsQuotes(const QString& text, QChar separator) {
+    for (const QChar c : text) {
+        if (c == separator || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
+
+void appendField(QString& out, const QString& text, QChar separator) {
+    if (!needsQuotes(text, separator)) {
+        out.append(text);
+        return;
+    }
+    out.append(u'"');
+    for (const QChar c : text) {
+        if (c == u'"')
+            out.append(u'"');
+        out.append(c);
+    }
+    out.append(u'"');
+}
+
+bool isEmptyText(const QVariant& value) {
+    return !value.isNull() && value.typeId() == QMetaType::QString && value.toString().isEmpty();
+}
+
+void appendRecord(QString& out, const QVariantList& values, QChar separator, bool markEmpty) {
+    for (qsizetype k = 0; k < values.size(); ++k) {
+        if (k > 0)
+            out.append(separator);
+        const QVariant& value = values.at(k);
+        if (markEmpty && isEmptyText(value))
+            out.append(QLatin1String("\"\""));
+        else
+            appendField(out, cellText(value), separator);
+    }
+    out.append(kRecordEnd);
+}
+
+void appendTitles(QString& out, const QStringList& titles, QChar separator) {
+    for (qsizetype k = 0; k < titles.size(); ++k) {
+        if (k > 0)
+            out.append(separator);
+        appendField(out, titles.at(k), separator);
+    }
+    out.append(kRecordEnd);
+}
+
+} // namespace
+
+QString isoDateTime(const QDateTime& value) {
+    if (!value.isValid())
+        return QString();
+    const QDate date = value.date();
+    const QTime time = value.time();
+    QString out;
+    out.reserve(19);
+    const int year = date.year();
+    if (year < 0) {
+        out.append(u'-');
+        appendDigits(out, -year, 4);
+    } else {
+        appendDigits(out, year, 4);
+    }
+    out.append(u'-');
+    appendDigits(out, date.month(), 2);
+    out.append(u'-');
+    appendDigits(out, date.day(), 2);
+    out.append(u'T');
+    appendDigits(out, time.hour(), 2);
+    out.append(u':');
+    appendDigits(out, time.minute(), 2);
+    out.append(u':');
+    appendDigits(out, time.second(), 2);
+    return out;
+}
+
+QString cellText(const QVariant& value) {
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QDateTime:
+        return isoDateTime(value.toDateTime());
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return bytes.isEmpty() ? QString()
+                               : QStringLiteral("0x") + QString::fromLatin1(bytes.toHex());
+    }
+    default:
+        return value.toString();
+    }
+}
+
+QString quotedField(const QString& text, QChar separator) {
+    QString out;
+    appendField(out, text, separator);
+    return out;
+}
+
+void appendTsvRecord(QString& out, const QVariantList& values) {
+    appendRecord(out, values, u'\t', false);
+}
+
+void appendCsvRecord(QString& out, const QVariantList& values) {
+    appendRecord(out, values, u',', true);
+}
+
+void appendTsvHeader(QString& out, const QStringList& titles) {
+    appendTitles(out, titles, u'\t');
+}
+
+void appendCsvHeader(QString& out, const QStringList& titles) {
+    appendTitles(out, titles, u',');
+}
+
+} // namespace celltext

@@ -1,0 +1,45 @@
+// Every entry of a result written out in one go: as tab-separated text (for the clipboard)
+// or as a CSV file. The entries come from a walk over the result in its order, so the writer
+// needs no model and no window; a long run reports its progress and can be stopped.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+namespace celltext {
+
+// Told the values of one entry, one per column; returns false to end the walk early.
+using EntryVisitor = std::function<bool(const QVariantList& values)>;
+
+// A result to write: its column titles, how many entries the walk gives (-1 when not known
+// in advance) and the walk itself, which gives each entry's values in the titles' order and
+// throws AppError when the entries cannot be read.
+struct EntryTable {
+    QStringList titles;
+    qint64 count = -1;
+    std::function<void(const EntryVisitor& visit)> walk;
+};
+
+// Told how many entries are written so far, every few thousand and once at the end; returns
+// false to cancel.
+using ExportProgress = std::function<bool(qint64 written)>;
+
+// How often progress is told, in entries.
+constexpr qint64 kProgressEvery = 1024;
+
+// The titles and every entry as tab-separated text into `out`; false when cancelled (`out`
+// is then empty). Throws AppError from the walk.
+bool writeTsvText(const EntryTable& table, QString& out, const ExportProgress& progress = {});
+
+// The titles and every entry as a CSV file at `path`, UTF-8 with a byte-order mark. The
+// entries go to a temporary file beside it that takes the place of `path` only once all are
+// written, so that a cancelled or failed export leaves `path` as it was and no temporary file
+// behind. Returns false when cancelled; throws AppError naming the file when it cannot be
+// written, or from the walk.
+bool writeCsvFile(const EntryTable& table, const QString& path,
+                  const ExportProgress& progress = {});
+
+} // namespace celltext

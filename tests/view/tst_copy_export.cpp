@@ -1,0 +1,378 @@
+// Copy and export of the shown entries on the real main window: Ctrl+C, the grid's context
+// menu, the window menu's entries, the CSV file's bytes, and a long run that is cancelled.
+#include "tests/support/ModalDriver.h"
+#include "tests/support/ViewFixture.h"
+
+#include "data/DataUnit.h"
+#include "data/error/AppError.h"
+#include "view/GridCopyExport.h"
+#include "view/MainUnit.h"
+#include "view/SystemMenu.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using fake::Cell;
+
+// Days since 1899-12-30.
+constexpr double kNewYearNoon = 45292.5;     // 2024-01-01T12:00:00
+constexpr double kLeapDayEvening = 45351.75; // 2024-02-29T18:00:00
+constexpr double kMarchFirst = 45352.0;      // 2024-03-01T00:00:00
+
+// Names from several scripts, quotes, commas, line breaks, an empty text and NULLs.
+std::unique_ptr<fake::File> awkward_log() {
+    auto file = std::make_unique<fake::File>();
+    fake::Table table = fake::gageCheckOut();
+    table.rows.push_back({Cell::text("SN-001"), Cell::text("Łukasz \"Łu\" Kowalski"),
+                          Cell::date(kNewYearNoon), Cell::null(), Cell::integer(10),
+                          Cell::integer(1)});
+    table.rows.push_back({Cell::text("AB,002"), Cell::text("山田\r\n太郎"),
+                          Cell::date(kLeapDayEvening), Cell::date(kMarchFirst), Cell::integer(20),
+                          Cell::integer(2)});
+    table.rows.push_back({Cell::text(""), Cell::null(), Cell::date(kNewYearNoon), Cell::null(),
+                          Cell::null(), Cell::integer(3)});
+    table.rows.push_back({Cell::text("SN-004"), Cell::text("Zoë, Ann\tB"),
+                          Cell::date(kLeapDayEvening), Cell::null(), Cell::integer(40),
+                          Cell::integer(4)});
+    file->tables.push_back(std::move(table));
+    return file;
+}
+
+// `count` plain entries, for runs long enough to show their progress.
+std::unique_ptr<fake::File> long_log(int count) {
+    auto file = std::make_unique<fake::File>();
+    fake::Table table = fake::gageCheckOut();
+    for (int id = 1; id <= count; ++id)
+        table.rows.push_back(
+            fake::logRow("SN-" + std::to_string(id), "user", kNewYearNoon, 0, id % 100, id));
+    file->tables.push_back(std::move(table));
+    return file;
+}
+
+const QString kTitlesTsv =
+    QStringLiteral("SerialNumber\tGageUser\tCheckOutTime\tCheckInTime\tGageID\tLog ID\r\n");
+// The entries by descending ID, as tab-separated records.
+const QString kEntry4Tsv =
+    QStringLiteral("SN-004\t\"Zoë, Ann\tB\"\t2024-02-29T18:00:00\t\t40\t4\r\n");
+const QString kEntry3Tsv = QStringLiteral("\t\t2024-01-01T12:00:00\t\t\t3\r\n");
+const QString kEntry2Tsv =
+    QStringLiteral("AB,002\t\"山田\r\n太郎\"\t2024-02-29T18:00:00\t2024-03-01T00:00:00\t20\t2\r\n");
+const QString kEntry1Tsv =
+    QStringLiteral("SN-001\t\"Łukasz \"\"Łu\"\" Kowalski\"\t2024-01-01T12:00:00\t\t10\t1\r\n");
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QString clipboardText() {
+    return QGuiApplication::clipboard()->text();
+}
+
+QPoint rowCentre(LogGrid* grid, int row) {
+    return grid->visualRect(grid->model()->index(row, 1)).center();
+}
+
+// Opens the grid's context menu at a row with a right click; `inMenu` sees the open menu.
+void rightClickRow(LogGrid* grid, int row, const std::function<void(QMenu*)>& inMenu) {
+    bool seen = false;
+    QTimer::singleShot(0, grid, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        seen = menu != nullptr;
+        if (!menu)
+            return;
+        inMenu(menu);
+        if (menu->isVisible())
+            menu->close();
+    });
+    const QPoint at = rowCentre(grid, row);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &event);
+    QVERIFY(seen);
+}
+
+QAction* menuAction(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+void clickMenuItem(QMenu* menu, const QString& text) {
+    QAction* action = menuAction(menu, text);
+    QVERIFY2(action, qPrintable(text));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+}
+
+std::unique_ptr<fake::File> empty_log() {
+    auto file = std::make_unique<fake::File>();
+    file->tables.push_back(fake::gageCheckOut());
+    return file;
+}
+
+} // namespace
+
+class TestCopyExport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> folder;
+    std::unique_ptr<fake::File> log;
+    std::unique_ptr<RunningViewer> viewer;
+    TMainForm* form = nullptr;
+    GridCopyExport* commands = nullptr;
+    QStringList errors;
+    std::unique_ptr<QTemporaryDir> out;
+
+    LogGrid* grid() const { return form->TMSFMXGrid1; }
+
+    void start(std::unique_ptr<fake::File> content) {
+        viewer.reset();
+        log = std::move(content);
+        viewer = std::make_unique<RunningViewer>(errors, [this](TDataModule1& m) {
+            m.CheckOutConnection->setSourceAccess(log->access());
+        });
+        form = viewer->form();
+        commands = main_window_copy_export();
+        QVERIFY(commands);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    QString outPath(const QString& name) const { return out->filePath(name); }
+
+private slots:
+    void init() {
+        errors.clear();
+        folder = std::make_unique<TempDataFolder>();
+        folder->createDatabaseFile();
+        out = std::make_unique<QTemporaryDir>();
+        QVERIFY(out->isValid());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        start(awkward_log());
+    }
+
+    void cleanup() {
+        commands = nullptr;
+        form = nullptr;
+        viewer.reset();
+        log.reset();
+        folder.reset();
+        out.reset();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+    }
+
+    // Ctrl+C in the grid: the selected row under the column headers, tab-separated.
+    void ctrlCCopiesTheSelectedRow_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("comma and tab") << 0 << kEntry4Tsv;
+        QTest::newRow("empty text and NULLs") << 1 << kEntry3Tsv;
+        QTest::newRow("line break, CJK") << 2 << kEntry2Tsv;
+        QTest::newRow("quotes, Polish") << 3 << kEntry1Tsv;
+    }
+
+    void ctrlCCopiesTheSelectedRow() {
+        QFETCH(int, row);
+        QFETCH(QString, entry);
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, rowCentre(grid(), row));
+        QVERIFY(grid()->hasFocus());
+        QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), kTitlesTsv + entry);
+    }
+
+    void ctrlCWithoutSelectionCopiesNothing() {
+        grid()->setFocus();
+        grid()->ClearRowSelect();
+        QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+    }
+
+    // The headers follow the grid: moved columns in their places, hidden ones left out.
+    void copyFollowsTheShownColumns() {
+        grid()->StringToColumnStates(
+            QStringLiteral("6#120,130,170,170,80,80#5,0,1,2,3,4#1,1,1,0,1,1"));
+        grid()->selectRow(0);
+        QVERIFY(commands->copySelectedEntry());
+        QCOMPARE(clipboardText(),
+                 QStringLiteral("Log ID\tSerialNumber\tGageUser\tCheckOutTime\tGageID\r\n"
+                                "4\tSN-004\t\"Zoë, Ann\tB\"\t2024-02-29T18:00:00\t40\r\n"));
+    }
+
+    // A right click selects its row and opens the menu; Copy there copies that row.
+    void contextMenu() {
+        QStringList texts;
+        QList<bool> enabled;
+        rightClickRow(grid(), 2, [&](QMenu* menu) {
+            QCOMPARE(menu->objectName(), QStringLiteral("GridContextMenu"));
+            for (QAction* action : menu->actions()) {
+                texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+                enabled << action->isEnabled();
+            }
+            QCOMPARE(menuAction(menu, QStringLiteral("Copy"))->shortcut(),
+                     QKeySequence(QKeySequence::Copy));
+            clickMenuItem(menu, QStringLiteral("Copy"));
+        });
+        QCOMPARE(texts,
+                 (QStringList{"Copy", "Copy all shown entries", "-", "Export shown entries…"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true}));
+        QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
+        QCOMPARE(clipboardText(), kTitlesTsv + kEntry2Tsv);
+    }
+
+    void contextMenuOnAnEmptyResult() {
+        start(empty_log());
+        QList<bool> enabled;
+        bool seen = false;
+        QTimer::singleShot(0, grid(), [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            seen = menu != nullptr;
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    enabled << action->isEnabled();
+            menu->close();
+        });
+        emit grid()->customContextMenuRequested(QPoint(20, 20));
+        QVERIFY(seen);
+        QCOMPARE(enabled, (QList<bool>{false, false, false}));
+    }
+
+    // "Copy all shown entries" from the context menu and from the window menu.
+    void copyAll() {
+        const QString all = kTitlesTsv + kEntry4Tsv + kEntry3Tsv + kEntry2Tsv + kEntry1Tsv;
+        rightClickRow(grid(), 0, [](QMenu* menu) {
+            clickMenuItem(menu, QStringLiteral("Copy all shown entries"));
+        });
+        QCOMPARE(clipboardText(), all);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QVERIFY(system_menu().run_program_command(cmdCopyAllEntries));
+        QCOMPARE(clipboardText(), all);
+    }
+
+    // The window menu keeps its entries in their places and adds the two commands after them.
+    void windowMenuEntries() {
+        QStringList texts;
+        QList<int> ids;
+        for (const SystemMenuItem& item : system_menu().items()) {
+            texts << (item.separator ? QStringLiteral("-") : item.text);
+            ids << item.id;
+        }
+        QCOMPARE(texts, (QStringList{"-", "About...", "Settings", "-", "Copy all shown entries",
+                                     "Export shown entries…"}));
+        QCOMPARE(ids,
+                 (QList<int>{0, cmdAbout, cmdSettings, 0, cmdCopyAllEntries, cmdExportEntries}));
+    }
+
+    // The CSV file's bytes: byte-order mark, titles, the entries in the shown order, CR LF.
+    void exportBytes() {
+        // A click on the Log ID header: ascending.
+        QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid()->horizontalHeader()->sectionViewportPosition(5) + 10,
+                                 grid()->horizontalHeader()->height() / 2));
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("1")); // Log ID ascending
+        const QString path = outPath(QStringLiteral("shown.csv"));
+        QString suggested;
+        commands->setSavePathChooser([&](QWidget*, const QString& offered) {
+            suggested = offered;
+            return path;
+        });
+        QVERIFY(system_menu().run_program_command(cmdExportEntries));
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("checkedout.csv"));
+        const QByteArray expected =
+            "\xEF\xBB\xBF" +
+            QStringLiteral(
+                "SerialNumber,GageUser,CheckOutTime,CheckInTime,GageID,Log ID\r\n"
+                "SN-001,\"Łukasz \"\"Łu\"\" Kowalski\",2024-01-01T12:00:00,,10,1\r\n"
+                "\"AB,002\",\"山田\r\n太郎\",2024-02-29T18:00:00,2024-03-01T00:00:00,20,2\r\n"
+                "\"\",,2024-01-01T12:00:00,,,3\r\n"
+                "SN-004,\"Zoë, Ann\tB\",2024-02-29T18:00:00,,40,4\r\n")
+                .toUtf8();
+        QCOMPARE(readAll(path), expected);
+    }
+
+    // Choosing no file exports nothing.
+    void exportWithoutAFile() {
+        commands->setSavePathChooser([](QWidget*, const QString&) { return QString(); });
+        QVERIFY(!commands->exportShownEntries());
+        QVERIFY(QDir(out->path()).isEmpty());
+    }
+
+    // A long run shows its progress window; Cancel there leaves the clipboard and the chosen
+    // file as they were.
+    void cancelLongRun_data() {
+        QTest::addColumn<bool>("toFile");
+        QTest::newRow("export") << true;
+        QTest::newRow("copy all") << false;
+    }
+
+    void cancelLongRun() {
+        QFETCH(bool, toFile);
+        start(long_log(20000));
+        commands->setProgressPacing(0, 0);
+        const QString path = outPath(QStringLiteral("long.csv"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        ModalDriver driver;
+        QString title;
+        driver.onShown<QProgressDialog>([&](QProgressDialog* progress) {
+            title = progress->windowTitle();
+            progress->cancel();
+        });
+        const bool written =
+            toFile ? commands->exportShownEntriesTo(path) : commands->copyAllShownEntries();
+        QVERIFY(driver.seen());
+        QVERIFY(!written);
+        QCOMPARE(title, toFile ? QStringLiteral("Export shown entries")
+                               : QStringLiteral("Copy all shown entries"));
+        QCOMPARE(readAll(path), QByteArray("earlier"));
+        QCOMPARE(QDir(out->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("long.csv")});
+        QCOMPARE(clipboardText(), QStringLiteral("before"));
+    }
+
+    // A long run that is not cancelled writes every entry, newest first.
+    void longExportComplete() {
+        start(long_log(20000));
+        commands->setProgressPacing(0, 0);
+        const QString path = outPath(QStringLiteral("long.csv"));
+        QVERIFY(commands->exportShownEntriesTo(path));
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), 20000 + 2);
+        QCOMPARE(lines.at(1), QByteArray("SN-20000,user,2024-01-01T12:00:00,,0,20000\r"));
+        QCOMPARE(lines.at(20000), QByteArray("SN-1,user,2024-01-01T12:00:00,,1,1\r"));
+    }
+
+    // A refresh while the entries are being written ends the export with a plain error and
+    // no file.
+    void resultReplacedDuringExport() {
+        start(long_log(20000));
+        commands->setProgressPacing(0, 0);
+        ModalDriver driver;
+        driver.onShown<QProgressDialog>([&](QProgressDialog*) { form->RefreshButtonClick(); });
+        const QString path = outPath(QStringLiteral("long.csv"));
+        QString error;
+        try {
+            commands->exportShownEntriesTo(path);
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QVERIFY(driver.seen());
+        QVERIFY2(error.contains(QStringLiteral("changed")), qPrintable(error));
+        QVERIFY(QDir(out->path()).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestCopyExport)
+#include "tst_copy_export.moc"

@@ -1,0 +1,76 @@
+// The log grid's copy and export commands and its context menu. Ctrl+C copies the selected
+// row with the column headers as tab-separated text, which a spreadsheet pastes as cells;
+// "Copy all shown entries" and "Export shown entries…" write every entry of the current
+// result, in its current order, to the clipboard or to a CSV file. A long run shows its
+// progress in a window that can cancel it; a cancelled or failed run leaves the clipboard and
+// the chosen file as they were.
+#pragma once
+
+#include "data/export/EntryExport.h"
+
+#include <QObject>
+
+#include <functional>
+
+class LogGrid;
+class QAction;
+class QMenu;
+class QPoint;
+class QWidget;
+
+class GridCopyExport : public QObject {
+    Q_OBJECT
+public:
+    using EntrySource = std::function<celltext::EntryTable()>;
+    // Asks where to save, starting from a suggested path; an empty answer cancels.
+    using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+
+    // Adds the commands to `grid` (Ctrl+C while it has the focus, its context menu) and
+    // becomes its child. `all` and `selected` give the shown entries and the selected one.
+    GridCopyExport(LogGrid* grid, EntrySource all, EntrySource selected);
+
+    QAction* copyAction() const { return copy_; }
+    QAction* copyAllAction() const { return copyAll_; }
+    QAction* exportAction() const { return export_; }
+
+    // The commands. Each returns whether it wrote something: false when there was nothing to
+    // copy, or the user cancelled. Errors are thrown as AppError; the actions show them.
+    bool copySelectedEntry();
+    bool copyAllShownEntries();
+    bool exportShownEntries();
+    bool exportShownEntriesTo(const QString& path);
+
+    // The context menu (object name "GridContextMenu"), its commands enabled as they apply.
+    QMenu* buildContextMenu(QWidget* parent);
+
+    void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+    // The progress window shows once a run has taken `showAfterMs`; while it runs, the
+    // window's events are handled at least every `eventsEveryMs`.
+    void setProgressPacing(int showAfterMs, int eventsEveryMs);
+
+    static const QString kCopyText;
+    static const QString kCopyAllText;
+    static const QString kExportText;
+
+private:
+    void openContextMenu(const QPoint& position);
+    // Runs a writer with the progress window; false when the user cancelled.
+    bool withProgress(const QString& what, qint64 count,
+                      const std::function<bool(const celltext::ExportProgress&)>& write);
+    QString suggestedExportPath() const;
+
+    LogGrid* grid_;
+    EntrySource all_;
+    EntrySource selected_;
+    SavePathChooser chooseSavePath_;
+    QAction* copy_;
+    QAction* copyAll_;
+    QAction* export_;
+    int showAfterMs_ = 400;
+    int eventsEveryMs_ = 40;
+    QString lastExportFolder_;
+};
+
+// The main window's copy and export commands (null before it exists); the window menu's
+// entries run these.
+GridCopyExport* main_window_copy_export();

@@ -1,0 +1,134 @@
+#include "view/ShownEntries.h"
+
+#include "data/error/AppError.h"
+#include "data/logdb/ResultModel.h"
+#include "view/LogGrid.h"
+
+#include <QItemSelectionModel>
+#include <QPointer>
+
+#include <memory>
+
+namespace {
+
+// The grid's shown columns in the order it shows them: their titles and where each one's
+// values are in the result (-1: a column the result lacks, always empty).
+struct ShownColumns {
+    QStringList titles;
+    QVector<int> fields;
+};
+
+ShownColumns shown_columns(const LogGrid& grid) {
+    ShownColumns shown;
+    for (int position = 0; position < grid.columnCount(); ++position) {
+        const int column = grid.columnAtPosition(position);
+        if (column < 0 || grid.isColumnHidden(column))
+            continue;
+        shown.titles << grid.Cells(column, 0);
+        shown.fields << grid.link()->sourceColumn(column);
+    }
+    return shown;
+}
+
+QVariantList entry_values(const QAbstractItemModel& result, const QVector<int>& fields, int row) {
+    QVariantList values;
+    values.reserve(fields.size());
+    for (const int field : fields)
+        values << (field < 0 ? QVariant() : result.index(row, field).data(Qt::EditRole));
+    return values;
+}
+
+// Notes when the result is replaced or loses rows while a walk reads it.
+class ResultWatch {
+public:
+    explicit ResultWatch(QAbstractItemModel* result) {
+        const auto changed = [this] {
+            changed_ = true;
+        };
+        connections_ << QObject::connect(result, &QAbstractItemModel::modelAboutToBeReset, changed)
+                     << QObject::connect(result, &QAbstractItemModel::layoutAboutToBeChanged,
+                                         changed)
+                     << QObject::connect(result, &QAbstractItemModel::rowsAboutToBeRemoved, changed)
+                     << QObject::connect(result, &QObject::destroyed, changed);
+    }
+    ~ResultWatch() {
+        for (const auto& connection : connections_)
+            QObject::disconnect(connection);
+    }
+    ResultWatch(const ResultWatch&) = delete;
+    ResultWatch& operator=(const ResultWatch&) = delete;
+
+    void check() const {
+        if (changed_)
+            throw AppError(QStringLiteral(
+                "The shown entries changed (the log was refreshed or re-sorted) before all of "
+                "them were read."));
+    }
+
+private:
+    bool changed_ = false;
+    QVector<QMetaObject::Connection> connections_;
+};
+
+// Fetches the next rows of a result that the view has not asked for yet; an error met while
+// fetching ends the walk with that error instead of a shorter list.
+void fetch_more(QAbstractItemModel& result) {
+    result.fetchMore(QModelIndex());
+    if (auto* rows = qobject_cast<logdb::ResultModel*>(&result);
+        rows && !rows->fetchError().isEmpty())
+        throw AppError(rows->fetchError());
+}
+
+} // namespace
+
+celltext::EntryTable shown_entries(const LogGrid& grid) {
+    const ShownColumns columns = shown_columns(grid);
+    celltext::EntryTable table;
+    table.titles = columns.titles;
+    QPointer<QAbstractItemModel> source = grid.link()->source();
+    if (!source) {
+        table.count = 0;
+        return table;
+    }
+    // The count is known once the whole result has been fetched.
+    table.count = source->canFetchMore(QModelIndex()) ? -1 : source->rowCount();
+    table.walk = [source, fields = columns.fields](const celltext::EntryVisitor& visit) {
+        if (!source)
+            return;
+        const ResultWatch watch(source);
+        for (int row = 0;; ++row) {
+            if (row >= source->rowCount()) {
+                if (!source->canFetchMore(QModelIndex()))
+                    return;
+                fetch_more(*source);
+                watch.check();
+                if (row >= source->rowCount())
+                    return;
+            }
+            if (!visit(entry_values(*source, fields, row)))
+                return;
+            watch.check();
+        }
+    };
+    return table;
+}
+
+celltext::EntryTable selected_entry(const LogGrid& grid) {
+    const ShownColumns columns = shown_columns(grid);
+    celltext::EntryTable table;
+    table.titles = columns.titles;
+    table.count = 0;
+    QAbstractItemModel* source = grid.link()->source();
+    const QItemSelectionModel* selection = grid.selectionModel();
+    if (!source || !selection)
+        return table;
+    const QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty())
+        return table;
+    const QVariantList values = entry_values(*source, columns.fields, rows.first().row());
+    table.count = 1;
+    table.walk = [values](const celltext::EntryVisitor& visit) {
+        visit(values);
+    };
+    return table;
+}
