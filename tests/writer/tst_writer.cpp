@@ -459,6 +459,11 @@ Outcome runWriter(const QStringList& args) {
     return o;
 }
 
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 void TestWriter::commandLineCreatesAndAppends() {
@@ -508,18 +513,40 @@ void TestWriter::commandLineRefusesBadArguments_data() {
         << "--moved cannot exceed --rows";
     QTest::newRow("append to nothing")
         << QStringList{"append", "absent.mdb", "--rows", "1"} << "cannot open";
+    // Files Access wrote (copies of them): the message says what they are, the copy stays as
+    // it was.
+    QTest::newRow("append to an Access 97 file")
+        << QStringList{"append", "nwind.mdb", "--rows", "1"}
+        << "nwind.mdb is an Access 97 (Jet 3) file; mdbwriter appends only to Jet 4";
+    QTest::newRow("append to an .accdb file")
+        << QStringList{"append", "ASampleDatabase.accdb", "--rows", "1"}
+        << "ASampleDatabase.accdb is an Access 2007 or later (.accdb) file";
 }
 
 void TestWriter::commandLineRefusesBadArguments() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
-    for (QString& a : args)
-        if (a.endsWith(".mdb"))
-            a = dir_.filePath(a);
+    QString copy;
+    QByteArray before;
+    for (QString& a : args) {
+        if (!a.endsWith(".mdb") && !a.endsWith(".accdb"))
+            continue;
+        const QString real = QStringLiteral(KORVEL_SHARED_DATA "/") + a;
+        a = dir_.filePath(a);
+        if (QFile::exists(real)) {
+            QFile::remove(a);
+            QVERIFY(QFile::copy(real, a));
+            QVERIFY(QFile::setPermissions(a, QFile::ReadOwner | QFile::WriteOwner));
+            copy = a;
+            before = readBytes(a);
+        }
+    }
     const Outcome o = runWriter(args);
     QCOMPARE(o.exitCode, 1);
     QVERIFY2(o.err.contains(message), qPrintable(o.err));
     QVERIFY(!QFile::exists(dir_.filePath("x.mdb")));
+    if (!copy.isEmpty())
+        QCOMPARE(readBytes(copy), before);
 }
 
 QTEST_GUILESS_MAIN(TestWriter)

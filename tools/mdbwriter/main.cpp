@@ -113,12 +113,51 @@ void report(const std::string& file, const mdbwriter::TableStats& s) {
                 static_cast<long long>(s.lastAutoNumber));
 }
 
+const char appendsOnly[] =
+    "mdbwriter appends only to Jet 4 (Access 2000-2003) .mdb logs that it wrote itself";
+
+// Says plainly which kind of file it is when mdbwriter cannot append to it: another Access
+// format, or no Access file at all.
+void checkAppendable(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file)
+        throw mdbwriter::WriteError(path + ": cannot open: " + std::strerror(errno));
+    unsigned char header[0x15] = {};
+    const bool whole = std::fread(header, 1, sizeof header, file.get()) == sizeof header;
+    const auto says = [&](const char* text) {
+        return whole && std::memcmp(header + 4, text, 15) == 0;
+    };
+    std::string kind;
+    if (says("Standard ACE DB"))
+        kind = "an Access 2007 or later (.accdb) file";
+    else if (!says("Standard Jet DB"))
+        kind = "not an Access file";
+    else if (header[0x14] == 0x00)
+        kind = "an Access 97 (Jet 3) file";
+    else if (header[0x14] != 0x01)
+        kind = "an Access file of a later format than Jet 4";
+    if (!kind.empty())
+        throw mdbwriter::WriteError(path + " is " + kind + "; " + appendsOnly);
+}
+
+// The table to append to. A Jet 4 file that Access wrote has a catalog and tables laid out in
+// ways the writer does not write (indexes among them, which it could not keep up to date).
+mdbwriter::TableDef appendTarget(const std::string& path) {
+    checkAppendable(path);
+    try {
+        return mdbwriter::readTableDefinition(path, "GageCheckOut");
+    } catch (const mdbwriter::WriteError& e) {
+        throw mdbwriter::WriteError(std::string(e.what()) + "\n" + appendsOnly + ".");
+    }
+}
+
 int run(const Arguments& a) {
     mdbwriter::WriteOptions options;
     options.compressText = !a.plainText;
     mdbwriter::TableDef table = a.command == "create"
                                     ? mdbwriter::gageCheckOutTable(a.gage.extraColumns)
-                                    : mdbwriter::readTableDefinition(a.file, "GageCheckOut");
+                                    : appendTarget(a.file);
     mdbwriter::GageOptions gage = a.gage;
     gage.extraColumns = table.columns.size() > mdbwriter::gageCheckOutTable(false).columns.size();
     std::unique_ptr<mdbwriter::RowsFileSource> fileRows;
