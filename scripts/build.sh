@@ -1,13 +1,44 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $KORVEL_BUILD_DIR). Prints the compiler's warnings,
-# and the whole log when the build fails; nothing else.
+# and the whole log when the build fails; nothing else, unless KORVEL_BUILD_PROGRESS=1, which
+# adds a line for each stage that has work to do (configuring, each program or library built).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
+progress="${KORVEL_BUILD_PROGRESS:-0}"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
+
+# Passes the build's output on to the log; with progress on, tells of each target that was
+# compiled ("[ 42%] Built target korvel_data" after compile lines).
+stages() {
+    if [ "$progress" != 1 ]; then
+        cat >"$log"
+        return
+    fi
+    tee "$log" | awk -v dir="$build" '
+        /Building (C|CXX) object|Linking / {
+            if (!started) {
+                printf "Building in %s (a first build takes several minutes on 2 cores)\n", dir
+                fflush()
+                started = 1
+            }
+            work = 1
+        }
+        /Built target / {
+            if (work && match($0, /[0-9]+%/)) {
+                printf "  %4s  built %s\n", substr($0, RSTART, RLENGTH), $NF
+                fflush()
+            }
+            work = 0
+        }'
+}
+
+if [ "$progress" = 1 ] && [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "Configuring the build in $build"
+fi
 if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
-       cmake --build "$build" -j "$(nproc)"; } >"$log" 2>&1; then
+       cmake --build "$build" -j "$(nproc)"; } 2>&1 | stages; then
     cat "$log"
     echo "Build failed." >&2
     exit 1

@@ -11,6 +11,9 @@ packages=(
     libsqlite3-dev sqlite3
     mdbtools
     xvfb xauth
+    # A font with Chinese, Japanese and Korean letters; a minimal system has none and shows
+    # such names as boxes. WenQuanYi Micro Hei is the smallest in Debian (5 MB).
+    fonts-wqy-microhei
 )
 if [ "${KORVEL_WITH_WINDOWS:-0}" = 1 ]; then
     # The cross compilers, Wine to run the result, wixl for the MSI, and what building Qt and
