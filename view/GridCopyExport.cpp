@@ -1,6 +1,7 @@
 #include "view/GridCopyExport.h"
 
 #include "data/DataUnit.h"
+#include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "view/LogGrid.h"
 #include "view/MainUnit.h"
@@ -26,6 +27,14 @@ const QString GridCopyExport::kCopyAllText = QStringLiteral("Copy all shown entr
 const QString GridCopyExport::kExportText = QStringLiteral("Export shown entries…");
 
 namespace {
+
+const QString kMenuLook =
+    QStringLiteral("QMenu { background-color: #1e1e1e; color: #ffffff; border: 1px solid #808080;"
+                   " padding: 3px 0px; }\n"
+                   "QMenu::item { padding: 4px 24px 4px 20px; }\n"
+                   "QMenu::item:selected:enabled { background-color: #1ba1e2; color: #ffffff; }\n"
+                   "QMenu::item:disabled { color: #808080; }\n"
+                   "QMenu::separator { height: 1px; background: #808080; margin: 3px 8px; }\n");
 
 QString default_save_path(QWidget* parent, const QString& suggested) {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Export shown entries"), suggested,
@@ -77,6 +86,10 @@ QMenu* GridCopyExport::buildContextMenu(QWidget* parent) {
     menu->addAction(copyAll_);
     menu->addSeparator();
     menu->addAction(export_);
+    // A popup is a window of its own and takes no look from the grid. On the dark palette the
+    // style's own frame and separator barely show, so they are drawn in the grid's line grey.
+    main_style_book()->applyTo(menu);
+    menu->setStyleSheet(menu->styleSheet() + kMenuLook);
     return menu;
 }
 
@@ -163,6 +176,7 @@ bool GridCopyExport::withProgress(
     dialog.setRange(0, maximum);
     dialog.setLabelText(QStringLiteral("%1 the shown entries…").arg(what));
     dialog.setMinimumDuration(showAfterMs_);
+    main_style_book()->applyTo(&dialog);
     dialog.setValue(0);
 
     QElapsedTimer sinceEvents;

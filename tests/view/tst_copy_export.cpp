@@ -5,6 +5,7 @@
 
 #include "data/DataUnit.h"
 #include "data/error/AppError.h"
+#include "dialogs/DarkStyle.h"
 #include "view/GridCopyExport.h"
 #include "view/MainUnit.h"
 #include "view/SystemMenu.h"
@@ -210,6 +211,9 @@ private slots:
         QList<bool> enabled;
         rightClickRow(grid(), 2, [&](QMenu* menu) {
             QCOMPARE(menu->objectName(), QStringLiteral("GridContextMenu"));
+            // The main window's dark look, not the light default of a new window.
+            QCOMPARE(menu->palette().color(QPalette::Window),
+                     dark_palette().color(QPalette::Window));
             for (QAction* action : menu->actions()) {
                 texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
                 enabled << action->isEnabled();
