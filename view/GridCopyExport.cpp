@@ -36,9 +36,16 @@ const QString kMenuLook =
                    "QMenu::item:disabled { color: #808080; }\n"
                    "QMenu::separator { height: 1px; background: #808080; margin: 3px 8px; }\n");
 
+// The platform's save dialog; a name typed without an extension gets ".csv", and an existing
+// file is replaced only after the dialog asked.
 QString default_save_path(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Export shown entries"), suggested,
-                                        QStringLiteral("CSV files (*.csv);;All files (*)"));
+    QFileDialog dialog(parent, QStringLiteral("Export shown entries"), suggested,
+                       QStringLiteral("CSV files (*.csv);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QAction* grid_action(LogGrid* grid, const QString& text, const char* name) {

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <limits>
+
 namespace celltext {
 namespace {
 
@@ -42,19 +44,73 @@ void appendField(QString& out, const QString& text, QChar separator) {
     out.append(u'"');
 }
 
-bool isEmptyText(const QVariant& value) {
-    return !value.isNull() && value.typeId() == QMetaType::QString && value.toString().isEmpty();
+void appendIsoDateTime(QString& out, const QDateTime& value) {
+    if (!value.isValid())
+        return;
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const int year = date.year();
+    if (year < 0)
+        out.append(u'-');
+    appendDigits(out, year < 0 ? -year : year, 4);
+    out.append(u'-');
+    appendDigits(out, date.month(), 2);
+    out.append(u'-');
+    appendDigits(out, date.day(), 2);
+    out.append(u'T');
+    appendDigits(out, time.hour(), 2);
+    out.append(u':');
+    appendDigits(out, time.minute(), 2);
+    out.append(u':');
+    appendDigits(out, time.second(), 2);
+}
+
+void appendInteger(QString& out, qlonglong value) {
+    if (value < 0) {
+        // The digits of the magnitude, also for the lowest value, which has no positive twin.
+        out.append(u'-');
+        const qulonglong magnitude = 0 - static_cast<qulonglong>(value);
+        out.append(QString::number(magnitude));
+        return;
+    }
+    if (value <= std::numeric_limits<int>::max())
+        appendDigits(out, static_cast<int>(value), 1);
+    else
+        out.append(QString::number(value));
+}
+
+// One value as a field. Dates and whole numbers, the most of a log, are written straight
+// into `out`; they never need quotes.
+void appendValue(QString& out, const QVariant& value, QChar separator, bool markEmpty) {
+    if (value.isNull())
+        return;
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString text = value.toString();
+        if (markEmpty && text.isEmpty())
+            out.append(QLatin1String("\"\""));
+        else
+            appendField(out, text, separator);
+        return;
+    }
+    case QMetaType::QDateTime:
+        appendIsoDateTime(out, value.toDateTime());
+        return;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        appendInteger(out, value.toLongLong());
+        return;
+    default:
+        appendField(out, cellText(value), separator);
+        return;
+    }
 }
 
 void appendRecord(QString& out, const QVariantList& values, QChar separator, bool markEmpty) {
     for (qsizetype k = 0; k < values.size(); ++k) {
         if (k > 0)
             out.append(separator);
-        const QVariant& value = values.at(k);
-        if (markEmpty && isEmptyText(value))
-            out.append(QLatin1String("\"\""));
-        else
-            appendField(out, cellText(value), separator);
+        appendValue(out, values.at(k), separator, markEmpty);
     }
     out.append(kRecordEnd);
 }
@@ -71,29 +127,9 @@ void appendTitles(QString& out, const QStringList& titles, QChar separator) {
 } // namespace
 
 QString isoDateTime(const QDateTime& value) {
-    if (!value.isValid())
-        return QString();
-    const QDate date = value.date();
-    const QTime time = value.time();
     QString out;
     out.reserve(19);
-    const int year = date.year();
-    if (year < 0) {
-        out.append(u'-');
-        appendDigits(out, -year, 4);
-    } else {
-        appendDigits(out, year, 4);
-    }
-    out.append(u'-');
-    appendDigits(out, date.month(), 2);
-    out.append(u'-');
-    appendDigits(out, date.day(), 2);
-    out.append(u'T');
-    appendDigits(out, time.hour(), 2);
-    out.append(u':');
-    appendDigits(out, time.minute(), 2);
-    out.append(u':');
-    appendDigits(out, time.second(), 2);
+    appendIsoDateTime(out, value);
     return out;
 }
 

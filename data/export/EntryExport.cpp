@@ -45,8 +45,16 @@ QString cannotWrite(const QString& path, const QString& reason) {
 bool writeTsvText(const EntryTable& table, QString& out, const ExportProgress& progress) {
     out.clear();
     appendTsvHeader(out, table.titles);
-    const bool done = walkEntries(
-        table, progress, [&out](const QVariantList& values) { appendTsvRecord(out, values); });
+    qint64 appended = 0;
+    const bool done = walkEntries(table, progress, [&](const QVariantList& values) {
+        appendTsvRecord(out, values);
+        // Once the first entries show how long an entry is, room for all of them is made in
+        // one step: growing a text of many megabytes step by step copies it each time.
+        if (++appended == kProgressEvery && table.count > appended)
+            out.reserve(
+                qsizetype(double(out.size()) / double(appended) * double(table.count) * 1.1) +
+                1024);
+    });
     if (!done)
         out.clear();
     return done;

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 QDateTime at(int y, int mo, int d, int h, int mi, int s) {
@@ -92,6 +94,20 @@ private slots:
         QTest::newRow("whole number") << QVariant(qlonglong(-1234567890123)) << "-1234567890123"
                                       << "-1234567890123"
                                       << "-1234567890123";
+        QTest::newRow("zero") << QVariant(qlonglong(0)) << "0"
+                              << "0"
+                              << "0";
+        QTest::newRow("past 32 bits") << QVariant(qlonglong(2147483648LL)) << "2147483648"
+                                      << "2147483648"
+                                      << "2147483648";
+        QTest::newRow("lowest whole number")
+            << QVariant(std::numeric_limits<qlonglong>::min()) << "-9223372036854775808"
+            << "-9223372036854775808"
+            << "-9223372036854775808";
+        QTest::newRow("highest whole number")
+            << QVariant(std::numeric_limits<qlonglong>::max()) << "9223372036854775807"
+            << "9223372036854775807"
+            << "9223372036854775807";
         QTest::newRow("int") << QVariant(40) << "40"
                              << "40"
                              << "40";
