@@ -1,5 +1,7 @@
 #include "app/KorvelViewer.h"
 
+#include "app/CjkFonts.h"
+
 #include "dialogs/DataModuleUi.h"
 #include "dialogs/ErrorDialog.h"
 
@@ -13,6 +15,7 @@ KorvelViewer::KorvelViewer(int& argc, char** argv) : QApplication(argc, argv) {
     setQuitOnLastWindowClosed(false);
     // The data module's message box and busy cursor.
     install_data_module_ui();
+    install_cjk_fallbacks();
 }
 
 KorvelViewer::~KorvelViewer() {

@@ -6,6 +6,7 @@
 #include "data/identity/MyAppData.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
+#include "data/query/BackgroundQuery.h"
 
 #include <QFileInfo>
 
@@ -72,7 +73,7 @@ void TFDConnection::Open() {
 void TFDConnection::Close() {
     if (!engine_)
         return;
-    emit connectedChanged(false); // queries let go of their results first
+    emit connectedChanged(false); // queries let go of their results and the engine first
     engine_.reset();
 }
 
@@ -83,14 +84,34 @@ void TFDConnection::setSourceAccess(logdb::SourceAccess access) {
 // --- TFDQuery ------------------------------------------------------------------------------
 
 TFDQuery::TFDQuery(TFDConnection* connection, QObject* owner)
-    : QObject(owner), connection_(connection), model_(new logdb::ResultModel(this)) {
+    : QObject(owner), connection_(connection), model_(new logdb::ResultModel(this)),
+      background_(new logdb::BackgroundQuery(model_, this)) {
     connect(connection_, &TFDConnection::connectedChanged, this, [this](bool connected) {
-        if (!connected)
+        if (!connected) {
             Close();
+            releaseEngine();
+        }
+    });
+    connect(background_, &logdb::BackgroundQuery::prepared, this, [this] {
+        if (active_)
+            return;
+        active_ = true;
+        emit activeChanged(true);
+    });
+    connect(background_, &logdb::BackgroundQuery::finished, this, [this](qint64 elapsedNs) {
+        setLoading(false);
+        emit resultReady(elapsedNs);
+    });
+    connect(background_, &logdb::BackgroundQuery::failed, this, [this](const QString& message) {
+        Close();
+        emit openFailed(message);
     });
 }
 
-TFDQuery::~TFDQuery() = default;
+TFDQuery::~TFDQuery() {
+    // The engine thread ends before the model and the connection's engine go.
+    releaseEngine();
+}
 
 QAbstractTableModel* TFDQuery::model() const {
     return model_;
@@ -101,26 +122,73 @@ void TFDQuery::setSQL(const QString& text) {
     sql_ = text;
 }
 
-void TFDQuery::Open() {
-    if (active_)
+bool TFDQuery::Loading() const {
+    return busy_ != nullptr;
+}
+
+qint64 TFDQuery::lastElapsedNs() const {
+    return background_->lastElapsedNs();
+}
+
+qint64 TFDQuery::lastCount() const {
+    return background_->lastCount();
+}
+
+void TFDQuery::setLoading(bool loading) {
+    if (loading == Loading())
         return;
-    BusyCursor busy;
+    if (loading)
+        busy_ = std::make_unique<BusyCursor>();
+    else
+        busy_.reset();
+    emit loadingChanged(loading);
+}
+
+void TFDQuery::start() {
+    const BusyCursor busy; // also while connecting
     if (!connection_->Connected())
         connection_->Open();
-    logdb::LogEngine* engine = connection_->engine();
-    logdb::Statement stmt = engine->prepare(sql_);
-    model_->setStatement(std::move(stmt),
-                         QStringLiteral("File: %1\nQuery: %2").arg(engine->path(), sql_));
-    active_ = true;
-    emit activeChanged(true);
+    setLoading(true);
+    background_->start(connection_->engine(), sql_, countSql_);
+}
+
+void TFDQuery::Open() {
+    if (active_ && !Loading())
+        return;
+    if (!Loading())
+        start();
+    try {
+        background_->finishWithin(-1);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TFDQuery::OpenAsync(int waitMs) {
+    if (active_ || Loading())
+        return;
+    start();
+    try {
+        background_->finishWithin(waitMs);
+    } catch (...) {
+        Close();
+        throw;
+    }
 }
 
 void TFDQuery::Close() {
+    background_->abandon();
+    setLoading(false);
     model_->clear();
     if (!active_)
         return;
     active_ = false;
     emit activeChanged(false);
+}
+
+void TFDQuery::releaseEngine() {
+    background_->stop();
 }
 
 // --- TDataModule1 --------------------------------------------------------------------------
@@ -147,7 +215,8 @@ void TDataModule1::DataModuleCreate() {
     CheckOutConnection->setParam(kDatabaseParam, path);
     if (QFileInfo(path).isFile()) { // follows a link to its target
         CheckOutConnection->Open();
-        CheckOutQuery->Open();
+        // The window comes up while a large log is still loading.
+        CheckOutQuery->OpenAsync(TFDQuery::kForegroundWaitMs);
     } else {
         showPlainMessage(QStringLiteral("Cannot find Checked Out database \r\n") + path +
                          QStringLiteral("\r\nCheck Settings Window on System Menu"));

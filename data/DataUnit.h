@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 
+class BusyCursor;
+
 namespace logdb {
+class BackgroundQuery;
 class LogEngine;
 class ResultModel;
 } // namespace logdb
@@ -55,6 +58,10 @@ private:
 class TFDQuery : public QObject {
     Q_OBJECT
 public:
+    // How long OpenAsync waits when the program opens the log: short enough not to be felt
+    // as a pause, long enough for a small log's result to replace the old one in one step.
+    static constexpr int kForegroundWaitMs = 120;
+
     TFDQuery(TFDConnection* connection, QObject* owner = nullptr);
     ~TFDQuery() override;
 
@@ -66,21 +73,49 @@ public:
     // the tables the text reads when the file changed since they were loaded. Busy cursor.
     // Throws AppError; the query stays closed on failure.
     void Open();
+    // The same, with the text running on the engine thread: waits up to `waitMs` for the
+    // whole result (and throws as Open() does when it fails meanwhile), then returns while
+    // the rows go on arriving in the model. The busy cursor shows until the last row is in;
+    // the end is told by resultReady, or by openFailed when the query fails later.
+    void OpenAsync(int waitMs);
     void Close();
     bool Active() const { return active_; }
+    // The text is running: rows are still to come.
+    bool Loading() const;
+    // How long the last complete result took, from the start of the query to its last row.
+    qint64 lastElapsedNs() const;
+    // A text counting something (its first column a number) that runs after each result, on
+    // the same state of the file; its number is lastCount(), -1 without a count text.
+    void setCountSQL(const QString& text) { countSql_ = text; }
+    qint64 lastCount() const;
 
     // The result, for the log grid. Empty (no rows, no columns) while closed. Owned by the
     // query and the same object for the query's whole life.
     QAbstractTableModel* model() const;
     logdb::ResultModel* resultModel() const { return model_; }
 
+    // Waits until the engine thread has let go of the connection's engine (abandoning the
+    // running text); whoever uses or drops the engine itself calls this first.
+    void releaseEngine();
+
 signals:
     void activeChanged(bool active);
+    void loadingChanged(bool loading);
+    // The whole result is in the model.
+    void resultReady(qint64 elapsedNs);
+    // A text started by OpenAsync failed after OpenAsync had returned; the query is closed.
+    void openFailed(const QString& message);
 
 private:
+    void start();
+    void setLoading(bool loading);
+
     TFDConnection* connection_;
     logdb::ResultModel* model_;
+    logdb::BackgroundQuery* background_;
+    std::unique_ptr<BusyCursor> busy_;
     QString sql_;
+    QString countSql_;
     bool active_ = false;
 };
 

@@ -11,6 +11,7 @@ namespace {
 const QString kSection = QStringLiteral("Korvel");
 const QString kCheckedDatabase = QStringLiteral("CheckedDatabase");
 const QString kColumnStates = QStringLiteral("ColumnStates");
+const QString kAutoRefresh = QStringLiteral("AutoRefresh");
 
 // A stored database value without any folder part is a file in the data folder.
 bool hasFolderPart(const QString& value) {
@@ -55,4 +56,14 @@ void load_column_states(ColumnLayout& grid) {
         (first >= QLatin1Char('0') && first <= QLatin1Char('9')) ? first.digitValue() : 0;
     if (count == grid.shownColumnCount())
         stringToColumnStates(grid, value);
+}
+
+bool read_auto_refresh() {
+    return read_profile_string(kSection, kAutoRefresh, QString(), settings_file_path()).trimmed() ==
+           QLatin1String("1");
+}
+
+void write_auto_refresh(bool on) {
+    write_profile_string(kSection, kAutoRefresh, on ? QStringLiteral("1") : QStringLiteral("0"),
+                         settings_file_path());
 }

@@ -24,3 +24,9 @@ void save_column_states(const ColumnLayout& grid);
 // empty and its first character is the digit of the grid's shown column count. Throws the
 // AppError of stringToColumnStates when the text cannot be applied.
 void load_column_states(ColumnLayout& grid);
+
+// "AutoRefresh": whether the viewer shows the log again by itself when the file changes. "1"
+// is on; anything else, or no value, is off.
+bool read_auto_refresh();
+// Stores "1" or "0" as "AutoRefresh". Throws AppError "Unable to write to ...".
+void write_auto_refresh(bool on);

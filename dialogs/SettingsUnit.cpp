@@ -89,7 +89,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
     SpeedButton2 = makeFolderButton("SpeedButton2", "Image2", 2, Image2);
     SpeedButton2->setGeometry(570, 146, 51, 53);
 
-    // The user list and the refresh switch, never shown.
+    // The user list, never shown.
     Label3 = make_label(this, "Label3", QStringLiteral("User Names:"), 44, 236);
     Label4 = make_label(this, "Label4", QStringLiteral("(list here, one per line)"), 164, 238);
     UserMemo = new QPlainTextEdit(this);
@@ -98,17 +98,21 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
     RefreshCheckBox = new QCheckBox(QStringLiteral("Auto Refresh"), this);
     RefreshCheckBox->setObjectName(QStringLiteral("RefreshCheckBox"));
     RefreshCheckBox->setGeometry(450, 252, 145, 19);
+    // Stored at once, as a picked file is: Save and Cancel only close the window.
+    connect(RefreshCheckBox, &QCheckBox::clicked, this,
+            [this](bool on) { guarded([&] { RefreshCheckBoxClick(on); }); });
 
     SaveButton = make_button(this, "SaveButton", QStringLiteral("Save"), 466, 346);
     Button2 = make_button(this, "Button2", QStringLiteral("Cancel"), 466, 406);
     connect(SaveButton, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
 
-    for (QWidget* hidden : std::initializer_list<QWidget*>{
-             Label1, GagesDatabaseEdit, SpeedButton1, Label3, Label4, UserMemo, RefreshCheckBox})
+    for (QWidget* hidden : std::initializer_list<QWidget*>{Label1, GagesDatabaseEdit, SpeedButton1,
+                                                           Label3, Label4, UserMemo})
         hidden->hide();
 
-    setTabOrder(CheckedDatabaseEdit, SaveButton);
+    setTabOrder(CheckedDatabaseEdit, RefreshCheckBox);
+    setTabOrder(RefreshCheckBox, SaveButton);
     setTabOrder(SaveButton, Button2);
 
     main_style_book()->applyTo(this);
@@ -141,6 +145,17 @@ QToolButton* TSettingsForm::makeFolderButton(const char* name, const char* image
 void TSettingsForm::FormCreate() {
     CheckedDatabaseEdit->setText(read_database_settings());
     GagesDatabaseEdit->setText(QString());
+    RefreshCheckBox->setChecked(read_auto_refresh());
+}
+
+void TSettingsForm::RefreshCheckBoxClick(bool on) {
+    try {
+        write_auto_refresh(on);
+    } catch (...) {
+        // Not stored: the box shows what the settings file holds.
+        RefreshCheckBox->setChecked(!on);
+        throw;
+    }
 }
 
 void TSettingsForm::SpeedButton1Click(QObject* Sender) {

@@ -22,16 +22,19 @@ public:
     ~TSettingsForm() override;
 
     // The creation handler, run once at start-up: CheckedDatabaseEdit shows the configured
-    // database path.
+    // database path, RefreshCheckBox the stored Auto Refresh.
     void FormCreate();
     // Both folder buttons: picks a file and puts it into the edit that the button's "Tag"
     // names (1 GagesDatabaseEdit, 2 CheckedDatabaseEdit), then writes the text of
     // CheckedDatabaseEdit to the settings file. A cancelled pick changes nothing. Throws
     // the settings file's AppError when it cannot be written.
     void SpeedButton1Click(QObject* Sender);
+    // The "Auto Refresh" box: stores its state in the settings file at once. When that
+    // fails, the box goes back and the AppError leaves.
+    void RefreshCheckBoxClick(bool on);
 
-    // The design's components (objectName = member name). Only Label2, CheckedDatabaseEdit,
-    // SpeedButton2 and the two buttons are shown; the others stay hidden.
+    // The design's components (objectName = member name). Label2, CheckedDatabaseEdit,
+    // SpeedButton2, RefreshCheckBox and the two buttons are shown; the others stay hidden.
     QLabel* Label1;
     QLineEdit* GagesDatabaseEdit;
     QToolButton* SpeedButton1;

@@ -1,8 +1,10 @@
 #include "view/LogGrid.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -115,6 +117,31 @@ LogGrid::LogGrid(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::black); // solid black background fill
     setPalette(pal);
     connect(header_, &QHeaderView::sectionClicked, this, &LogGrid::headerClicked);
+}
+
+bool LogGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex cell = indexAt(help->pos());
+    if (!cell.isValid() || !cellIsCutOff(cell.column(), cell.row() + 1)) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QToolTip::showText(help->globalPos(), cell.data(Qt::DisplayRole).toString(), viewport(),
+                       visualRect(cell));
+    return true;
+}
+
+bool LogGrid::cellIsCutOff(int ACol, int ARow) const {
+    const QModelIndex cell = link_->index(ARow - 1, ACol);
+    if (!cell.isValid())
+        return false;
+    const QString text = cell.data(Qt::DisplayRole).toString();
+    // The room the delegate leaves for the text.
+    const int room = header_->sectionSize(ACol) - 2 * kCellTextMargin - 1;
+    return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
 
 void LogGrid::setLinkSource(QAbstractItemModel* source, const QStringList& memberNames) {

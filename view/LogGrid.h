@@ -71,6 +71,9 @@ public:
     // Header row plus data rows.
     int RowCount() const;
 
+    // Whether a data cell's text is wider than the cell shows (its tooltip is the whole text).
+    bool cellIsCutOff(int ACol, int ARow) const;
+
     // The header mark of the sort column: ascending or descending.
     Qt::SortOrder sortMark() const { return markOrder_; }
 
@@ -96,6 +99,10 @@ public:
     TCellLayout defaultLayout(TCellState state) const;
     // The layout of one data cell in the given state, after the cell-layout handler.
     TCellLayout cellLayout(int ACol, int ARow, TCellState state) const;
+
+protected:
+    // A cell whose text is cut off shows the whole text as its tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class LogGridHeader;

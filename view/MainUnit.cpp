@@ -4,6 +4,7 @@
 #include "data/DataUnit.h"
 #include "data/KorvelOps.h"
 #include "data/error/AppError.h"
+#include "data/logdb/ResultModel.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
@@ -12,11 +13,18 @@
 #include "view/ShownEntries.h"
 #include "view/SystemMenu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +48,24 @@ constexpr QRgb kCellText = 0xFFFFFFFF;
 constexpr QRgb kCellLine = 0xFF808080;
 constexpr QRgb kSelectedFill = 0xFFFFDEAD;
 constexpr QRgb kSelectedText = 0xFF000000;
+
+// What the status line counts the whole log with, when a filter leaves out some entries.
+const QString kCountLogQuery = QStringLiteral("select count(*) from gagecheckout");
+// Auto Refresh waits until the log file has not changed for this long.
+constexpr int kQuietMs = 1000;
+
+// Numbers as the user's locale writes them, with thousands separators; the C locale (no
+// locale set) writes them the English way.
+QLocale status_locale() {
+    const QLocale system;
+    return system.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                           : system;
+}
+
+logdb::ResultModel* log_result() {
+    return DataModule1 && DataModule1->CheckOutQuery ? DataModule1->CheckOutQuery->resultModel()
+                                                     : nullptr;
+}
 
 template <class T> T* named(T* object, const char* name) {
     object->setObjectName(QLatin1String(name));
@@ -67,6 +93,7 @@ TMainForm::TMainForm(QWidget* parent)
         }());
     for (int column = 0; column < int(std::size(kInitialWidths)); ++column)
         TMSFMXGrid1->setColumnWidth(column, kInitialWidths[column]);
+    connectQuery();
 }
 
 TMainForm::~TMainForm() = default;
@@ -115,15 +142,29 @@ void TMainForm::buildDesign() {
     // 12, 44; 617 x 361 in a 640 x 417 area, anchored to all four sides.
     Layout4->anchor(TMSFMXGrid1, QMargins(12, 44, 640 - 12 - 617, 417 - 44 - 361));
 
+    // The status line, under the working area so that the grid keeps its place.
+    StatusLabel = named(new QLabel, "StatusLabel");
+    StatusLabel->setFixedHeight(24);
+    StatusLabel->setContentsMargins(14, 0, 12, 4);
+    StatusLabel->setTextFormat(Qt::PlainText);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(Layout1);
     column->addWidget(Layout4, 1);
+    column->addWidget(StatusLabel);
 
     SortTimer = named(new QTimer(this), "SortTimer");
     SortTimer->setSingleShot(true);
     SortTimer->setInterval(1);
+
+    LogWatcher = named(new QFileSystemWatcher(this), "LogWatcher");
+    AutoRefreshTimer = named(new QTimer(this), "AutoRefreshTimer");
+    AutoRefreshTimer->setSingleShot(true);
+    AutoRefreshTimer->setInterval(kQuietMs);
+    loadingTicker_ = new QTimer(this);
+    loadingTicker_->setInterval(250);
 
     // Keyboard order: Refresh, the filter box, the drop-down, the grid.
     setTabOrder(RefreshButton, TMSFMXSearchEdit1);
@@ -152,6 +193,54 @@ void TMainForm::connectEvents() {
     TMSFMXGrid1->OnGetCellLayout = [this](int col, int row, TCellLayout& layout, TCellState state) {
         TMSFMXGrid1GetCellLayout(col, row, layout, state);
     };
+
+    // Keys: Ctrl+F to the filter box, F5 refreshes; Escape in the filter box clears it.
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        TMSFMXSearchEdit1->setFocus(Qt::ShortcutFocusReason);
+        TMSFMXSearchEdit1->selectAll();
+    });
+    auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refresh, &QShortcut::activated, this,
+            [this] { guarded([this] { RefreshButtonClick(); }); });
+
+    connect(LogWatcher, &QFileSystemWatcher::fileChanged, this, [this] { log_file_changed(); });
+    connect(LogWatcher, &QFileSystemWatcher::directoryChanged, this,
+            [this] { log_file_changed(); });
+    connect(AutoRefreshTimer, &QTimer::timeout, this,
+            [this] { guarded([this] { auto_refresh(); }); });
+    connect(loadingTicker_, &QTimer::timeout, this, [this] { update_status(); });
+}
+
+void TMainForm::connectQuery() {
+    if (!DataModule1 || !DataModule1->CheckOutQuery)
+        return;
+    TFDQuery* query = DataModule1->CheckOutQuery;
+    connect(query, &TFDQuery::loadingChanged, this, [this](bool loading) {
+        if (loading) {
+            loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
+            loadingTicker_->start();
+        } else {
+            loadingTicker_->stop();
+        }
+        update_status();
+    });
+    connect(query, &TFDQuery::resultReady, this, [this] {
+        restore_place();
+        update_status();
+    });
+    connect(query, &TFDQuery::openFailed, this, [this](const QString& message) {
+        place_.pending = false;
+        update_status();
+        show_error_dialog(message);
+    });
+    connect(query->resultModel(), &QAbstractItemModel::rowsInserted, this,
+            [this] { update_status(); });
+    if (query->Loading()) { // the log began loading before the window was made
+        loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
+        loadingTicker_->start();
+    }
+    update_status();
 }
 
 void TMainForm::FormCreate() {
@@ -164,6 +253,8 @@ void TMainForm::FormCreate() {
     setWindowTitle(kCaption);
     reset_sort_directions();
     ComboBox1->setCurrentIndex(0);
+    watch_log();
+    update_status();
 }
 
 void TMainForm::FormClose() {
@@ -209,7 +300,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::RefreshButtonClick() {
     TMSFMXGrid1->ClearSortColumn();
-    run_query(kInitialLogQuery);
+    keep_place();
+    run_query(kInitialLogQuery, QString());
     load_column_states(*TMSFMXGrid1);
 }
 
@@ -224,7 +316,7 @@ void TMainForm::TMSFMXSearchEdit1ClickFind() {
 
 void TMainForm::TMSFMXSearchEdit1ClickClear() {
     TMSFMXSearchEdit1->clear();
-    run_query(make_sql(kKeepDirection));
+    run_query(make_sql(kKeepDirection), QString());
 }
 
 void TMainForm::TMSFMXSearchEdit1Change() {
@@ -258,7 +350,7 @@ void TMainForm::TMSFMXGrid1GetCellLayout(int /*ACol*/, int /*ARow*/, TCellLayout
 
 void TMainForm::SortTimerTimer() {
     SortTimer->stop(); // one query for each header click, also when it fails
-    run_query(make_sql(kFromHeaderClick));
+    run_query(make_sql(kFromHeaderClick), filterText());
 }
 
 void TMainForm::do_find_filter() {
@@ -270,7 +362,7 @@ void TMainForm::do_find_filter() {
                          QStringLiteral("Choose Field From Dropdown"), 0);
         return;
     }
-    run_query(make_sql(kKeepDirection));
+    run_query(make_sql(kKeepDirection), text);
 }
 
 int TMainForm::gridSortColumn() const {
@@ -285,10 +377,145 @@ QString TMainForm::filterField() const {
     return ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
 }
 
-void TMainForm::run_query(const QString& text) {
+void TMainForm::run_query(const QString& text, const QString& filter) {
     if (!DataModule1 || !DataModule1->CheckOutQuery)
         return;
-    const BusyCursor busy;
-    DataModule1->CheckOutQuery->setSQL(text);
-    DataModule1->CheckOutQuery->Open();
+    TFDQuery* query = DataModule1->CheckOutQuery;
+    appliedFilter_ = filter;
+    // Without a filter the result is the whole log and counts it.
+    query->setCountSQL(filter.isEmpty() ? QString() : kCountLogQuery);
+    query->setSQL(text);
+    try {
+        query->OpenAsync(TFDQuery::kForegroundWaitMs);
+    } catch (...) {
+        place_.pending = false;
+        update_status();
+        throw;
+    }
+}
+
+void TMainForm::keep_place() {
+    place_ = Place();
+    logdb::ResultModel* result = log_result();
+    if (!result)
+        return;
+    place_.pending = true;
+    place_.top = TMSFMXGrid1->verticalScrollBar()->value();
+    const QModelIndexList selected = TMSFMXGrid1->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const QVariant id = result->value(row, result->columnNamed(QStringLiteral("ID")));
+    if (!id.isValid())
+        return;
+    place_.hasId = true;
+    place_.id = id.toLongLong();
+    place_.offset = row - place_.top;
+}
+
+void TMainForm::restore_place() {
+    if (!place_.pending)
+        return;
+    const Place place = place_;
+    place_.pending = false;
+    logdb::ResultModel* result = log_result();
+    if (!result)
+        return;
+    QScrollBar* scroll = TMSFMXGrid1->verticalScrollBar();
+    const int row =
+        place.hasId ? result->findInteger(result->columnNamed(QStringLiteral("ID")), place.id) : -1;
+    if (row < 0) {
+        scroll->setValue(place.top);
+        return;
+    }
+    TMSFMXGrid1->selectRow(row);
+    const int rowsInView =
+        qMax(1, TMSFMXGrid1->viewport()->height() /
+                    qMax(1, TMSFMXGrid1->verticalHeader()->defaultSectionSize()));
+    if (place.offset >= 0 && place.offset < rowsInView)
+        scroll->setValue(row - place.offset);
+    else
+        TMSFMXGrid1->scrollTo(TMSFMXGrid1->model()->index(row, 0),
+                              QAbstractItemView::PositionAtCenter);
+}
+
+QString TMainForm::status_text() const {
+    if (!DataModule1 || !DataModule1->CheckOutQuery)
+        return QString();
+    const TFDQuery* query = DataModule1->CheckOutQuery;
+    const QLocale locale = status_locale();
+    const int shown = query->resultModel()->rowCount();
+    if (query->Loading()) {
+        if (shown > 0)
+            return QStringLiteral("Reading entries\u2026 %1 so far").arg(locale.toString(shown));
+        const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - loadingSinceMs_) / 1000;
+        return seconds > 0 ? QStringLiteral("Loading the log\u2026 %1 s").arg(seconds)
+                           : QStringLiteral("Loading the log\u2026");
+    }
+    if (!query->Active())
+        return QString();
+    if (shown == 0 && !appliedFilter_.isEmpty())
+        return QStringLiteral("No entries match \"%1\"").arg(appliedFilter_);
+    const qint64 total =
+        appliedFilter_.isEmpty() || query->lastCount() < 0 ? shown : query->lastCount();
+    return QStringLiteral("%1 of %2 entries \u00B7 %3 s")
+        .arg(locale.toString(shown), locale.toString(total),
+             locale.toString(double(query->lastElapsedNs()) / 1e9, 'f', 2));
+}
+
+void TMainForm::update_status() {
+    StatusLabel->setText(status_text());
+}
+
+void TMainForm::watch_log() {
+    if (!DataModule1 || !DataModule1->CheckOutConnection)
+        return;
+    const QString path =
+        QFileInfo(DataModule1->CheckOutConnection->param(QStringLiteral("Database")))
+            .absoluteFilePath();
+    if (!LogWatcher->files().isEmpty())
+        LogWatcher->removePaths(LogWatcher->files());
+    if (!LogWatcher->directories().isEmpty())
+        LogWatcher->removePaths(LogWatcher->directories());
+    watchedPath_ = path;
+    // The folder too: a log written anew and renamed into place is another file.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        LogWatcher->addPath(folder);
+    const QFileInfo info(path);
+    if (info.isFile())
+        LogWatcher->addPath(path);
+    lastStampSize_ = info.exists() ? info.size() : -1;
+    lastStampMs_ = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+void TMainForm::log_file_changed() {
+    // A file replaced by another is no longer watched; the new one is.
+    if (!watchedPath_.isEmpty() && !LogWatcher->files().contains(watchedPath_) &&
+        QFileInfo(watchedPath_).isFile())
+        LogWatcher->addPath(watchedPath_);
+    const QFileInfo info(watchedPath_);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const qint64 ms = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    if (size == lastStampSize_ && ms == lastStampMs_ && !AutoRefreshTimer->isActive())
+        return; // another file of the folder
+    lastStampSize_ = size;
+    lastStampMs_ = ms;
+    AutoRefreshTimer->start(); // again: writes have not stopped yet
+}
+
+void TMainForm::auto_refresh() {
+    if (!DataModule1 || !DataModule1->CheckOutQuery || !read_auto_refresh())
+        return;
+    TFDQuery* query = DataModule1->CheckOutQuery;
+    if (query->Loading()) {
+        AutoRefreshTimer->start(); // after the query under way
+        return;
+    }
+    if (QApplication::activeModalWidget()) {
+        AutoRefreshTimer->start(); // not while a dialog is open
+        return;
+    }
+    keep_place();
+    run_query(query->SQL(), appliedFilter_);
 }

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -40,6 +41,13 @@ public:
     LogGrid* TMSFMXGrid1;
     QTimer* SortTimer;
     TStyleBook* StyleBook1;
+    // Under the grid: how many entries are shown, of how many, and how long the query took;
+    // while the log loads, how far it has come.
+    QLabel* StatusLabel;
+    // Auto Refresh: the log file is watched, and once writes to it have stopped for
+    // AutoRefreshTimer's interval the shown query runs again, when the setting is on.
+    QFileSystemWatcher* LogWatcher;
+    QTimer* AutoRefreshTimer;
 
     // Event handlers. None catches errors: an error leaves the handler and is shown in the
     // error dialog by whoever delivered the event.
@@ -57,6 +65,12 @@ public:
     // The filter command: Enter in the filter box and its find button.
     void do_find_filter();
 
+    // Runs the shown query again when the log file changed and "AutoRefresh" is on, keeping
+    // the selected entry and the place in the list as Refresh does.
+    void auto_refresh();
+    // The status line's text for the current state of the log query.
+    QString status_text() const;
+
     // QueryInputs: what the query builder reads from the window.
     int gridSortColumn() const override;
     QString filterText() const override;
@@ -73,8 +87,32 @@ private:
     // Applies the stored column layout. One the grid cannot apply is ignored: the grid keeps
     // the layout it had and the user is told which setting was ignored and why.
     void restore_column_layout();
-    // Gives the text to CheckOutQuery and opens it, with the busy cursor showing.
-    void run_query(const QString& text);
+    // Gives the text to CheckOutQuery and opens it; the rows arrive in the background after
+    // a short wait. `filter` is the filter text the query applies (empty: none).
+    void run_query(const QString& text, const QString& filter);
+    void connectQuery();
+    void update_status();
+    // Remembers the selected entry's Log ID and the place in the list, for the next result.
+    void keep_place();
+    // Selects the remembered entry again and shows it where it was, or keeps the place in
+    // the list when it is gone.
+    void restore_place();
+    void watch_log();
+    void log_file_changed();
+
+    QString appliedFilter_;
+    struct Place {
+        bool pending = false;
+        bool hasId = false;
+        qint64 id = 0;
+        int top = 0;    // the first row in view
+        int offset = 0; // the selected row's distance from it
+    } place_;
+    QTimer* loadingTicker_;
+    qint64 loadingSinceMs_ = 0;
+    QString watchedPath_;
+    qint64 lastStampSize_ = -1;
+    qint64 lastStampMs_ = -1;
 };
 
 // The main window, set by the start-up before FormCreate runs.

@@ -45,6 +45,16 @@ int SearchEdit::keyCode(int qtKey) {
     return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter ? kEnterKey : qtKey;
 }
 
+void SearchEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        !text().isEmpty()) {
+        event->accept();
+        clear_->trigger();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void SearchEdit::keyReleaseEvent(QKeyEvent* event) {
     QLineEdit::keyReleaseEvent(event);
     if (!event->isAutoRepeat())

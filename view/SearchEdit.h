@@ -27,6 +27,8 @@ signals:
     void ClickClear();
 
 protected:
+    // Escape in a box that holds text is its clear button.
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:

@@ -2,136 +2,109 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
-#include "data/logdb/ErrorText.h"
-#include "data/logdb/TableLoader.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <limits>
 
 namespace logdb {
-namespace {
-
-bool declaredAs(const char* decl, const char* type) {
-    return decl && sqlite3_stricmp(decl, type) == 0;
-}
-
-} // namespace
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ResultModel::~ResultModel() = default;
 
-void ResultModel::clear() {
-    beginResetModel();
+void ResultModel::resetStorage() {
     stmt_.reset();
     columns_.clear();
-    stored_ = published_ = 0;
+    chunks_.clear();
+    chunkStarts_.clear();
+    rows_ = 0;
+    complete_ = true;
     fetchError_.clear();
+    ++generation_;
+}
+
+void ResultModel::clear() {
+    beginResetModel();
+    resetStorage();
     endResetModel();
+}
+
+void ResultModel::beginResult(std::vector<ResultColumn> columns) {
+    beginResetModel();
+    resetStorage();
+    columns_ = std::move(columns);
+    complete_ = false;
+    endResetModel();
+}
+
+void ResultModel::appendChunk(std::shared_ptr<const ResultChunk> chunk) {
+    const int n = chunk ? chunk->rowCount() : 0;
+    if (n == 0)
+        return;
+    if (rows_ > std::numeric_limits<int>::max() - n)
+        throw AppError(QStringLiteral("The result has too many rows to show.\n%1").arg(context_));
+    beginInsertRows(QModelIndex(), rows_, rows_ + n - 1);
+    chunkStarts_.push_back(rows_);
+    chunks_.push_back(std::move(chunk));
+    rows_ += n;
+    endInsertRows();
+}
+
+void ResultModel::endResult() {
+    markComplete();
+}
+
+void ResultModel::markComplete() {
+    if (complete_)
+        return;
+    complete_ = true;
+    emit resultComplete();
 }
 
 void ResultModel::setStatement(Statement stmt, const QString& context) {
     beginResetModel();
+    resetStorage();
     stmt_ = std::move(stmt);
     context_ = context;
-    columns_.clear();
-    stored_ = published_ = 0;
-    fetchError_.clear();
-    const int n = stmt_ ? sqlite3_column_count(stmt_.get()) : 0;
-    columns_.resize(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        Column& c = columns_[static_cast<std::size_t>(k)];
-        c.name = QString::fromUtf8(sqlite3_column_name(stmt_.get(), k));
-        const char* decl = sqlite3_column_decltype(stmt_.get(), k);
-        c.render = declaredAs(decl, kDateTimeType)  ? Render::Date
-                   : declaredAs(decl, kBooleanType) ? Render::YesNo
-                                                    : Render::Plain;
-    }
+    columns_ = resultColumns(stmt_.get());
+    complete_ = !stmt_;
+    endResetModel();
     try {
         stepRows(kBatchRows);
     } catch (...) {
-        stmt_.reset();
-        columns_.clear();
-        stored_ = 0;
-        endResetModel();
+        clear();
         throw;
     }
-    published_ = stored_;
-    endResetModel();
 }
 
-int ResultModel::stepRows(int limit) {
-    int got = 0;
-    sqlite3_stmt* s = stmt_.get();
-    while (s && got < limit) {
-        if (stored_ == std::numeric_limits<int>::max()) {
-            stmt_.reset();
-            throw AppError(
-                QStringLiteral("The result has too many rows to show.\n%1").arg(context_));
-        }
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_DONE) {
-            stmt_.reset(); // releases the statement's sorter memory at once
-            break;
-        }
-        if (rc != SQLITE_ROW) {
-            const QString reason = sqliteReason(rc, sqlite3_errmsg(sqlite3_db_handle(s)));
-            stmt_.reset();
-            throw AppError(QStringLiteral("The query failed: %1.\n%2").arg(reason, context_));
-        }
-        for (std::size_t k = 0; k < columns_.size(); ++k) {
-            CellColumn& cells = columns_[k].cells;
-            const int i = static_cast<int>(k);
-            const int type = sqlite3_column_type(s, i);
-            switch (type) {
-            case SQLITE_INTEGER:
-                cells.appendInteger(sqlite3_column_int64(s, i));
-                break;
-            case SQLITE_FLOAT:
-                cells.appendDouble(sqlite3_column_double(s, i));
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* data = type == SQLITE_TEXT
-                                       ? static_cast<const void*>(sqlite3_column_text(s, i))
-                                       : sqlite3_column_blob(s, i);
-                const auto len = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
-                const std::string_view bytes(static_cast<const char*>(data), data ? len : 0);
-                if (type == SQLITE_TEXT)
-                    cells.appendText(bytes);
-                else
-                    cells.appendBlob(bytes);
-                break;
-            }
-            default:
-                cells.appendNull();
-                break;
-            }
-        }
-        ++stored_;
-        ++got;
-    }
-    return got;
-}
-
-void ResultModel::publishStoredRows() {
-    if (stored_ == published_)
+void ResultModel::stepRows(int limit) {
+    if (!stmt_)
         return;
-    beginInsertRows(QModelIndex(), published_, stored_ - 1);
-    published_ = stored_;
-    endInsertRows();
+    if (rows_ > std::numeric_limits<int>::max() - limit) {
+        stmt_.reset();
+        throw AppError(QStringLiteral("The result has too many rows to show.\n%1").arg(context_));
+    }
+    auto chunk = std::make_shared<ResultChunk>(columns_.size());
+    bool done = false;
+    try {
+        readRows(stmt_.get(), *chunk, limit, done, context_);
+    } catch (...) {
+        stmt_.reset();
+        appendChunk(std::move(chunk));
+        throw;
+    }
+    if (done)
+        stmt_.reset(); // releases the statement's sorter memory at once
+    appendChunk(std::move(chunk));
+    if (done)
+        markComplete();
 }
 
 void ResultModel::fetchAll() {
-    try {
-        while (stmt_)
-            stepRows(1 << 16);
-    } catch (...) {
-        publishStoredRows();
-        throw;
-    }
-    publishStoredRows();
+    while (stmt_)
+        stepRows(1 << 16);
 }
 
 bool ResultModel::canFetchMore(const QModelIndex& parent) const {
@@ -146,35 +119,41 @@ void ResultModel::fetchMore(const QModelIndex& parent) {
         stepRows(kBatchRows * 16);
     } catch (const std::exception& e) {
         fetchError_ = QString::fromUtf8(e.what());
-        publishStoredRows();
         emit fetchFailed(fetchError_);
-        return;
     }
-    publishStoredRows();
+}
+
+const ResultChunk& ResultModel::chunkOf(int row, std::size_t& at) const {
+    const auto next = std::upper_bound(chunkStarts_.begin(), chunkStarts_.end(), row);
+    const auto k = static_cast<std::size_t>(next - chunkStarts_.begin()) - 1;
+    at = static_cast<std::size_t>(row - chunkStarts_[k]);
+    return *chunks_[k];
 }
 
 QVariant ResultModel::value(int row, int column) const {
-    if (row < 0 || row >= stored_ || column < 0 || column >= columnCount())
+    if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
         return QVariant();
-    const Column& c = columns_[static_cast<std::size_t>(column)];
-    const auto r = static_cast<std::size_t>(row);
-    switch (c.cells.typeAt(r)) {
+    const auto k = static_cast<std::size_t>(column);
+    const CellRender render = columns_[k].render;
+    std::size_t r = 0;
+    const CellColumn& cells = chunkOf(row, r).columns[k];
+    switch (cells.typeAt(r)) {
     case SQLITE_INTEGER:
-        if (c.render == Render::YesNo)
-            return QVariant(c.cells.cellAt(r) != 0);
-        if (c.render == Render::Date)
-            return dateTimeFromLinear(static_cast<double>(c.cells.cellAt(r)));
-        return QVariant(static_cast<qlonglong>(c.cells.cellAt(r)));
+        if (render == CellRender::YesNo)
+            return QVariant(cells.cellAt(r) != 0);
+        if (render == CellRender::Date)
+            return dateTimeFromLinear(static_cast<double>(cells.cellAt(r)));
+        return QVariant(static_cast<qlonglong>(cells.cellAt(r)));
     case SQLITE_FLOAT:
-        if (c.render == Render::Date)
-            return dateTimeFromLinear(c.cells.doubleAt(r));
-        return QVariant(c.cells.doubleAt(r));
+        if (render == CellRender::Date)
+            return dateTimeFromLinear(cells.doubleAt(r));
+        return QVariant(cells.doubleAt(r));
     case SQLITE_TEXT: {
-        const std::string_view t = c.cells.bytesAt(r);
+        const std::string_view t = cells.bytesAt(r);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
     }
     case SQLITE_BLOB: {
-        const std::string_view b = c.cells.bytesAt(r);
+        const std::string_view b = cells.bytesAt(r);
         return QByteArray(b.data(), static_cast<qsizetype>(b.size()));
     }
     default:
@@ -182,23 +161,29 @@ QVariant ResultModel::value(int row, int column) const {
     }
 }
 
-QString ResultModel::displayText(int row, int column) const {
-    const Column& c = columns_[static_cast<std::size_t>(column)];
-    const auto r = static_cast<std::size_t>(row);
+QString ResultModel::text(int row, int column) const {
+    if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
+        return QString();
+    const auto k = static_cast<std::size_t>(column);
+    const CellRender render = columns_[k].render;
+    std::size_t r = 0;
+    const CellColumn& cells = chunkOf(row, r).columns[k];
     const QLocale locale;
-    switch (c.cells.typeAt(r)) {
+    switch (cells.typeAt(r)) {
     case SQLITE_INTEGER:
-        if (c.render == Render::YesNo)
-            return c.cells.cellAt(r) ? QStringLiteral("True") : QStringLiteral("False");
-        if (c.render == Render::Date)
-            return formatDateTime(static_cast<double>(c.cells.cellAt(r)), locale);
-        return QString::number(c.cells.cellAt(r));
+        if (render == CellRender::YesNo)
+            return cells.cellAt(r) ? QStringLiteral("True") : QStringLiteral("False");
+        if (render == CellRender::Date)
+            return formatDateTime(static_cast<double>(cells.cellAt(r)), locale);
+        return QString::number(cells.cellAt(r));
     case SQLITE_FLOAT:
-        if (c.render == Render::Date)
-            return formatDateTime(c.cells.doubleAt(r), locale);
-        return locale.toString(c.cells.doubleAt(r), 'g', 15);
-    case SQLITE_TEXT:
-        return value(row, column).toString();
+        if (render == CellRender::Date)
+            return formatDateTime(cells.doubleAt(r), locale);
+        return locale.toString(cells.doubleAt(r), 'g', 15);
+    case SQLITE_TEXT: {
+        const std::string_view t = cells.bytesAt(r);
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
     case SQLITE_BLOB:
         return QStringLiteral("(BLOB)");
     default:
@@ -208,20 +193,76 @@ QString ResultModel::displayText(int row, int column) const {
 
 QStringList ResultModel::columnNames() const {
     QStringList names;
-    for (const Column& c : columns_)
+    for (const ResultColumn& c : columns_)
         names << c.name;
     return names;
 }
 
+int ResultModel::columnNamed(const QString& name) const {
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (columns_[k].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+int ResultModel::findInteger(int column, qint64 value) const {
+    if (column < 0 || column >= columnCount())
+        return -1;
+    const auto k = static_cast<std::size_t>(column);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const CellColumn& cells = chunks_[c]->columns[k];
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            if (cells.typeAt(r) == SQLITE_INTEGER && cells.cellAt(r) == value)
+                return chunkStarts_[c] + static_cast<int>(r);
+        }
+    }
+    return -1;
+}
+
+void ResultModel::whenComplete(QObject* context, std::function<void()> ready) {
+    if (!ready || !context)
+        return;
+    if (stmt_) {
+        try {
+            fetchAll();
+        } catch (const std::exception& e) {
+            fetchError_ = QString::fromUtf8(e.what());
+            emit fetchFailed(fetchError_);
+            return;
+        }
+    }
+    if (complete_) {
+        ready();
+        return;
+    }
+    // Rows are still arriving: wait for the end of this result, and of no other.
+    const quint64 generation = generation_;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &ResultModel::resultComplete, context,
+                          [this, generation, connection, ready = std::move(ready)] {
+                              QObject::disconnect(*connection);
+                              if (generation == generation_)
+                                  ready();
+                          });
+    // A result replaced before its end ends the wait too.
+    auto reset = std::make_shared<QMetaObject::Connection>();
+    *reset = connect(this, &QAbstractItemModel::modelReset, context, [connection, reset] {
+        QObject::disconnect(*connection);
+        QObject::disconnect(*reset);
+    });
+}
+
 std::size_t ResultModel::storeBytes() const {
     std::size_t total = 0;
-    for (const Column& c : columns_)
-        total += c.cells.memoryBytes();
+    for (const auto& chunk : chunks_)
+        for (const CellColumn& c : chunk->columns)
+            total += c.memoryBytes();
     return total;
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : published_;
+    return parent.isValid() ? 0 : rows_;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
@@ -229,10 +270,10 @@ int ResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= published_ || index.column() >= columnCount())
+    if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return displayText(index.row(), index.column());
+        return text(index.row(), index.column());
     if (role == Qt::EditRole)
         return value(index.row(), index.column());
     return QVariant();

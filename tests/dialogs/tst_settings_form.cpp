@@ -1,5 +1,6 @@
-// The settings window: the path it shows, a pick written at once, what Save and Cancel do
-// (nothing but closing), a typed path never stored, and its modal results.
+// The settings window: the path it shows, a pick written at once, the Auto Refresh box stored
+// at once, what Save and Cancel do (nothing but closing), a typed path never stored, and its
+// modal results.
 #include "dialogs/SettingsUnit.h"
 
 #include "data/KorvelOps.h"
@@ -9,6 +10,7 @@
 #include "dialogs/MyFileOpsFMX.h"
 #include "tests/support/ModalDriver.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -104,26 +106,93 @@ private slots:
         QVERIFY(form->GagesDatabaseEdit->text().isEmpty());
     }
 
-    // Only the checked-out database row and the two buttons are ever shown.
+    // Only the checked-out database row, the Auto Refresh box and the two buttons are shown.
     void shownControls() {
         auto form = makeForm();
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->windowTitle(), QStringLiteral("Korvel Settings"));
         QCOMPARE(form->size(), QSize(640, 480));
-        for (const char* name :
-             {"Label2", "CheckedDatabaseEdit", "SpeedButton2", "SaveButton", "Button2"}) {
+        for (const char* name : {"Label2", "CheckedDatabaseEdit", "SpeedButton2", "RefreshCheckBox",
+                                 "SaveButton", "Button2"}) {
             auto* shown = form->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(shown && shown->isVisible(), name);
         }
-        for (const char* name : {"Label1", "GagesDatabaseEdit", "SpeedButton1", "Label3", "Label4",
-                                 "UserMemo", "RefreshCheckBox"}) {
+        for (const char* name :
+             {"Label1", "GagesDatabaseEdit", "SpeedButton1", "Label3", "Label4", "UserMemo"}) {
             auto* hidden = form->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(hidden, name);
             QVERIFY2(!hidden->isVisible(), name);
         }
         QCOMPARE(form->SaveButton->text(), QStringLiteral("Save"));
         QCOMPARE(form->Button2->text(), QStringLiteral("Cancel"));
+        QCOMPARE(form->RefreshCheckBox->text(), QStringLiteral("Auto Refresh"));
+        QCOMPARE(form->RefreshCheckBox->geometry(), QRect(450, 252, 145, 19));
+        form->hide();
+    }
+
+    // "AutoRefresh" is off without a stored value, shown as stored, and each click on the box
+    // stores "1" or "0" at once; Cancel does not undo it.
+    void autoRefreshStoredAtOnce_data() {
+        QTest::addColumn<QString>("stored"); // "<none>": no settings file
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no settings file") << "<none>" << false;
+        QTest::newRow("on") << "1" << true;
+        QTest::newRow("off") << "0" << false;
+        QTest::newRow("anything else is off") << "yes" << false;
+    }
+    void autoRefreshStoredAtOnce() {
+        QFETCH(QString, stored);
+        QFETCH(bool, shown);
+        if (stored != QLatin1String("<none>"))
+            write_profile_string(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"), stored,
+                                 settings_file_path());
+        auto form = makeForm();
+        QCOMPARE(form->RefreshCheckBox->isChecked(), shown);
+        QCOMPARE(read_auto_refresh(), shown);
+        auto storedValue = [] {
+            return read_profile_string(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
+                                       QStringLiteral("<none>"), settings_file_path());
+        };
+        ModalDriver driver;
+        QStringList seen;
+        driver.onShown<TSettingsForm>([&](TSettingsForm* window) {
+            QTest::mouseClick(window->RefreshCheckBox, Qt::LeftButton);
+            seen << storedValue();
+            QTest::mouseClick(window->RefreshCheckBox, Qt::LeftButton);
+            seen << storedValue();
+            QTest::mouseClick(window->RefreshCheckBox, Qt::LeftButton);
+            QTest::mouseClick(window->Button2, Qt::LeftButton);
+        });
+        QCOMPARE(form->exec(), 2);
+        const QString on = QStringLiteral("1"), off = QStringLiteral("0");
+        QCOMPARE(seen, shown ? QStringList({off, on}) : QStringList({on, off}));
+        QCOMPARE(storedValue(), shown ? off : on);
+        QCOMPARE(read_auto_refresh(), !shown);
+        QCOMPARE(stored_database(), QStringLiteral("<none>")); // nothing else written
+    }
+
+    // A box whose state cannot be stored goes back to what the file holds, and says why.
+    void autoRefreshWriteErrorTurnsTheBoxBack() {
+        const QString plainFile = folder_->filePath(QStringLiteral("plain"));
+        QFile file(plainFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        auto form = makeForm();
+        AppInfo.data_folder = plainFile + QLatin1Char('/');
+        QStringList errors;
+        const ErrorDialogs previous = set_error_dialogs({[&](const QString& m) { errors << m; },
+                                                         [&](const QString& m) {
+                                                             errors << m;
+                                                         }});
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(form->RefreshCheckBox, Qt::LeftButton);
+        set_error_dialogs(previous);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Unable to write to ")),
+                 qPrintable(errors.first()));
+        QVERIFY(!form->RefreshCheckBox->isChecked());
         form->hide();
     }
 

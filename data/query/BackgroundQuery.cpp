@@ -1,0 +1,235 @@
+#include "data/query/BackgroundQuery.h"
+
+#include "data/error/AppError.h"
+#include "data/logdb/LogEngine.h"
+#include "data/logdb/ResultModel.h"
+#include "data/query/ResultChunk.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace logdb {
+
+namespace {
+
+// Rows read between two looks at the clock and at the stop flag.
+constexpr int kStepRows = 512;
+// A chunk is handed over after this much reading, so the model grows in steady steps.
+constexpr qint64 kChunkNs = 30'000'000;
+// ... or when it holds this many rows.
+constexpr int kMaxChunkRows = 1 << 17;
+
+} // namespace
+
+// What the engine thread and the model's thread share for one query. Everything but `text`
+// and `stop` is guarded by `mutex`.
+struct QueryJob {
+    QString text;
+    QString countText;
+    std::atomic<bool> stop{false};
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool hasColumns = false;
+    bool columnsTaken = false;
+    std::vector<ResultColumn> columns;
+    std::deque<std::shared_ptr<const ResultChunk>> chunks;
+    bool done = false;
+    QString error;
+    qint64 elapsedNs = 0;
+    qint64 count = -1;
+    // Set while a notice to the model's thread is on its way, so notices do not pile up.
+    bool noticePending = false;
+};
+
+namespace {
+
+// Runs on the engine thread. `notice` tells the model's thread that something arrived; it is
+// called with the job's mutex held, so the receiver's end waits for it.
+void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notice) {
+    QElapsedTimer clock;
+    clock.start();
+    auto post = [&](auto&& change) {
+        const std::lock_guard<std::mutex> lock(job.mutex);
+        change();
+        if (!job.noticePending) {
+            job.noticePending = true;
+            notice();
+        }
+    };
+    QString error;
+    try {
+        if (job.stop)
+            throw AppError(QString());
+        Statement stmt = engine.prepare(job.text);
+        const QString context = QStringLiteral("File: %1\nQuery: %2").arg(engine.path(), job.text);
+        std::vector<ResultColumn> columns = resultColumns(stmt.get());
+        const std::size_t width = columns.size();
+        post([&] {
+            job.columns = std::move(columns);
+            job.hasColumns = true;
+        });
+        bool done = false;
+        int limit = BackgroundQuery::kFirstChunkRows;
+        while (!done && !job.stop) {
+            auto chunk = std::make_shared<ResultChunk>(width);
+            QElapsedTimer chunkClock;
+            chunkClock.start();
+            int rows = 0;
+            while (!done && !job.stop && rows < limit) {
+                rows +=
+                    readRows(stmt.get(), *chunk, std::min(kStepRows, limit - rows), done, context);
+                if (chunkClock.nsecsElapsed() >= kChunkNs)
+                    break;
+            }
+            limit = kMaxChunkRows;
+            if (chunk->rowCount() > 0)
+                post([&] { job.chunks.push_back(std::move(chunk)); });
+        }
+        stmt.reset();
+        if (!job.countText.isEmpty() && !job.stop) {
+            Statement count = engine.prepare(job.countText);
+            if (sqlite3_step(count.get()) == SQLITE_ROW) {
+                const qint64 n = sqlite3_column_int64(count.get(), 0);
+                post([&] { job.count = n; });
+            }
+        }
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        if (error.isEmpty())
+            error = QStringLiteral("The query was stopped.");
+    }
+    // The statement is gone by now: the engine is free for its owner.
+    post([&] {
+        job.error = job.stop ? QString() : error;
+        job.elapsedNs = clock.nsecsElapsed();
+        job.done = true;
+    });
+    job.ended.notify_all();
+}
+
+} // namespace
+
+BackgroundQuery::BackgroundQuery(ResultModel* model, QObject* parent)
+    : QObject(parent), model_(model) {}
+
+BackgroundQuery::~BackgroundQuery() {
+    stop();
+}
+
+bool BackgroundQuery::isRunning() const {
+    if (!job_)
+        return false;
+    const std::lock_guard<std::mutex> lock(job_->mutex);
+    return !job_->done;
+}
+
+void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText) {
+    abandon();
+    model_->clear();
+    auto job = std::make_shared<QueryJob>();
+    job->text = text;
+    job->countText = countText;
+    job_ = job;
+    // The notice is posted while the job's mutex is held; stop() takes that mutex after the
+    // job has ended, so no notice is posted to a receiver that is gone.
+    auto notice = [this, job] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, job] {
+                if (job == job_)
+                    deliverQueued();
+            },
+            Qt::QueuedConnection);
+    };
+    thread_.post([job, engine, notice] { runJob(*job, *engine, notice); });
+}
+
+void BackgroundQuery::abandon() {
+    if (job_)
+        job_->stop = true; // runs on to its end on the engine thread, unseen
+    job_.reset();
+}
+
+void BackgroundQuery::stop() {
+    abandon();
+    thread_.waitIdle();
+}
+
+bool BackgroundQuery::finishWithin(int ms) {
+    if (!job_)
+        return true;
+    {
+        std::unique_lock<std::mutex> lock(job_->mutex);
+        auto done = [this] {
+            return job_->done;
+        };
+        if (ms < 0)
+            job_->ended.wait(lock, done);
+        else
+            job_->ended.wait_for(lock, std::chrono::milliseconds(ms), done);
+    }
+    QString error;
+    const bool ended = deliver(error);
+    if (!error.isEmpty())
+        throw AppError(error);
+    return ended;
+}
+
+void BackgroundQuery::deliverQueued() {
+    QString error;
+    if (deliver(error) && !error.isEmpty())
+        emit failed(error);
+}
+
+bool BackgroundQuery::deliver(QString& error) {
+    const std::shared_ptr<QueryJob> job = job_;
+    if (!job)
+        return true;
+    std::vector<ResultColumn> columns;
+    bool newColumns = false;
+    std::deque<std::shared_ptr<const ResultChunk>> chunks;
+    bool done = false;
+    qint64 elapsed = 0;
+    qint64 count = -1;
+    {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        job->noticePending = false;
+        if (job->hasColumns && !job->columnsTaken) {
+            job->columnsTaken = true;
+            newColumns = true;
+            columns = job->columns;
+        }
+        chunks.swap(job->chunks);
+        done = job->done;
+        error = job->error;
+        elapsed = job->elapsedNs;
+        count = job->count;
+    }
+    if (newColumns) {
+        model_->beginResult(std::move(columns));
+        emit prepared();
+        if (job_ != job)
+            return true; // a receiver started another query
+    }
+    for (auto& chunk : chunks)
+        model_->appendChunk(std::move(chunk));
+    if (!done)
+        return false;
+    job_.reset();
+    if (!error.isEmpty()) {
+        model_->clear();
+        return true;
+    }
+    lastElapsedNs_ = elapsed;
+    lastCount_ = count;
+    model_->endResult();
+    emit finished(elapsed);
+    return true;
+}
+
+} // namespace logdb

@@ -1,0 +1,78 @@
+// Runs the log query on the engine thread while the user interface goes on: the statement is
+// prepared there (which may load the table from the Access file) and its rows are read there
+// in chunks, which reach the result model on the model's thread as they are read. The first
+// chunk is small, so the first rows show at once; later chunks end after a few milliseconds
+// of work each, so the count of rows grows steadily.
+//
+// Threads: the engine is used by the engine thread alone while a query runs. The engine's
+// owner calls stop() before it uses or destroys the engine itself. Chunks are complete before
+// they are handed over and are only read afterwards.
+#pragma once
+
+#include "data/query/EngineThread.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace logdb {
+
+class LogEngine;
+class ResultModel;
+struct QueryJob;
+
+class BackgroundQuery : public QObject {
+    Q_OBJECT
+public:
+    // Rows of the first chunk, read before anything else is handed over.
+    static constexpr int kFirstChunkRows = 256;
+
+    explicit BackgroundQuery(ResultModel* model, QObject* parent = nullptr);
+    // Stops the running query and waits until the engine thread has let go of the engine.
+    ~BackgroundQuery() override;
+
+    // Clears the model and starts running `text` on `engine`. A query still running is
+    // abandoned: its rows never reach the model. When `countText` is given, it runs after the
+    // last row (a text whose first column is a number) and gives lastCount().
+    void start(LogEngine* engine, const QString& text, const QString& countText = QString());
+
+    // Waits up to `ms` milliseconds (< 0: as long as it takes) for the query to end, then
+    // hands to the model what has been read. Returns true when the query has ended; throws
+    // AppError when it failed (the model is then empty).
+    bool finishWithin(int ms);
+
+    // Abandons the running query; its rows never reach the model. It ends on the engine thread
+    // at its next look at the stop flag (a sort under way finishes first).
+    void abandon();
+    // Abandons the running query and waits until the engine thread has let go of the engine.
+    void stop();
+
+    bool isRunning() const;
+    // The time the last complete query took, from its start to its last row, in ns.
+    qint64 lastElapsedNs() const { return lastElapsedNs_; }
+    // The number the count text of the last complete query gave; -1 when it had none.
+    qint64 lastCount() const { return lastCount_; }
+
+signals:
+    // The statement was prepared; the model has its columns (rows follow).
+    void prepared();
+    // The whole result is in the model.
+    void finished(qint64 elapsedNs);
+    // The query failed after finishWithin() had returned; the model is empty.
+    void failed(const QString& message);
+
+private:
+    // Hands what arrived to the model; returns the error text when the query failed.
+    bool deliver(QString& error);
+    void deliverQueued();
+
+    ResultModel* model_;
+    std::shared_ptr<QueryJob> job_;
+    qint64 lastElapsedNs_ = 0;
+    qint64 lastCount_ = -1;
+    bool waiting_ = false; // finishWithin() reports the end itself
+    EngineThread thread_;  // last: joined before the members above go
+};
+
+} // namespace logdb
