@@ -4,6 +4,7 @@
 #include "data/logdb/ResultModel.h"
 #include "view/LogGrid.h"
 
+#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QPointer>
 
@@ -79,6 +80,22 @@ void fetch_more(QAbstractItemModel& result) {
         throw AppError(rows->fetchError());
 }
 
+// Rows still arriving from a query under way: waits, handling events, until more rows are
+// there, the result is complete or it is replaced.
+void wait_for_rows(logdb::ResultModel& rows, int count) {
+    if (rows.rowCount() > count || rows.isComplete())
+        return;
+    QEventLoop loop;
+    const auto stop = [&loop] {
+        loop.quit();
+    };
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &loop, stop);
+    QObject::connect(&rows, &logdb::ResultModel::resultComplete, &loop, stop);
+    QObject::connect(&rows, &QAbstractItemModel::modelAboutToBeReset, &loop, stop);
+    QObject::connect(&rows, &QObject::destroyed, &loop, stop);
+    loop.exec();
+}
+
 } // namespace
 
 celltext::EntryTable shown_entries(const LogGrid& grid) {
@@ -91,19 +108,24 @@ celltext::EntryTable shown_entries(const LogGrid& grid) {
         return table;
     }
     // The count is known once the whole result has been fetched.
-    table.count = source->canFetchMore(QModelIndex()) ? -1 : source->rowCount();
+    auto* rows = qobject_cast<logdb::ResultModel*>(source.data());
+    const bool complete = !source->canFetchMore(QModelIndex()) && (!rows || rows->isComplete());
+    table.count = complete ? source->rowCount() : -1;
     table.walk = [source, fields = columns.fields](const celltext::EntryVisitor& visit) {
         if (!source)
             return;
         const ResultWatch watch(source);
         for (int row = 0;; ++row) {
-            if (row >= source->rowCount()) {
-                if (!source->canFetchMore(QModelIndex()))
+            // Rows not read yet: still arriving from the query under way, or to be fetched.
+            while (row >= source->rowCount()) {
+                auto* arriving = qobject_cast<logdb::ResultModel*>(source.data());
+                if (arriving && !arriving->isComplete() && !arriving->canFetchMore(QModelIndex()))
+                    wait_for_rows(*arriving, row);
+                else if (source->canFetchMore(QModelIndex()))
+                    fetch_more(*source);
+                else
                     return;
-                fetch_more(*source);
                 watch.check();
-                if (row >= source->rowCount())
-                    return;
             }
             if (!visit(entry_values(*source, fields, row)))
                 return;
