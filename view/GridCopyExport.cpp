@@ -181,10 +181,17 @@ bool GridCopyExport::withProgress(
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setRange(0, maximum);
-    dialog.setLabelText(QStringLiteral("%1 the shown entries…").arg(what));
+    const auto label = [&](qint64 written) {
+        return count > 0 ? QStringLiteral("%1 %2 of %3 entries…")
+                               .arg(what, locale.toString(written), locale.toString(count))
+                         : QStringLiteral("%1 %2 entries…").arg(what, locale.toString(written));
+    };
+    // The window takes its width from its first text: the widest one it will show.
+    dialog.setLabelText(label(count > 0 ? count : 9999999));
     dialog.setMinimumDuration(showAfterMs_);
     main_style_book()->applyTo(&dialog);
     dialog.setValue(0);
+    dialog.setLabelText(label(0));
 
     QElapsedTimer sinceEvents;
     sinceEvents.start();
@@ -192,10 +199,7 @@ bool GridCopyExport::withProgress(
         if (sinceEvents.elapsed() < eventsEveryMs_)
             return !dialog.wasCanceled();
         sinceEvents.restart();
-        dialog.setLabelText(
-            count > 0 ? QStringLiteral("%1 %2 of %3 entries…")
-                            .arg(what, locale.toString(written), locale.toString(count))
-                      : QStringLiteral("%1 %2 entries…").arg(what, locale.toString(written)));
+        dialog.setLabelText(label(written));
         if (maximum > 0)
             dialog.setValue(int(qMin<qint64>(written, maximum - 1)));
         // Once shown, the window-modal progress window handles the events itself; before
