@@ -1,40 +1,101 @@
-// The check-out log engine on generated logs: open to the first rows, re-sort and filter to
-// the first rows and to all rows, reopen of an unchanged file and peak memory, beside
-// mdb-export of the same file and the sqlite3 program running the same texts on the same rows.
+// The check-out log engine on generated logs of two shapes, a repetitive one (400 serial
+// numbers, 20 users) and a near-unique one (a new serial number on most entries, 51 users, a
+// quarter of them with non-ASCII names, 10% of the entries not checked in), at 100,000 and
+// 1,000,000 entries. Every figure is printed beside its anchor measured in the same run:
+// mdb-export of the same file for reading and opening, and the sqlite3 program running the same
+// query text on the same rows held in memory (dates as REAL, texts COLLATE NOCASE, `.timer on`,
+// rows sent to /dev/null) for re-sorting and filtering. A summary at the end gives every target
+// with its ratio and whether it holds.
 //
-//   logdb_bench                 runs 100,000 and 1,000,000 entries, each in its own process
-//   logdb_bench --rows N [DIR]  one size (DIR: where the files go, default a temporary folder)
+//   logdb_bench [--rows N[,N...]] [--shapes repetitive,unique] [--logs DIR]
+//
+// The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
+// reused while they are newer than mdbwriter. Each shape and size runs in a process of its own,
+// so that each memory figure is its own.
 #include "data/DataUnit.h"
+#include "data/jet/JetReader.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
 #include "data/logdb/SqliteHandles.h"
+#include "tools/mdbwriter/GageCheckOut.h"
+#include "tools/mdbwriter/MdbWriter.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
-const QString kResort = QStringLiteral("select * from gagecheckout  order by GageUser ASC");
+const QString kResortUser = QStringLiteral("select * from gagecheckout  order by GageUser ASC");
+const QString kResortSerial =
+    QStringLiteral("select * from gagecheckout  order by SerialNumber ASC");
 const QString kFilter =
     QStringLiteral("select * from gagecheckout where GageUser LIKE '%an%' order by ID DESC");
+
+struct Shape {
+    const char* name;
+    // The writer's options for a log of `rows` entries (seed 7).
+    mdbwriter::GageOptions gage(long rows) const {
+        mdbwriter::GageOptions o;
+        o.seed = 7;
+        o.rows = static_cast<std::uint64_t>(rows);
+        if (QLatin1String(name) == QLatin1String("unique")) {
+            o.shape.serials = static_cast<std::uint64_t>(rows);
+            o.shape.users = 51;
+            o.shape.nonAsciiPercent = 25;
+            o.shape.openPercent = 10;
+        }
+        return o;
+    }
+    QStringList options(long rows) const {
+        const mdbwriter::LogShape s = gage(rows).shape;
+        return {"--serials",   QString::number(s.serials),
+                "--users",     QString::number(s.users),
+                "--non-ascii", QString::number(s.nonAsciiPercent),
+                "--open",      QString::number(s.openPercent)};
+    }
+    static const Shape* named(const QString& name);
+};
+const Shape kShapes[] = {{"repetitive"}, {"unique"}};
+
+const Shape* Shape::named(const QString& name) {
+    for (const Shape& s : kShapes)
+        if (name == QLatin1String(s.name))
+            return &s;
+    return &kShapes[0];
+}
 
 double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-long peakRssKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Resident and peak resident memory of this process now, in MB.
+void memoryMb(double& now, double& peak) {
+    now = peak = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                now = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    if (peak == 0) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
 }
 
 // Wall time of an external program, its output thrown away; negative when it cannot run.
@@ -49,151 +110,337 @@ double runTimed(const QString& program, const QStringList& args) {
     return ms(t);
 }
 
-void line(const char* what, double value, const char* unit, double anchor = -1,
-          const char* anchorName = nullptr) {
-    if (anchor > 0)
-        std::printf("  %-44s %10.1f %-3s  ratio %.2f to %s\n", what, value, unit, value / anchor,
-                    anchorName);
-    else
-        std::printf("  %-44s %10.1f %s\n", what, value, unit);
+// The sqlite3 program's own time for `query` on the rows of `plain` restored into memory.
+double sqlite3Time(const QString& plain, const QString& query) {
+    QProcess p;
+    p.start(QStringLiteral("sqlite3"), {"-batch", ":memory:"});
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.write(QStringLiteral(".restore '%1'\n.timer on\n.output /dev/null\n%2;\n")
+                .arg(plain, query)
+                .toUtf8());
+    p.closeWriteChannel();
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return -1;
+    const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
+    double total = 0;
+    auto it = real.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext())
+        total += it.next().captured(1).toDouble() * 1000.0;
+    return total > 0 ? total : -1;
 }
 
-// The same rows as a plain SQLite file, for the sqlite3 program.
-void copyForSqlite3(TFDQuery& query, const QString& target) {
-    query.setSQL(QStringLiteral("select * from gagecheckout"));
-    query.Open();
-    auto* model = query.resultModel();
-    model->fetchAll();
-    QFile::remove(target);
+// Every row of the table through our reader, each value touched.
+class SumVisitor : public jet::RowVisitor {
+public:
+    bool row(const jet::Value* values, std::size_t count) override {
+        for (std::size_t i = 0; i < count; ++i)
+            sum += static_cast<std::uint64_t>(values[i].i) + values[i].text.size();
+        ++rows;
+        return true;
+    }
+    std::uint64_t rows = 0, sum = 0;
+};
+
+// The same rows as a plain SQLite file for the sqlite3 program: dates as REAL (the engine's
+// linear days), texts COLLATE NOCASE.
+bool writePlainCopy(logdb::LogEngine& engine, const QString& target) {
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
     sqlite3* raw = nullptr;
-    sqlite3_open(target.toUtf8().constData(), &raw);
+    sqlite3_open(temp.toUtf8().constData(), &raw);
     logdb::DbHandle db(raw);
     sqlite3_exec(raw,
-                 "PRAGMA journal_mode=OFF; BEGIN; CREATE TABLE GageCheckOut (SerialNumber TEXT, "
-                 "GageUser TEXT, CheckOutTime REAL, CheckInTime REAL, GageID INTEGER, ID INTEGER "
-                 "PRIMARY KEY)",
+                 "PRAGMA journal_mode=OFF; BEGIN; CREATE TABLE GageCheckOut (SerialNumber TEXT "
+                 "COLLATE NOCASE, GageUser TEXT COLLATE NOCASE, CheckOutTime REAL, CheckInTime "
+                 "REAL, GageID INTEGER, ID INTEGER PRIMARY KEY)",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(raw, "INSERT INTO GageCheckOut VALUES (?,?,?,?,?,?)", -1, &ins, nullptr);
     logdb::Statement insert(ins);
-    for (int r = 0; r < model->rowCount(); ++r) {
-        for (int c = 0; c < 6; ++c) {
-            const QVariant v = model->value(r, c);
-            if (v.isNull())
-                sqlite3_bind_null(ins, c + 1);
-            else if (c == 2 || c == 3)
-                sqlite3_bind_double(ins, c + 1, v.toDateTime().toSecsSinceEpoch() / 86400.0);
-            else if (c >= 4)
-                sqlite3_bind_int64(ins, c + 1, v.toLongLong());
-            else
-                sqlite3_bind_text(ins, c + 1, v.toString().toUtf8().constData(), -1,
-                                  SQLITE_TRANSIENT);
-        }
+    logdb::Statement rows = engine.prepare(QStringLiteral("select * from gagecheckout"));
+    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+        for (int c = 0; c < 6; ++c)
+            sqlite3_bind_value(ins, c + 1, sqlite3_column_value(rows.get(), c));
         sqlite3_step(ins);
         sqlite3_reset(ins);
     }
-    sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
-    query.Close();
+    const bool ok = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    db.reset();
+    return ok && QFile::rename(temp, target);
 }
 
-int runOne(long rows, const QString& dir) {
-    const QString file = dir + QStringLiteral("/bench-%1.mdb").arg(rows);
+// Prints a figure, and a line for the parent's summary: "@ key value".
+void figure(const char* key, const char* what, double value, const char* unit, double anchor = -1,
+            const char* anchorName = nullptr) {
+    if (anchor > 0)
+        std::printf("  %-46s %10.1f %-3s  %.3f x %s\n", what, value, unit, value / anchor,
+                    anchorName);
+    else
+        std::printf("  %-46s %10.1f %s\n", what, value, unit);
+    std::printf("@ %s %.4f\n", key, value);
+    std::fflush(stdout);
+}
+
+// Opens `text` and fetches every row; returns ms to the first rows and to all rows.
+int runQuery(TFDQuery& query, const QString& text, double& first, double& all) {
     QElapsedTimer t;
     t.start();
-    if (runTimed(QStringLiteral(KORVEL_MDBWRITER),
-                 {"create", file, "--rows", QString::number(rows), "--seed", "7"}) < 0) {
-        std::printf("mdbwriter failed\n");
-        return 1;
-    }
-    const double writeMs = ms(t);
-    {
-        // A log is not read the moment it was written: let the engine trust its time stamp.
-        QFile f(file);
-        f.open(QIODevice::ReadWrite);
-        f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                      QFileDevice::FileModificationTime);
-    }
-    const double fileMb = QFileInfo(file).size() / 1048576.0;
-    std::printf("\n%ld entries: file %.1f MB (written in %.0f ms)\n", rows, fileMb, writeMs);
+    query.setSQL(text);
+    query.Open();
+    first = ms(t);
+    query.resultModel()->fetchAll();
+    all = ms(t);
+    return query.resultModel()->rowCount();
+}
 
-    const double mdbExport = runTimed(QStringLiteral("mdb-export"), {file, "GageCheckOut"});
+void stampLater(const QString& file, int& step) {
+    QFile f(file);
+    f.open(QIODevice::ReadWrite);
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-3000 + 10 * ++step),
+                  QFileDevice::FileModificationTime);
+}
+
+// One shape and size: `log` is the cached log (never changed), `plain` its rows for sqlite3.
+int child(const QString& log, const QString& plain, const Shape& shape, long rows) {
+    // The refresh changes the log: work on a copy.
+    const QString work = QFileInfo(log).dir().filePath(QStringLiteral("work-%1.mdb").arg(rows));
+    QFile::remove(work);
+    if (!QFile::copy(log, work))
+        return 1;
+    int step = 0;
+    stampLater(work, step);
+    {
+        QFile warm(work); // the file in the page cache, as for mdb-export below
+        warm.open(QIODevice::ReadOnly);
+        while (!warm.read(1 << 20).isEmpty()) {
+        }
+    }
+    const double fileMb = QFileInfo(work).size() / 1048576.0;
+    std::printf("  file %.1f MB\n", fileMb);
 
     TFDConnection connection;
     TFDQuery query(&connection);
-    connection.setParam(QStringLiteral("Database"), file);
+    connection.setParam(QStringLiteral("Database"), work);
     auto* model = query.resultModel();
-
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     query.setSQL(kInitialLogQuery);
     query.Open();
     const double open = ms(t);
-    const int firstRows = model->rowCount();
+    double memNow = 0, memPeak = 0;
+    memoryMb(memNow, memPeak);
 
-    t.restart();
-    query.setSQL(kResort);
+    const double mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
+    figure("export", "mdb-export (anchor)", mdbExport, "ms");
+    figure("open", "open to the first rows", open, "ms", mdbExport, "mdb-export");
+    std::printf("    (first batch %d rows)\n", model->rowCount());
+
+    double reader = 0;
+    {
+        QElapsedTimer r;
+        r.start();
+        const auto db = jet::Database::open(work.toStdString());
+        SumVisitor visitor;
+        db->readRows("GageCheckOut", visitor);
+        reader = ms(r);
+    }
+    figure("reader", "Access reader, every row", reader, "ms", mdbExport, "mdb-export");
+
+    if (!QFileInfo::exists(plain) && !writePlainCopy(*connection.engine(), plain))
+        std::printf("  cannot write the rows for the sqlite3 program\n");
+    struct Timed {
+        const char* key;
+        const char* what;
+        QString text;
+    };
+    const Timed queries[] = {
+        {"resortUser", "re-sort by GageUser", kResortUser},
+        {"filter", "filter '*an*' on GageUser", kFilter},
+        {"resortSerial", "re-sort by SerialNumber", kResortSerial},
+    };
+    for (const Timed& q : queries) {
+        double first = 0, all = 0;
+        const int n = runQuery(query, q.text, first, all);
+        const double cli = sqlite3Time(plain, q.text);
+        const QByteArray key = q.key;
+        figure((key + "Cli").constData(), "  sqlite3 program (anchor)", cli, "ms");
+        figure((key + "First").constData(), (QByteArray(q.what) + ", first rows").constData(),
+               first, "ms");
+        figure(key.constData(), (QByteArray(q.what) + ", all rows").constData(), all, "ms", cli,
+               "sqlite3");
+        std::printf("    (%d rows)\n", n);
+    }
+
+    // Refresh: the sibling program adds entries and checks entries in while the log is shown.
+    query.setSQL(kInitialLogQuery);
     query.Open();
-    const double resortFirst = ms(t);
-    model->fetchAll();
-    const double resortAll = ms(t);
-    const int resortRows = model->rowCount();
-
-    t.restart();
-    query.setSQL(kFilter);
-    query.Open();
-    const double filterFirst = ms(t);
-    model->fetchAll();
-    const double filterAll = ms(t);
-    const int filterRows = model->rowCount();
-    const double storeMb = model->storeBytes() / 1048576.0;
-
+    mdbwriter::GageOptions more;
+    more.rows = 5;
+    more.seed = 99;
+    mdbwriter::GageRowGenerator added(more);
+    mdbwriter::appendRows(work.toStdString(), "GageCheckOut", added);
+    stampLater(work, step);
     t.restart();
     query.setSQL(kInitialLogQuery);
     query.Open();
-    const double reopen = ms(t);
-    const int loads = connection.engine()->loadCount();
-    const long peakKb = peakRssKb();
-    const double tablesMb = connection.engine()->tableBytes() / 1048576.0;
+    figure("refreshAppend", "Refresh after 5 entries were added", ms(t), "ms", open,
+           "the first open");
+    std::vector<mdbwriter::RowEdit> edits;
+    for (long id : {rows / 10, rows / 2, rows - 3}) {
+        mdbwriter::RowEdit e;
+        e.id = id;
+        e.values = mdbwriter::gageRow(shape.gage(rows), id);
+        e.values[3] = mdbwriter::Cell::dateTime(45000.5);
+        edits.push_back(e);
+    }
+    mdbwriter::editRows(work.toStdString(), "GageCheckOut", edits);
+    stampLater(work, step);
+    t.restart();
+    query.setSQL(kInitialLogQuery);
+    query.Open();
+    figure("refreshUpdate", "Refresh after 3 entries were checked in", ms(t), "ms", open,
+           "the first open");
+    std::printf("    (table loads: %d)\n", connection.engine()->loadCount());
 
-    const QString plain = dir + QStringLiteral("/bench-%1.sqlite").arg(rows);
-    copyForSqlite3(query, plain);
-    const double cliResort = runTimed(QStringLiteral("sqlite3"), {"-batch", plain, kResort});
-    const double cliFilter = runTimed(QStringLiteral("sqlite3"), {"-batch", plain, kFilter});
-
-    line("mdb-export (anchor)", mdbExport, "ms");
-    line("open to first rows", open, "ms", mdbExport, "mdb-export");
-    std::printf("    (first batch %d rows)\n", firstRows);
-    line("re-sort GageUser ASC, first rows", resortFirst, "ms");
-    line("sqlite3 program, re-sort (anchor)", cliResort, "ms");
-    line("re-sort GageUser ASC, all rows", resortAll, "ms", cliResort, "sqlite3");
-    std::printf("    (%d rows)\n", resortRows);
-    line("filter '%an%' on GageUser, first rows", filterFirst, "ms");
-    line("sqlite3 program, filter (anchor)", cliFilter, "ms");
-    line("filter '%an%' on GageUser, all rows", filterAll, "ms", cliFilter, "sqlite3");
-    std::printf("    (%d rows, result store %.1f MB)\n", filterRows, storeMb);
-    line("reopen of the unchanged file", reopen, "ms");
-    std::printf("    (table loads so far: %d, tables in memory %.1f MB)\n", loads, tablesMb);
-    line("peak memory (before the sqlite3 copy)", peakKb / 1024.0, "MB", fileMb, "file size");
-    QFile::remove(plain);
-    QFile::remove(file);
+    figure("memory", "memory after the first rows (peak so far)", memPeak, "MB", fileMb,
+           "file size");
+    std::printf("    (resident then %.1f MB)\n", memNow);
+    std::printf("@ fileMb %.4f\n", fileMb);
+    query.Close();
+    connection.Close();
+    QFile::remove(work);
     return 0;
 }
+
+// The cached log of `shape` with `rows` entries, written when missing or older than mdbwriter.
+QString cachedLog(const QString& dir, const Shape& shape, long rows) {
+    const QString file = dir + QStringLiteral("/%1-%2.mdb").arg(shape.name).arg(rows);
+    const QString plain = file + QStringLiteral(".sqlite");
+    const QFileInfo writer(QStringLiteral(KORVEL_MDBWRITER));
+    const QFileInfo info(file);
+    if (info.exists() && info.lastModified() > writer.lastModified())
+        return file;
+    QFile::remove(plain);
+    QStringList args = {"create", file, "--rows", QString::number(rows), "--seed", "7"};
+    args << shape.options(rows);
+    std::printf("writing %s ...\n", qPrintable(file));
+    std::fflush(stdout);
+    if (runTimed(QStringLiteral(KORVEL_MDBWRITER), args) < 0)
+        return QString();
+    return file;
+}
+
+struct Target {
+    const char* key;
+    const char* what;
+    const char* anchor; // key of the anchor figure
+    double most;        // the target ratio
+};
+const Target kTargets[] = {
+    {"reader", "Access reader, full read / mdb-export", "export", 0.15},
+    {"open", "open to the first rows / mdb-export", "export", 0.25},
+    {"resortUser", "re-sort by GageUser, all rows / sqlite3", "resortUserCli", 1.0},
+    {"filter", "filter \"*an*\" on GageUser, all rows / sqlite3", "filterCli", 1.0},
+    {"resortSerial", "re-sort by SerialNumber, all rows / sqlite3", "resortSerialCli", 1.0},
+    {"refreshAppend", "Refresh, 5 entries added (ms, <= 100)", nullptr, 100},
+    {"refreshUpdate", "Refresh, 3 entries checked in (ms, <= 100)", nullptr, 100},
+    {"memory", "peak memory / file size", "fileMb", 2.0},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    QTemporaryDir temp;
-    const int at = static_cast<int>(args.indexOf(QStringLiteral("--rows")));
-    if (at > 0 && at + 1 < args.size())
-        return runOne(args.at(at + 1).toLong(), args.value(at + 2, temp.path()));
+    QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("--child")) {
+        try {
+            return child(args.value(2), args.value(3), *Shape::named(args.value(4)),
+                         args.value(5).toLong());
+        } catch (const std::exception& e) {
+            std::printf("  failed: %s\n", e.what());
+            return 1;
+        }
+    }
+
+    QList<long> sizes = {100000, 1000000};
+    QStringList shapes = {"repetitive", "unique"};
+    QString dir = QDir::temp().filePath(QStringLiteral("korvel-bench-logs"));
+    for (int k = 1; k + 1 < args.size(); k += 2) {
+        if (args[k] == QLatin1String("--rows")) {
+            sizes.clear();
+            for (const QString& n : args[k + 1].split(','))
+                sizes << n.toLong();
+        } else if (args[k] == QLatin1String("--shapes")) {
+            shapes = args[k + 1].split(',');
+        } else if (args[k] == QLatin1String("--logs")) {
+            dir = args[k + 1];
+        }
+    }
+    QDir().mkpath(dir);
+    std::map<QString, std::map<QString, double>> figures; // per run, per key
+    QStringList runs;
     int rc = 0;
-    for (const char* rows : {"100000", "1000000"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--rows", rows, temp.path()});
-        child.waitForFinished(-1);
-        rc |= child.exitCode();
+    for (const Shape& shape : kShapes) {
+        if (!shapes.contains(QLatin1String(shape.name)))
+            continue;
+        for (long rows : sizes) {
+            const QString log = cachedLog(dir, shape, rows);
+            if (log.isEmpty()) {
+                std::printf("mdbwriter failed\n");
+                return 1;
+            }
+            const QString run = QStringLiteral("%1 %2").arg(shape.name).arg(rows);
+            runs << run;
+            std::printf("\n%s entries, %s log\n", qPrintable(QString::number(rows)), shape.name);
+            std::fflush(stdout);
+            QProcess p;
+            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p.start(QCoreApplication::applicationFilePath(),
+                    {"--child", log, log + QStringLiteral(".sqlite"),
+                     QString::fromLatin1(shape.name), QString::number(rows)});
+            p.waitForFinished(-1);
+            rc |= p.exitCode();
+            for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+                if (line.startsWith("@ ")) {
+                    const QList<QByteArray> parts = line.split(' ');
+                    figures[run][QString::fromUtf8(parts.value(1))] = parts.value(2).toDouble();
+                } else if (!line.isEmpty()) {
+                    std::printf("%s\n", line.constData());
+                }
+            }
+        }
+    }
+
+    std::printf("\nSummary: each figure as a ratio to its anchor in the same run "
+                "(target in brackets)\n%-52s",
+                "");
+    for (const QString& run : runs)
+        std::printf(" %18s", qPrintable(run));
+    std::printf("\n");
+    for (const Target& target : kTargets) {
+        std::printf("%-44s [%5.2f]", target.what, target.most);
+        for (const QString& run : runs) {
+            auto& f = figures[run];
+            const double value = f[target.key];
+            const double ratio = target.anchor ? value / f[target.anchor] : value;
+            const bool holds = value > 0 && ratio <= target.most;
+            std::printf(" %12.3f %-5s", ratio, holds ? "ok" : "MISS");
+        }
+        std::printf("\n");
+    }
+    // Linear: the filter's time per row at the largest size over the smallest.
+    if (sizes.size() >= 2) {
+        for (const QString& shape : shapes) {
+            auto& small = figures[QStringLiteral("%1 %2").arg(shape).arg(sizes.front())];
+            auto& large = figures[QStringLiteral("%1 %2").arg(shape).arg(sizes.back())];
+            if (small["filter"] > 0 && large["filter"] > 0)
+                std::printf("filter time growth %ld -> %ld entries, %s log: %.1f x "
+                            "(linear: %.1f x)\n",
+                            sizes.front(), sizes.back(), qPrintable(shape),
+                            large["filter"] / small["filter"],
+                            static_cast<double>(sizes.back()) / sizes.front());
+        }
     }
     return rc;
 }

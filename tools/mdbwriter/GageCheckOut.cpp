@@ -2,8 +2,11 @@
 
 #include "tools/mdbwriter/ValueEncoding.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 namespace mdbwriter {
 
@@ -36,6 +39,27 @@ const char* const users[] = {
     "Ruth Owens", "Ben Carter",   "Olga Ivanova", "Pete Moss",  "Nina Roth",
     "A. Schmidt", "Hugo Lambert", "Chris Young",  "Maya Singh", "Frank Lutz",
 };
+// Users of logs shaped otherwise: a first and a family name each.
+const char* const firstNames[] = {
+    "Anna",  "Tom",  "Rosa",  "Mei",  "Jan",   "Sara", "Dave",  "Ines",
+    "Kiran", "Lars", "Ruth",  "Ben",  "Olga",  "Pete", "Nina",  "Hugo",
+    "Chris", "Maya", "Frank", "Alan", "Diana", "Ivan", "Grace", "Omar",
+};
+const char* const lastNames[] = {
+    "Berg",  "Hale",   "Ortiz", "Lin",    "Novak",  "Kim",    "Price",   "Duarte",
+    "Patel", "Eklund", "Owens", "Carter", "Moss",   "Roth",   "Schmidt", "Lambert",
+    "Young", "Singh",  "Lutz",  "Hansen", "Brandt", "Morgan", "Quinn",   "Ivanova",
+};
+const char* const nonAsciiFirstNames[] = {
+    "Ādolfs", "Émile", "Łukasz", "Øre",  "Jürgen", "Zoë",   "Søren", "José",
+    "Åsa",    "Žofie", "Ólafur", "Þóra", "Ülkü",   "Chloé", "Ísak",  "伟",
+};
+const char* const nonAsciiLastNames[] = {
+    "Müller",   "Wróbel",  "Ødegård", "Núñez", "Ōta",      "Dvořák", "Ivanović", "Şahin",
+    "Ångström", "Lefèvre", "Ærø",     "Čapek", "Großmann", "Kovač",  "Ébert",    "陈",
+};
+constexpr std::size_t kNameColumnSize = 50;
+
 const char* const nastyUsers[] = {
     "Jürgen Müller", "Łukasz Wróbel", "O'Brien",       "D'Angelo, Sam", "Zoë Ångström",
     "José Ñúñez",    "陈伟",          "Āsa Ōta",       "50% Rework",    "user_01",
@@ -68,6 +92,14 @@ std::string format(const char* fmt, ...) {
 std::string serialOf(std::uint64_t seed, std::int64_t gage) {
     Random r(seed ^ 0x5E71A1ull, static_cast<std::uint64_t>(gage));
     return format("%s-%04u-%c", prefixes[gage % 8], static_cast<unsigned>(r.below(10000)),
+                  static_cast<char>('A' + r.below(6)));
+}
+
+// The serial number of gage `gage` of a log with `serials` gages: its number keeps it apart.
+std::string numberedSerial(std::uint64_t seed, std::int64_t gage, std::uint64_t serials) {
+    Random r(seed ^ 0x5E71A1ull, static_cast<std::uint64_t>(gage));
+    const int width = std::max(4, static_cast<int>(std::to_string(serials).size()));
+    return format("%s-%0*lld-%c", prefixes[gage % 8], width, static_cast<long long>(gage),
                   static_cast<char>('A' + r.below(6)));
 }
 
@@ -162,8 +194,45 @@ TableDef gageCheckOutTable(bool extraColumns) {
 }
 
 Row gageRow(std::uint64_t seed, std::int64_t id, bool extraColumns, bool nastyTexts) {
+    GageOptions options;
+    options.seed = seed;
+    options.extraColumns = extraColumns;
+    options.nastyTexts = nastyTexts;
+    return gageRow(options, id);
+}
+
+std::string gageUserName(const GageOptions& options, std::uint64_t index) {
+    const LogShape& shape = options.shape;
+    if (shape.classic())
+        return users[index % (sizeof users / sizeof *users)];
+    const bool nonAscii = mix(options.seed ^ 0xA5C11ull ^ mix(index)) % 100 < shape.nonAsciiPercent;
+    const char* const* firsts = nonAscii ? nonAsciiFirstNames : firstNames;
+    const char* const* lasts = nonAscii ? nonAsciiLastNames : lastNames;
+    const std::uint64_t nf = nonAscii ? std::size(nonAsciiFirstNames) : std::size(firstNames);
+    const std::uint64_t nl = nonAscii ? std::size(nonAsciiLastNames) : std::size(lastNames);
+    // (index % nf, (index / nf + index) % nl) differs for every index below nf * nl, since
+    // nf + 1 and nl have no common factor; beyond that a number tells the names apart.
+    const std::uint64_t last = (index / nf + index) % nl;
+    std::string name = std::string(firsts[index % nf]) + " " + lasts[last];
+    if (index >= nf * nl)
+        name += " " + std::to_string(index / (nf * nl) + 1);
+    // Longer names: further family names, then cut to the column's size.
+    std::u16string wide = utf16FromUtf8(name);
+    for (std::uint64_t k = 1; wide.size() < shape.nameLength; ++k)
+        wide += u'-' + utf16FromUtf8(lasts[(last + 5 * k) % nl]);
+    if (wide.size() > kNameColumnSize)
+        wide.resize(kNameColumnSize);
+    if (!wide.empty() && wide.back() >= 0xD800 && wide.back() < 0xDC00)
+        wide.back() = u'.';
+    return utf8FromUtf16(wide);
+}
+
+Row gageRow(const GageOptions& options, std::int64_t id) {
+    const LogShape& shape = options.shape;
+    const std::uint64_t seed = options.seed;
     Random r(seed, static_cast<std::uint64_t>(id));
-    const auto gage = static_cast<std::int64_t>(1 + r.below(400));
+    const auto gage =
+        static_cast<std::int64_t>(1 + r.below(std::max<std::uint64_t>(shape.serials, 1)));
     // 2016-03-01 07:00:00, then one entry every 50 minutes or so.
     const std::int64_t base = 42430LL * secondsPerDay + 7 * 3600;
     const std::int64_t out =
@@ -176,12 +245,13 @@ Row gageRow(std::uint64_t seed, std::int64_t id, bool extraColumns, bool nastyTe
         duration = secondsPerDay + static_cast<std::int64_t>(r.below(2 * secondsPerDay));
     else
         duration = 3 * secondsPerDay + static_cast<std::int64_t>(r.below(6 * secondsPerDay));
-    const bool stillOut = r.below(100) < 3;
+    const bool stillOut = r.below(100) < shape.openPercent;
 
-    Cell serial = Cell::text(serialOf(seed, gage));
-    Cell user = Cell::text(users[r.below(sizeof users / sizeof *users)]);
+    Cell serial = Cell::text(shape.serials == 400 ? serialOf(seed, gage)
+                                                  : numberedSerial(seed, gage, shape.serials));
+    Cell user = Cell::text(gageUserName(options, r.below(std::max<std::uint64_t>(shape.users, 1))));
     const std::uint64_t pick = r.next();
-    if (nastyTexts) {
+    if (options.nastyTexts) {
         if (pick % 5 == 0)
             user = Cell::text(nastyUsers[(pick / 5) % (sizeof nastyUsers / sizeof *nastyUsers)]);
         else if (pick % 23 == 1)
@@ -200,8 +270,8 @@ Row gageRow(std::uint64_t seed, std::int64_t id, bool extraColumns, bool nastyTe
             stillOut ? Cell::null() : Cell::dateTime(accessDays(out + duration)),
             Cell::integer(gage),
             Cell::integer(id)};
-    if (extraColumns)
-        addExtras(row, r, id, nastyTexts);
+    if (options.extraColumns)
+        addExtras(row, r, id, options.nastyTexts);
     return row;
 }
 
@@ -222,7 +292,7 @@ bool GageRowGenerator::next(Row& row, RowState& state) {
     if (position_ >= options_.rows + options_.deleted)
         return false;
     state = gageRowState(options_, position_++);
-    row = gageRow(options_.seed, nextId_++, options_.extraColumns, options_.nastyTexts);
+    row = gageRow(options_, nextId_++);
     return true;
 }
 

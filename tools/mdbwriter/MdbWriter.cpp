@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 
 namespace mdbwriter {
@@ -388,6 +389,154 @@ TableStats appendRows(const std::string& path, const std::string& table, RowSour
     stats.longValuePages = appender.longValuePages();
     stats.referenceUsageMap = map.reference;
     stats.lastAutoNumber = appender.lastAutoNumber();
+    return stats;
+}
+
+namespace {
+
+// Where a live row of a table lies: its home slot, and the slot its bytes are in (the same
+// unless the home holds a pointer to an overflow page).
+struct RowPlace {
+    std::uint32_t homePage = 0, homeRow = 0;
+    std::uint32_t dataPage = 0, dataRow = 0;
+};
+
+std::map<std::int64_t, RowPlace> findRows(PageFile& file, const std::vector<std::uint32_t>& pages,
+                                          std::uint32_t owner, std::size_t idOffset) {
+    std::map<std::int64_t, RowPlace> places;
+    for (std::uint32_t number : pages) {
+        const Page page = file.read(number);
+        if (page[0] != 0x01 || get32(&page[4]) != owner)
+            continue;
+        const std::uint32_t count = get16(&page[12]);
+        for (std::uint32_t row = 0; row < count; ++row) {
+            const std::uint16_t entry = get16(&page[rowTableOffset + 2 * row]);
+            if (entry & rowDeletedFlag)
+                continue;
+            std::size_t length = 0;
+            std::size_t at = locateRow(page, row, length);
+            RowPlace place{number, row, number, row};
+            Page target;
+            const Page* holder = &page;
+            if (entry & rowPointerFlag) {
+                const std::uint32_t pointer = get32(&page[at]);
+                place.dataPage = pointer >> 8;
+                place.dataRow = pointer & 0xFF;
+                target = file.read(place.dataPage);
+                at = locateRow(target, place.dataRow, length);
+                holder = &target;
+            }
+            if (length < idOffset + 4)
+                throw WriteError(file.path() + ": a row is shorter than its ID column");
+            places[static_cast<std::int32_t>(get32(&(*holder)[at + idOffset]))] = place;
+        }
+    }
+    return places;
+}
+
+// Puts `bytes` over row `row` of `page` when they take exactly its room: a row ends where the
+// row before it starts, so a row of another length would change its neighbour.
+bool putInPlace(Page& page, std::uint32_t row, const Bytes& bytes) {
+    std::size_t length = 0;
+    const std::size_t at = locateRow(page, row, length);
+    if (bytes.size() != length)
+        return false;
+    std::copy(bytes.begin(), bytes.end(), page.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
+} // namespace
+
+TableStats editRows(const std::string& path, const std::string& table,
+                    const std::vector<RowEdit>& edits, const WriteOptions& options) {
+    PageFile file(path, PageFile::Mode::Update);
+    const std::string wanted = lowerAscii(table);
+    const CatalogEntry* found = nullptr;
+    const std::vector<CatalogEntry> catalog = readCatalog(file);
+    for (const CatalogEntry& e : catalog)
+        if (e.type == objectTable && (e.flags & systemFlags) == 0 && lowerAscii(e.name) == wanted)
+            found = &e;
+    if (!found)
+        throw WriteError(path + ": no table named \"" + table + "\"");
+    StoredDefinition def = readDefinition(file, found->id, found->name);
+    if (def.layout.autoNumberColumn < 0)
+        throw WriteError(path + ": table \"" + found->name + "\" has no autonumber column");
+    const ColumnLayout& idColumn =
+        def.layout.columns[static_cast<std::size_t>(def.layout.autoNumberColumn)];
+    UsageMap oldMap;
+    Page mapHolder;
+    std::size_t mapOffset = 0;
+    std::vector<std::uint32_t> pages = tablePages(file, def.state, oldMap, mapHolder, mapOffset);
+    std::map<std::int64_t, RowPlace> places =
+        findRows(file, pages, found->id, 2 + idColumn.fixedOffset);
+
+    TableAppender encoder(file, def.layout, found->id, def.state.lastAutoNumber, options);
+    RowPage overflow;
+    std::vector<std::uint32_t> added;
+    TableStats stats;
+    for (const RowEdit& edit : edits) {
+        const auto at = places.find(edit.id);
+        if (at == places.end())
+            throw WriteError(path + ": no live row with ID " + std::to_string(edit.id));
+        const RowPlace place = at->second;
+        Page home = file.read(place.homePage);
+        const std::size_t slot = rowTableOffset + 2 * place.homeRow;
+        if (edit.kind == RowEdit::Kind::Delete) {
+            put16(&home[slot], get16(&home[slot]) | rowDeletedFlag);
+            file.write(place.homePage, home);
+            places.erase(at);
+            --def.state.rowCount;
+            ++stats.deletedRows;
+            continue;
+        }
+        Row values = edit.values;
+        if (values.size() == def.layout.columns.size())
+            values[static_cast<std::size_t>(def.layout.autoNumberColumn)] = Cell::integer(edit.id);
+        const Bytes& bytes = encoder.encode(values);
+        if (edit.kind == RowEdit::Kind::Update) {
+            Page data = place.dataPage == place.homePage ? home : file.read(place.dataPage);
+            if (putInPlace(data, place.dataRow, bytes)) {
+                file.write(place.dataPage, data);
+                continue;
+            }
+        }
+        // To an overflow page; the home slot becomes a pointer to it.
+        if (!overflow.fits(bytes.size())) {
+            if (overflow.open())
+                file.write(overflow.number(), overflow.finish());
+            overflow.startData(file.allocate(), found->id);
+            added.push_back(overflow.number());
+        }
+        const std::uint32_t target = overflow.add(bytes.data(), bytes.size(), rowDeletedFlag);
+        std::size_t length = 0;
+        const std::size_t start = locateRow(home, place.homeRow, length);
+        if (length < 4)
+            throw WriteError(path + ": a row has no room for a pointer");
+        put32(&home[start], pageRow(overflow.number(), target));
+        put16(&home[slot], (get16(&home[slot]) & rowOffsetMask) | rowPointerFlag);
+        file.write(place.homePage, home);
+        at->second.dataPage = overflow.number();
+        at->second.dataRow = target;
+        ++stats.movedRows;
+    }
+    if (overflow.open())
+        file.write(overflow.number(), overflow.finish());
+    encoder.finish(); // long values of the new rows
+    if (!added.empty()) {
+        pages.insert(pages.end(), added.begin(), added.end());
+        const UsageMap map = buildUsageMap(file, pages, &oldMap);
+        std::copy(map.row.begin(), map.row.end(),
+                  mapHolder.begin() + static_cast<std::ptrdiff_t>(mapOffset));
+        file.write(def.state.usedPagesMap >> 8, mapHolder);
+    }
+    writeDefinition(file, def.pages, buildDefinition(def.layout, def.state));
+    file.close();
+    stats.name = found->name;
+    stats.definitionPage = found->id;
+    stats.definitionPages = static_cast<std::uint32_t>(def.pages.size());
+    stats.liveRows = def.state.rowCount;
+    stats.dataPages = static_cast<std::uint32_t>(pages.size());
+    stats.lastAutoNumber = def.state.lastAutoNumber;
     return stats;
 }
 

@@ -161,6 +161,24 @@ std::vector<TableStats> createDatabase(const std::string& path,
 TableStats appendRows(const std::string& path, const std::string& table, RowSource& rows,
                       const WriteOptions& options = {});
 
+// One change to a row of a table, named by the value of the table's autonumber column, as the
+// program that keeps a log makes them in place.
+struct RowEdit {
+    enum class Kind : std::uint8_t {
+        Update, // new values; in place when they take the row's room exactly, else moved
+        Delete, // the row is flagged deleted and no longer counted
+        Move,   // new values (or the old ones again) on a new overflow page at the file's end
+    };
+    Kind kind = Kind::Update;
+    std::int64_t id = 0;
+    Row values; // Update, Move: every column's value (the autonumber column's is kept)
+};
+
+// Applies `edits` to a table of a file this writer made (found without regard to letter
+// case). Throws WriteError when a row is not found or a value does not suit its column.
+TableStats editRows(const std::string& path, const std::string& table,
+                    const std::vector<RowEdit>& edits, const WriteOptions& options = {});
+
 // The columns of a table of a file this writer made (found without regard to letter case).
 TableDef readTableDefinition(const std::string& path, const std::string& table);
 

@@ -78,6 +78,16 @@ void TableAppender::add(const Row& row, RowState state) {
         ++movedRows_;
 }
 
+const Bytes& TableAppender::encode(const Row& row) {
+    if (row.size() != layout_.columns.size())
+        throw WriteError("table \"" + layout_.name + "\": a row has " + std::to_string(row.size()) +
+                         " values for " + std::to_string(layout_.columns.size()) + " columns");
+    encodeRow(row);
+    if (row_.size() > RowPage::maxRowLength)
+        throw WriteError("table \"" + layout_.name + "\": a row is longer than a page can hold");
+    return row_;
+}
+
 void TableAppender::finish() {
     flush(data_);
     flush(overflow_);

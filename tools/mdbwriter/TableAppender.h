@@ -22,6 +22,8 @@ public:
     void addAll(RowSource& source);
     // Writes the pages still open.
     void finish();
+    // The bytes of `row` as stored on a data page (long values go to LVAL pages at once).
+    const Bytes& encode(const Row& row);
 
     const std::vector<std::uint32_t>& dataPages() const { return dataPages_; }
     std::uint32_t longValuePages() const { return longValuePages_; }

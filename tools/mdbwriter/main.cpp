@@ -15,11 +15,17 @@ namespace {
 
 const char usage[] =
     "usage: mdbwriter create FILE --rows N --seed S [--deleted K] [--moved K] [--plain-text]\n"
-    "                        [--extra-columns] [--nasty-texts] [--from ROWSFILE]\n"
+    "                        [--extra-columns] [--nasty-texts] [--from ROWSFILE] [SHAPE]\n"
     "       mdbwriter append FILE --rows N --seed S [--deleted K] [--moved K] [--nasty-texts]\n"
-    "                        [--from ROWSFILE]\n"
+    "                        [--from ROWSFILE] [SHAPE]\n"
     "Writes a GageCheckOut table with N live rows generated from seed S (or the rows of\n"
-    "ROWSFILE), K further rows left deleted and K of the live rows moved to overflow pages.\n";
+    "ROWSFILE), K further rows left deleted and K of the live rows moved to overflow pages.\n"
+    "SHAPE, the shape of the generated log:\n"
+    "  --serials N      distinct serial numbers (gages) the entries draw from (400)\n"
+    "  --users N        distinct users (20)\n"
+    "  --name-length N  users' names lengthened to at least N characters (up to 50)\n"
+    "  --non-ascii P    P percent of the users have names with non-ASCII letters (0)\n"
+    "  --open P         P percent of the entries are not checked in yet (3)\n";
 
 struct Arguments {
     std::string command, file, from;
@@ -34,6 +40,20 @@ std::uint64_t number(const char* option, const char* text) {
     if (!*text || *end || errno != 0 || text[0] == '-')
         throw mdbwriter::WriteError(std::string(option) + " needs a whole number, not \"" + text +
                                     "\"");
+    return v;
+}
+
+std::uint64_t atLeastOne(const char* option, const char* text) {
+    const std::uint64_t v = number(option, text);
+    if (v == 0)
+        throw mdbwriter::WriteError(std::string(option) + " needs at least 1");
+    return v;
+}
+
+std::uint64_t upTo(const char* option, const char* text, std::uint64_t most) {
+    const std::uint64_t v = number(option, text);
+    if (v > most)
+        throw mdbwriter::WriteError(std::string(option) + " takes at most " + std::to_string(most));
     return v;
 }
 
@@ -67,6 +87,16 @@ Arguments parse(int argc, char** argv) {
             a.gage.extraColumns = true;
         } else if (opt == "--nasty-texts") {
             a.gage.nastyTexts = true;
+        } else if (opt == "--serials") {
+            a.gage.shape.serials = atLeastOne("--serials", value());
+        } else if (opt == "--users") {
+            a.gage.shape.users = atLeastOne("--users", value());
+        } else if (opt == "--name-length") {
+            a.gage.shape.nameLength = static_cast<unsigned>(upTo("--name-length", value(), 50));
+        } else if (opt == "--non-ascii") {
+            a.gage.shape.nonAsciiPercent = static_cast<unsigned>(upTo("--non-ascii", value(), 100));
+        } else if (opt == "--open") {
+            a.gage.shape.openPercent = static_cast<unsigned>(upTo("--open", value(), 100));
         } else if (opt == "--from") {
             a.from = value();
         } else {
