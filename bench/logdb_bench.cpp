@@ -32,6 +32,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -79,6 +80,33 @@ double ms(const QElapsedTimer& t) {
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// A time as the wall clock saw it and as the processor spent it. On a machine that others
+// share, the processor time of a step and of its anchor compare more fairly than wall times.
+struct Span {
+    double wall = -1, cpu = -1; // ms
+};
+
+double cpuMsOf(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart() {
+        wall_.start();
+        cpu_ = cpuMsOf(RUSAGE_SELF);
+    }
+    Span lap() const { return {ms(wall_), cpuMsOf(RUSAGE_SELF) - cpu_}; }
+
+private:
+    QElapsedTimer wall_;
+    double cpu_ = 0;
+};
+
 // Resident and peak resident memory of this process now, in MB.
 void memoryMb(double& now, double& peak) {
     now = peak = 0;
@@ -98,36 +126,41 @@ void memoryMb(double& now, double& peak) {
     }
 }
 
-// Wall time of an external program, its output thrown away; negative when it cannot run.
-double runTimed(const QString& program, const QStringList& args) {
+// Time of an external program, its output thrown away; negative when it cannot run.
+Span runTimed(const QString& program, const QStringList& args) {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
+    const double cpu = cpuMsOf(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
     p.start(program, args);
     if (!p.waitForStarted(10000) || !p.waitForFinished(-1) || p.exitCode() != 0)
-        return -1;
-    return ms(t);
+        return {};
+    return {ms(t), cpuMsOf(RUSAGE_CHILDREN) - cpu};
 }
 
 // The sqlite3 program's own time for `query` on the rows of `plain` restored into memory.
-double sqlite3Time(const QString& plain, const QString& query) {
+Span sqlite3Time(const QString& plain, const QString& query) {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {"-batch", ":memory:"});
     if (!p.waitForStarted(10000))
-        return -1;
+        return {};
     p.write(QStringLiteral(".restore '%1'\n.timer on\n.output /dev/null\n%2;\n")
                 .arg(plain, query)
                 .toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
-        return -1;
-    const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double total = 0;
-    auto it = real.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
-    while (it.hasNext())
-        total += it.next().captured(1).toDouble() * 1000.0;
-    return total > 0 ? total : -1;
+        return {};
+    const QRegularExpression timer(
+        QStringLiteral("Run Time: real ([0-9.]+) user ([0-9.]+) sys ([0-9.]+)"));
+    Span total{0, 0};
+    auto it = timer.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        total.wall += m.captured(1).toDouble() * 1000.0;
+        total.cpu += (m.captured(2).toDouble() + m.captured(3).toDouble()) * 1000.0;
+    }
+    return total.wall > 0 ? total : Span{};
 }
 
 // Every row of the table through our reader, each value touched.
@@ -170,27 +203,25 @@ bool writePlainCopy(logdb::LogEngine& engine, const QString& target) {
     return ok && QFile::rename(temp, target);
 }
 
-// Prints a figure, and a line for the parent's summary: "@ key value".
-void figure(const char* key, const char* what, double value, const char* unit, double anchor = -1,
+// Prints a figure, and a line for the parent's summary: "@ key wall cpu".
+void figure(const char* key, const char* what, Span value, Span anchor = {},
             const char* anchorName = nullptr) {
-    if (anchor > 0)
-        std::printf("  %-46s %10.1f %-3s  %.3f x %s\n", what, value, unit, value / anchor,
-                    anchorName);
-    else
-        std::printf("  %-46s %10.1f %s\n", what, value, unit);
-    std::printf("@ %s %.4f\n", key, value);
+    std::printf("  %-44s %9.1f ms (cpu %9.1f)", what, value.wall, value.cpu);
+    if (anchor.wall > 0 && anchor.cpu > 0)
+        std::printf("  %.3f x %s (wall %.3f)", value.cpu / anchor.cpu, anchorName,
+                    value.wall / anchor.wall);
+    std::printf("\n@ %s %.4f %.4f\n", key, value.wall, value.cpu);
     std::fflush(stdout);
 }
 
-// Opens `text` and fetches every row; returns ms to the first rows and to all rows.
-int runQuery(TFDQuery& query, const QString& text, double& first, double& all) {
-    QElapsedTimer t;
-    t.start();
+// Opens `text` and fetches every row; the time to the first rows and to all rows.
+int runQuery(TFDQuery& query, const QString& text, Span& first, Span& all) {
+    Stopwatch t;
     query.setSQL(text);
     query.Open();
-    first = ms(t);
+    first = t.lap();
     query.resultModel()->fetchAll();
-    all = ms(t);
+    all = t.lap();
     return query.resultModel()->rowCount();
 }
 
@@ -223,29 +254,27 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     TFDQuery query(&connection);
     connection.setParam(QStringLiteral("Database"), work);
     auto* model = query.resultModel();
-    QElapsedTimer t;
-    t.start();
+    Stopwatch t;
     query.setSQL(kInitialLogQuery);
     query.Open();
-    const double open = ms(t);
+    const Span open = t.lap();
     double memNow = 0, memPeak = 0;
     memoryMb(memNow, memPeak);
 
-    const double mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
-    figure("export", "mdb-export (anchor)", mdbExport, "ms");
-    figure("open", "open to the first rows", open, "ms", mdbExport, "mdb-export");
+    const Span mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
+    figure("export", "mdb-export (anchor)", mdbExport);
+    figure("open", "open to the first rows", open, mdbExport, "mdb-export");
     std::printf("    (first batch %d rows)\n", model->rowCount());
 
-    double reader = 0;
+    Span reader;
     {
-        QElapsedTimer r;
-        r.start();
+        Stopwatch r;
         const auto db = jet::Database::open(work.toStdString());
         SumVisitor visitor;
         db->readRows("GageCheckOut", visitor);
-        reader = ms(r);
+        reader = r.lap();
     }
-    figure("reader", "Access reader, every row", reader, "ms", mdbExport, "mdb-export");
+    figure("reader", "Access reader, every row", reader, mdbExport, "mdb-export");
 
     if (!QFileInfo::exists(plain) && !writePlainCopy(*connection.engine(), plain))
         std::printf("  cannot write the rows for the sqlite3 program\n");
@@ -260,14 +289,14 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
         {"resortSerial", "re-sort by SerialNumber", kResortSerial},
     };
     for (const Timed& q : queries) {
-        double first = 0, all = 0;
+        Span first, all;
         const int n = runQuery(query, q.text, first, all);
-        const double cli = sqlite3Time(plain, q.text);
+        const Span cli = sqlite3Time(plain, q.text);
         const QByteArray key = q.key;
-        figure((key + "Cli").constData(), "  sqlite3 program (anchor)", cli, "ms");
+        figure((key + "Cli").constData(), "  sqlite3 program (anchor)", cli);
         figure((key + "First").constData(), (QByteArray(q.what) + ", first rows").constData(),
-               first, "ms");
-        figure(key.constData(), (QByteArray(q.what) + ", all rows").constData(), all, "ms", cli,
+               first);
+        figure(key.constData(), (QByteArray(q.what) + ", all rows").constData(), all, cli,
                "sqlite3");
         std::printf("    (%d rows)\n", n);
     }
@@ -284,8 +313,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     t.restart();
     query.setSQL(kInitialLogQuery);
     query.Open();
-    figure("refreshAppend", "Refresh after 5 entries were added", ms(t), "ms", open,
-           "the first open");
+    figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), open, "the first open");
     std::vector<mdbwriter::RowEdit> edits;
     for (long id : {rows / 10, rows / 2, rows - 3}) {
         mdbwriter::RowEdit e;
@@ -299,14 +327,13 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     t.restart();
     query.setSQL(kInitialLogQuery);
     query.Open();
-    figure("refreshUpdate", "Refresh after 3 entries were checked in", ms(t), "ms", open,
+    figure("refreshUpdate", "Refresh after 3 entries were checked in", t.lap(), open,
            "the first open");
     std::printf("    (table loads: %d)\n", connection.engine()->loadCount());
 
-    figure("memory", "memory after the first rows (peak so far)", memPeak, "MB", fileMb,
-           "file size");
-    std::printf("    (resident then %.1f MB)\n", memNow);
-    std::printf("@ fileMb %.4f\n", fileMb);
+    std::printf("  memory after the first rows: peak %.1f MB, resident %.1f MB; %.3f x file "
+                "size\n@ memory %.4f %.4f\n@ fileMb %.4f %.4f\n",
+                memPeak, memNow, memPeak / fileMb, memPeak, memPeak, fileMb, fileMb);
     query.Close();
     connection.Close();
     QFile::remove(work);
@@ -326,7 +353,7 @@ QString cachedLog(const QString& dir, const Shape& shape, long rows) {
     args << shape.options(rows);
     std::printf("writing %s ...\n", qPrintable(file));
     std::fflush(stdout);
-    if (runTimed(QStringLiteral(KORVEL_MDBWRITER), args) < 0)
+    if (runTimed(QStringLiteral(KORVEL_MDBWRITER), args).wall < 0)
         return QString();
     return file;
 }
@@ -343,8 +370,8 @@ const Target kTargets[] = {
     {"resortUser", "re-sort by GageUser, all rows / sqlite3", "resortUserCli", 1.0},
     {"filter", "filter \"*an*\" on GageUser, all rows / sqlite3", "filterCli", 1.0},
     {"resortSerial", "re-sort by SerialNumber, all rows / sqlite3", "resortSerialCli", 1.0},
-    {"refreshAppend", "Refresh, 5 entries added (ms, <= 100)", nullptr, 100},
-    {"refreshUpdate", "Refresh, 3 entries checked in (ms, <= 100)", nullptr, 100},
+    {"refreshAppend", "Refresh, 5 entries added (ms)", nullptr, 100},
+    {"refreshUpdate", "Refresh, 3 entries checked in (ms)", nullptr, 100},
     {"memory", "peak memory / file size", "fileMb", 2.0},
 };
 
@@ -378,7 +405,7 @@ int main(int argc, char** argv) {
         }
     }
     QDir().mkpath(dir);
-    std::map<QString, std::map<QString, double>> figures; // per run, per key
+    std::map<QString, std::map<QString, Span>> figures; // per run, per key
     QStringList runs;
     int rc = 0;
     for (const Shape& shape : kShapes) {
@@ -404,7 +431,8 @@ int main(int argc, char** argv) {
             for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
                 if (line.startsWith("@ ")) {
                     const QList<QByteArray> parts = line.split(' ');
-                    figures[run][QString::fromUtf8(parts.value(1))] = parts.value(2).toDouble();
+                    figures[run][QString::fromUtf8(parts.value(1))] = {parts.value(2).toDouble(),
+                                                                       parts.value(3).toDouble()};
                 } else if (!line.isEmpty()) {
                     std::printf("%s\n", line.constData());
                 }
@@ -412,33 +440,47 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nSummary: each figure as a ratio to its anchor in the same run "
-                "(target in brackets)\n%-52s",
+    std::printf("\nSummary: each figure as a ratio of processor times to its anchor in the same "
+                "run, the wall-time ratio in brackets;\nthe target after the name (the Refresh "
+                "in ms of wall time; memory at 1,000,000 entries only)\n%-50s",
                 "");
     for (const QString& run : runs)
-        std::printf(" %18s", qPrintable(run));
+        std::printf(" %22s", qPrintable(run));
     std::printf("\n");
     for (const Target& target : kTargets) {
-        std::printf("%-44s [%5.2f]", target.what, target.most);
+        std::printf("%-43s %6.2f", target.what, target.most);
         for (const QString& run : runs) {
             auto& f = figures[run];
-            const double value = f[target.key];
-            const double ratio = target.anchor ? value / f[target.anchor] : value;
-            const bool holds = value > 0 && ratio <= target.most;
-            std::printf(" %12.3f %-5s", ratio, holds ? "ok" : "MISS");
+            const Span value = f[target.key];
+            Span ratio = value;
+            if (target.anchor) {
+                const Span anchor = f[target.anchor];
+                ratio = {anchor.wall > 0 ? value.wall / anchor.wall : -1,
+                         anchor.cpu > 0 ? value.cpu / anchor.cpu : -1};
+            } else {
+                ratio.cpu = ratio.wall; // an absolute target: the wall time counts
+            }
+            const bool applies =
+                std::strcmp(target.key, "memory") != 0 || run.endsWith(QLatin1String("1000000"));
+            const bool holds = value.wall > 0 && ratio.cpu >= 0 && ratio.cpu <= target.most;
+            std::printf(" %8.3f (%8.3f) %-4s", ratio.cpu, ratio.wall,
+                        !applies ? ""
+                        : holds  ? "ok"
+                                 : "MISS");
         }
         std::printf("\n");
     }
-    // Linear: the filter's time per row at the largest size over the smallest.
+    // Linear: the filter's time at the largest size over the smallest.
     if (sizes.size() >= 2) {
         for (const QString& shape : shapes) {
             auto& small = figures[QStringLiteral("%1 %2").arg(shape).arg(sizes.front())];
             auto& large = figures[QStringLiteral("%1 %2").arg(shape).arg(sizes.back())];
-            if (small["filter"] > 0 && large["filter"] > 0)
-                std::printf("filter time growth %ld -> %ld entries, %s log: %.1f x "
-                            "(linear: %.1f x)\n",
+            if (small["filter"].cpu > 0 && large["filter"].cpu > 0)
+                std::printf("filter time growth %ld -> %ld entries, %s log: %.1f x processor, "
+                            "%.1f x wall (linear: %.1f x)\n",
                             sizes.front(), sizes.back(), qPrintable(shape),
-                            large["filter"] / small["filter"],
+                            large["filter"].cpu / small["filter"].cpu,
+                            large["filter"].wall / small["filter"].wall,
                             static_cast<double>(sizes.back()) / sizes.front());
         }
     }

@@ -106,8 +106,10 @@ void LogEngine::resetDatabase() {
     db_.reset();
     stores_ = std::make_shared<StoreRegistry>();
     sqlite3* raw = nullptr;
+    // One thread at a time uses the connection: SQLite need not lock it at every call.
     const int rc =
-        sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(":memory:", &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     const QString failure = QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_);
     if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK ||

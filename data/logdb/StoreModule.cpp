@@ -1,6 +1,7 @@
 #include "data/logdb/StoreModule.h"
 
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,49 +53,80 @@ int disconnect(sqlite3_vtab* vtab) {
     return SQLITE_OK;
 }
 
-// The ORDER BY terms as "column:direction" pairs, e.g. "1:0,5:1".
-std::string encodeKeys(const sqlite3_index_info* info) {
+// A plan as text: the columns of the LIKE constraints answered here (in the order their
+// patterns reach xFilter), then the ORDER BY terms as "column:direction" pairs, e.g.
+// "1;1:0,5:1".
+struct Plan {
+    std::vector<int> likes;
+    std::vector<SortKey> keys;
+};
+
+std::string encodePlan(const Plan& plan) {
     std::string out;
-    for (int k = 0; k < info->nOrderBy; ++k) {
-        if (k)
-            out += ',';
-        out +=
-            std::to_string(info->aOrderBy[k].iColumn) + ':' + (info->aOrderBy[k].desc ? '1' : '0');
-    }
+    for (std::size_t k = 0; k < plan.likes.size(); ++k)
+        out += (k ? "," : "") + std::to_string(plan.likes[k]);
+    out += ';';
+    for (std::size_t k = 0; k < plan.keys.size(); ++k)
+        out += (k ? "," : "") + std::to_string(plan.keys[k].column) + ':' +
+               (plan.keys[k].descending ? '1' : '0');
     return out;
 }
 
-std::vector<SortKey> decodeKeys(const char* text) {
-    std::vector<SortKey> keys;
+Plan decodePlan(const char* text) {
+    Plan plan;
     const std::string s = text ? text : "";
-    std::size_t at = 0;
-    while (at < s.size()) {
+    const std::size_t semicolon = s.find(';');
+    if (semicolon == std::string::npos)
+        return plan;
+    for (std::size_t at = 0; at < semicolon;) {
+        std::size_t end = s.find(',', at);
+        if (end == std::string::npos || end > semicolon)
+            end = semicolon;
+        plan.likes.push_back(std::stoi(s.substr(at, end - at)));
+        at = end + 1;
+    }
+    for (std::size_t at = semicolon + 1; at < s.size();) {
         const std::size_t colon = s.find(':', at);
         if (colon == std::string::npos || colon + 1 >= s.size())
             break;
         SortKey key;
         key.column = std::stoi(s.substr(at, colon - at));
         key.descending = s[colon + 1] == '1';
-        keys.push_back(key);
+        plan.keys.push_back(key);
         at = colon + 3;
     }
-    return keys;
+    return plan;
 }
 
 int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
-    const auto rows = static_cast<double>(tableOf(vtab)->store->rowCount());
-    info->estimatedCost = rows + 1;
-    info->estimatedRows = static_cast<sqlite3_int64>(rows) + 1;
+    const TableStore& store = *tableOf(vtab)->store;
+    const auto rows = static_cast<double>(store.rowCount());
+    Plan plan;
+    // "column LIKE pattern" on a column of texts: answered here, once per distinct text.
+    for (int k = 0; k < info->nConstraint; ++k) {
+        const auto& c = info->aConstraint[k];
+        if (!c.usable || c.op != SQLITE_INDEX_CONSTRAINT_LIKE || c.iColumn < 0 ||
+            static_cast<std::size_t>(c.iColumn) >= store.columnCount() ||
+            !store.textOrNullOnly(static_cast<std::size_t>(c.iColumn)))
+            continue;
+        plan.likes.push_back(c.iColumn);
+        info->aConstraintUsage[k].argvIndex = static_cast<int>(plan.likes.size());
+        info->aConstraintUsage[k].omit = 1;
+    }
     // SQLite passes ORDER BY terms only when each names a column of this table in the
     // column's own collation, which is the order the store gives.
-    if (info->nOrderBy > 0) {
-        const std::string keys = encodeKeys(info);
-        info->idxStr = sqlite3_mprintf("%s", keys.c_str());
+    for (int k = 0; k < info->nOrderBy; ++k)
+        plan.keys.push_back({info->aOrderBy[k].iColumn, info->aOrderBy[k].desc != 0});
+    const double share = plan.likes.empty() ? 1.0 : 0.25;
+    info->estimatedCost = rows * share + 1;
+    info->estimatedRows = static_cast<sqlite3_int64>(rows * share) + 1;
+    if (!plan.likes.empty() || !plan.keys.empty()) {
+        info->idxStr = sqlite3_mprintf("%s", encodePlan(plan).c_str());
         if (!info->idxStr)
             return SQLITE_NOMEM;
         info->needToFreeIdxStr = 1;
         info->idxNum = 1;
-        info->orderByConsumed = 1;
+        info->orderByConsumed = plan.keys.empty() ? 0 : 1;
     }
     return SQLITE_OK;
 }
@@ -113,10 +145,50 @@ int close(sqlite3_vtab_cursor* cursor) {
     return SQLITE_OK;
 }
 
-int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int, sqlite3_value**) {
+// The rows of `order` (all rows in table order when null) whose texts match every pattern.
+std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const RowOrder* order,
+                                         const Plan& plan, sqlite3_value** argv) {
+    std::vector<std::vector<std::uint8_t>> matches;
+    for (std::size_t k = 0; k < plan.likes.size(); ++k) {
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL)
+            return std::make_shared<RowOrder>(); // LIKE NULL is never true
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[k]));
+        const LikePattern pattern(
+            std::string_view(text ? text : "",
+                             static_cast<std::size_t>(sqlite3_value_bytes(argv[k]))),
+            0);
+        matches.push_back(store.likeMatches(static_cast<std::size_t>(plan.likes[k]), pattern));
+    }
+    auto rows = std::make_shared<RowOrder>();
+    const std::size_t n = order ? order->size() : store.rowCount();
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto row = order ? (*order)[k] : static_cast<std::uint32_t>(k);
+        bool keep = true;
+        for (std::size_t m = 0; m < matches.size() && keep; ++m) {
+            const std::int64_t number =
+                store.textNumberAt(static_cast<std::size_t>(plan.likes[m]), row);
+            keep = number >= 0 && matches[m][static_cast<std::size_t>(number)];
+        }
+        if (keep)
+            rows->push_back(row);
+    }
+    return rows;
+}
+
+int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
+           sqlite3_value** argv) {
     StoreCursor* cursor = cursorOf(base);
     try {
-        cursor->order = idxNum == 1 ? cursor->store->order(decodeKeys(idxStr)) : nullptr;
+        cursor->order = nullptr;
+        if (idxNum == 1) {
+            const Plan plan = decodePlan(idxStr);
+            if (static_cast<std::size_t>(argc) < plan.likes.size())
+                throw std::logic_error("a LIKE pattern is missing");
+            std::shared_ptr<const RowOrder> order =
+                plan.keys.empty() ? nullptr : cursor->store->order(plan.keys);
+            cursor->order =
+                plan.likes.empty() ? order : likeRows(*cursor->store, order.get(), plan, argv);
+        }
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     } catch (const std::exception&) {
@@ -125,7 +197,7 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int, sqlit
         return SQLITE_ERROR;
     }
     cursor->pos = 0;
-    cursor->end = cursor->store->rowCount();
+    cursor->end = cursor->order ? cursor->order->size() : cursor->store->rowCount();
     return SQLITE_OK;
 }
 

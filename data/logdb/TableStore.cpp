@@ -223,37 +223,21 @@ void TableStore::sortByKey(RowOrder& rows, const SortKey& key) const {
 void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) const {
     const CellColumn& cells = c.cells;
     const std::size_t n = rows.size();
-    bool numbers = false, blobs = false;
+    bool numbers = false, blobs = false, integersOnly = true;
     for (std::size_t row = 0; row < cells.size(); ++row) {
         const int t = cells.typeAt(row);
         numbers = numbers || t == SQLITE_INTEGER || t == SQLITE_FLOAT;
         blobs = blobs || t == SQLITE_BLOB;
+        integersOnly = integersOnly && t == SQLITE_INTEGER;
     }
-    // Ranks of the distinct texts and blobs; equal texts (in the column's collation) share one.
+    if (integersOnly) {
+        sortIntegers(rows, cells, descending);
+        return;
+    }
     const std::size_t distinct = cells.valueCount();
-    std::vector<std::string_view> values(distinct);
-    for (std::size_t id = 0; id < distinct; ++id)
-        values[id] = cells.value(static_cast<std::uint32_t>(id));
-    std::vector<std::uint32_t> textRank(distinct), blobRank(blobs ? distinct : 0);
-    const auto rank = [&](std::vector<std::uint32_t>& out, auto compare) {
-        std::vector<std::uint32_t> ids(distinct);
-        std::iota(ids.begin(), ids.end(), 0u);
-        std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return compare(values[a], values[b]) < 0;
-        });
-        std::uint32_t r = 0;
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            if (k && compare(values[ids[k - 1]], values[ids[k]]) != 0)
-                ++r;
-            out[ids[k]] = r;
-        }
-    };
-    if (c.noCase)
-        rank(textRank, [](std::string_view a, std::string_view b) { return compareNoCase(a, b); });
-    else
-        rank(textRank, compareBytes);
-    if (blobs)
-        rank(blobRank, compareBytes);
+    const std::vector<std::uint32_t> textRank = valueRanks(c, true);
+    const std::vector<std::uint32_t> blobRank =
+        blobs ? valueRanks(c, false) : std::vector<std::uint32_t>();
 
     if (!numbers) {
         // Nulls, then texts, then blobs: a counting sort over ranks, stable in both directions.
@@ -322,6 +306,104 @@ void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) 
     std::stable_sort(entries.begin(), entries.end(), before);
     for (std::size_t k = 0; k < n; ++k)
         rows[k] = entries[k].row;
+}
+
+void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending) {
+    const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        return descending ? cells.cellAt(b) < cells.cellAt(a) : cells.cellAt(a) < cells.cellAt(b);
+    };
+    // Already in order (the usual case for an ID): nothing to do. Strictly the other way
+    // round: reversing keeps every tie (there is none) in place.
+    bool inOrder = true, reversed = true;
+    for (std::size_t k = 1; k < rows.size() && (inOrder || reversed); ++k) {
+        inOrder = inOrder && !before(rows[k], rows[k - 1]);
+        reversed = reversed && before(rows[k], rows[k - 1]);
+    }
+    if (inOrder)
+        return;
+    if (reversed) {
+        std::reverse(rows.begin(), rows.end());
+        return;
+    }
+    std::vector<std::pair<std::int64_t, std::uint32_t>> entries(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        entries[k] = {cells.cellAt(rows[k]), rows[k]};
+    std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        return descending ? b.first < a.first : a.first < b.first;
+    });
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k] = entries[k].second;
+}
+
+std::vector<std::uint32_t> TableStore::valueRanks(const Column& c, bool texts) const {
+    const CellColumn& cells = c.cells;
+    const std::size_t distinct = cells.valueCount();
+    // Each value's sort key (folded for a text column without regard to case) compares
+    // bytewise; its first eight bytes, as a number, settle most comparisons.
+    std::string keys;
+    std::vector<std::size_t> keyStart(distinct + 1, 0);
+    const bool fold = texts && c.noCase;
+    if (fold) {
+        for (std::size_t id = 0; id < distinct; ++id) {
+            appendFoldKey(cells.value(static_cast<std::uint32_t>(id)), keys);
+            keyStart[id + 1] = keys.size();
+        }
+    }
+    const auto keyOf = [&](std::uint32_t id) {
+        return fold ? std::string_view(keys.data() + keyStart[id], keyStart[id + 1] - keyStart[id])
+                    : cells.value(id);
+    };
+    struct Item {
+        std::uint64_t prefix;
+        std::uint32_t id;
+    };
+    std::vector<Item> items(distinct);
+    for (std::size_t id = 0; id < distinct; ++id) {
+        const std::string_view key = keyOf(static_cast<std::uint32_t>(id));
+        std::uint64_t prefix = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            prefix = (prefix << 8) | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+        items[id] = {prefix, static_cast<std::uint32_t>(id)};
+    }
+    const auto compare = [&](const Item& a, const Item& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        return compareBytes(keyOf(a.id), keyOf(b.id));
+    };
+    std::sort(items.begin(), items.end(),
+              [&](const Item& a, const Item& b) { return compare(a, b) < 0; });
+    std::vector<std::uint32_t> rank(distinct);
+    std::uint32_t r = 0;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k && compare(items[k - 1], items[k]) != 0)
+            ++r;
+        rank[items[k].id] = r;
+    }
+    return rank;
+}
+
+bool TableStore::textOrNullOnly(std::size_t column) const {
+    const Column& c = columns_[column];
+    if (c.textOnly < 0) {
+        c.textOnly = 1;
+        for (std::size_t row = 0; row < c.cells.size(); ++row) {
+            const int t = c.cells.typeAt(row);
+            if (t != SQLITE_TEXT && t != SQLITE_NULL) {
+                c.textOnly = 0;
+                break;
+            }
+        }
+    }
+    return c.textOnly == 1;
+}
+
+std::vector<std::uint8_t> TableStore::likeMatches(std::size_t column,
+                                                  const LikePattern& pattern) const {
+    const CellColumn& cells = columns_[column].cells;
+    std::vector<std::uint8_t> out(cells.valueCount());
+    for (std::size_t id = 0; id < out.size(); ++id)
+        out[id] = pattern.matches(cells.value(static_cast<std::uint32_t>(id))) ? 1 : 0;
+    return out;
 }
 
 std::size_t TableStore::memoryBytes() const {

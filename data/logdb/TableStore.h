@@ -6,6 +6,7 @@
 
 #include "data/jet/JetTypes.h"
 #include "data/logdb/CellColumn.h"
+#include "data/logdb/TextFold.h"
 
 #include <sqlite3.h>
 
@@ -54,6 +55,20 @@ public:
     // kept for the next query; a second sort by the same column costs nothing.
     std::shared_ptr<const RowOrder> order(const std::vector<SortKey>& keys);
 
+    // Whether every cell of the column is a text or null (so that LIKE on it can be answered
+    // here, for each distinct text once).
+    bool textOrNullOnly(std::size_t column) const;
+    // Per stored value of the column (by its number): 1 when the text matches `pattern`.
+    std::vector<std::uint8_t> likeMatches(std::size_t column, const LikePattern& pattern) const;
+    // The cell's value number when it is a text, -1 when it is null (the column must be
+    // textOrNullOnly).
+    std::int64_t textNumberAt(std::size_t column, std::uint32_t row) const {
+        const CellColumn& cells = columns_[column].cells;
+        return cells.typeAt(row) == SQLITE_TEXT
+                   ? static_cast<std::int64_t>(cells.valueNumberAt(row))
+                   : -1;
+    }
+
     // Bytes held, for the benchmark.
     std::size_t memoryBytes() const;
 
@@ -64,13 +79,20 @@ private:
         std::string declared;
         Affinity affinity = Affinity::Blob;
         bool noCase = false; // texts compare without regard to case
-        CellColumn cells;    // the rows' values; a text or blob cell is a value's number
+        // The rows' values; a text or blob cell is a value's number. A column of nearly
+        // unique texts keeps them as they come: looking for repeats would cost more than it
+        // saves.
+        CellColumn cells{CellColumn::Repeats::WhileWorthIt};
+        mutable int textOnly = -1; // textOrNullOnly, once known
     };
 
     // Appends a number as SQLite stores it in the column (NaN as null).
     static void appendNumber(Column& c, double value);
     void sortByKey(RowOrder& rows, const SortKey& key) const;
     void sortByColumn(RowOrder& rows, const Column& c, bool descending) const;
+    static void sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending);
+    // Ranks of the column's stored values in its collation; equal values share one.
+    std::vector<std::uint32_t> valueRanks(const Column& c, bool texts) const;
 
     std::vector<Column> columns_;
     std::size_t rows_ = 0;

@@ -117,14 +117,6 @@ inline char32_t nextFolded(const unsigned char* s, std::size_t n, std::size_t& i
     return fold(nextCodePoint(s, n, i));
 }
 
-// The compiled pattern of one LIKE call, kept by SQLite between rows.
-struct LikePattern {
-    std::string source;
-    std::u32string folded;
-    bool ascii = false;      // every code point of the pattern is ASCII
-    std::string foldedAscii; // then: the folded pattern as bytes
-};
-
 void deletePattern(void* p) {
     delete static_cast<LikePattern*>(p);
 }
@@ -153,36 +145,11 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const std::string_view patternText = textOf(argv[0]);
     const auto* pattern = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));
     std::unique_ptr<LikePattern> fresh;
-    if (!pattern || pattern->source != patternText) {
-        fresh = std::make_unique<LikePattern>();
-        fresh->source.assign(patternText);
-        fresh->folded = foldText(patternText);
-        fresh->ascii = isAscii(patternText);
-        if (fresh->ascii) {
-            for (char32_t c : fresh->folded)
-                fresh->foldedAscii.push_back(static_cast<char>(c));
-        }
+    if (!pattern || pattern->source() != patternText || pattern->escape() != escape) {
+        fresh = std::make_unique<LikePattern>(patternText, escape);
         pattern = fresh.get();
     }
-    const std::string_view t = textOf(argv[1]);
-    if (pattern->ascii && (escape < 0x80) && isAscii(t)) {
-        // Bytes folded by table as they are compared; no decoding.
-        const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-        const auto& p = pattern->foldedAscii;
-        const bool match = likeImpl(
-            p, p.size(), t.size(), [s](std::size_t i) { return char32_t(kAscii.to[s[i]]); },
-            escape);
-        sqlite3_result_int(ctx, match ? 1 : 0);
-        if (fresh)
-            sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern);
-        return;
-    }
-    thread_local std::u32string text;
-    text.clear();
-    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-    for (std::size_t i = 0; i < t.size();)
-        text.push_back(nextFolded(s, t.size(), i));
-    sqlite3_result_int(ctx, likeMatch(pattern->folded, text, escape) ? 1 : 0);
+    sqlite3_result_int(ctx, pattern->matches(textOf(argv[1])) ? 1 : 0);
     if (fresh)
         sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern);
 }
@@ -194,6 +161,56 @@ int collate(void*, int na, const void* a, int nb, const void* b) {
 }
 
 } // namespace
+
+LikePattern::LikePattern(std::string_view pattern, char32_t escape)
+    : source_(pattern), folded_(foldText(pattern)), ascii_(isAscii(pattern)), escape_(escape) {
+    if (ascii_) {
+        for (char32_t c : folded_)
+            foldedAscii_.push_back(static_cast<char>(c));
+    }
+}
+
+bool LikePattern::matches(std::string_view t) const {
+    const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+    if (ascii_ && escape_ < 0x80 && isAscii(t)) {
+        // Bytes folded by table as they are compared; no decoding.
+        return likeImpl(
+            foldedAscii_, foldedAscii_.size(), t.size(),
+            [s](std::size_t i) { return char32_t(kAscii.to[s[i]]); }, escape_);
+    }
+    thread_local std::u32string text;
+    text.clear();
+    for (std::size_t i = 0; i < t.size();)
+        text.push_back(nextFolded(s, t.size(), i));
+    return likeMatch(folded_, text, escape_);
+}
+
+void appendFoldKey(std::string_view utf8, std::string& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (s[i] < 0x80) {
+            out.push_back(static_cast<char>(kAscii.to[s[i++]]));
+            continue;
+        }
+        const char32_t c = nextFolded(s, utf8.size(), i);
+        // Every code point (a stray byte too) in UTF-8's form, so bytewise order is theirs.
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+}
 
 std::u32string foldText(std::string_view utf8) {
     std::u32string out;

@@ -24,6 +24,27 @@ int compareNoCase(std::string_view a, std::string_view b);
 // character literal. Both arguments already case-folded.
 bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t escape);
 
+// The case-folded text as UTF-8: comparing two keys bytewise gives compareNoCase's order (UTF-8
+// keeps the order of code points). Appends to `out`.
+void appendFoldKey(std::string_view utf8, std::string& out);
+
+// One LIKE pattern, folded once, matched against any number of texts exactly as the SQL
+// function like(pattern, text) does.
+class LikePattern {
+public:
+    LikePattern(std::string_view pattern, char32_t escape);
+    bool matches(std::string_view utf8) const;
+    const std::string& source() const { return source_; }
+    char32_t escape() const { return escape_; }
+
+private:
+    std::string source_;
+    std::u32string folded_;
+    bool ascii_ = false;      // every code point of the pattern is ASCII
+    std::string foldedAscii_; // then: the folded pattern as bytes
+    char32_t escape_ = 0;
+};
+
 // Registers the collation and replaces like(X,Y) and like(X,Y,E) on the connection.
 // Returns a SQLite result code.
 int installTextFunctions(sqlite3* db);
