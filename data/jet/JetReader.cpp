@@ -38,19 +38,30 @@ public:
     TableInfo table(const std::string& name) override { return definition(name).info(); }
 
     void readRows(const std::string& name, RowVisitor& visitor) override {
+        walk(name, visitor, nullptr, nullptr, nullptr);
+    }
+
+    void readRowsTraced(const std::string& name, const TableTrace* earlier, TableTrace& trace,
+                        PageVisitor& visitor) override {
+        trace = TableTrace();
+        walk(name, visitor, earlier, &trace, &visitor);
+    }
+
+private:
+    void walk(const std::string& name, RowVisitor& visitor, const TableTrace* earlier,
+              TableTrace* trace, PageVisitor* keeper) {
         const TableDef& def = definition(name);
         std::uint64_t rows = 0;
         bool stopped = false;
         guard(def.name, [&] {
             TableWalker walker(source_, layout_, def);
-            rows = walker.walk(visitor, stopped);
+            rows = walker.walk(visitor, stopped, earlier, trace, keeper);
         });
         if (!stopped && rows != def.rowCount)
             throw Error(path() + ": table '" + def.name + "': read " + std::to_string(rows) +
                         " rows, but its definition counts " + std::to_string(def.rowCount));
     }
 
-private:
     template <typename F> void guard(const std::string& table, F&& work) {
         try {
             work();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "data/jet/JetTypes.h"
+#include "data/jet/PageTrace.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +32,18 @@ public:
     // Throws jet::Error on a malformed page, and when the number of rows read differs from
     // the count kept in the table definition.
     virtual void readRows(const std::string& name, RowVisitor& visitor) = 0;
+
+    // Reads the rows as readRows does and records in `trace` where they came from. Given the
+    // trace of an earlier read of the table (of this file in an earlier state), the rows of
+    // every page that did not change since are not decoded: the visitor keeps them
+    // (keepPage) in their place instead. The rows come out exactly as readRows gives them.
+    // A reader that keeps no traces reads every row and leaves `trace` empty.
+    virtual void readRowsTraced(const std::string& name, const TableTrace* earlier,
+                                TableTrace& trace, PageVisitor& visitor) {
+        (void)earlier;
+        trace = TableTrace();
+        readRows(name, visitor);
+    }
 };
 
 // A Currency amount (Value::i of a Money value, the amount times 10000) as exact text with

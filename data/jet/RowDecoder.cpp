@@ -231,6 +231,8 @@ ByteView RowDecoder::readLongValue(std::size_t index, ByteView field) {
     out.clear();
     auto loadRow = [&](std::uint32_t ptr) {
         source_.load(ptr >> 8, longValuePage_);
+        if (touched_)
+            touched_->push_back(ptr >> 8);
         if (longValuePage_.type() != kDataPageType)
             throwFormatError("column '" + name + "': page " + std::to_string(ptr >> 8) +
                              " holding a long value is not a data page");

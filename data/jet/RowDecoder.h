@@ -19,6 +19,8 @@ public:
     // valid until the next call. `row` must stay valid for the duration of the call.
     const Value* decode(ByteView row);
     std::size_t columnCount() const { return values_.size(); }
+    // Notes in `pages` (while set) every page that long values are read from.
+    void recordPagesIn(std::vector<std::uint32_t>* pages) { touched_ = pages; }
 
 private:
     struct VarTable {
@@ -39,6 +41,7 @@ private:
     std::vector<std::string> longValues_; // per column: long values gathered from other pages
     std::vector<std::size_t> varOffsets_; // entry i: start of variable column i; last: end
     PageBuffer longValuePage_;
+    std::vector<std::uint32_t>* touched_ = nullptr;
 };
 
 } // namespace jet::detail

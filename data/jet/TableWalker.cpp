@@ -3,6 +3,9 @@
 #include "data/jet/DataPage.h"
 #include "data/jet/UsageMap.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace jet::detail {
 namespace {
 
@@ -14,17 +17,97 @@ constexpr int kMaxOverflowHops = 8;
 TableWalker::TableWalker(PageSource& source, const Layout& layout, const TableDef& table)
     : source_(source), layout_(layout), table_(table), decoder_(source, layout, table) {}
 
-std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped) {
+std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableTrace* earlier,
+                                TableTrace* trace, PageVisitor* keeper) {
     rows_ = 0;
     stopped = false;
+    if (trace) {
+        trace->definition = definitionDigest();
+        trace->pages.clear();
+    }
+    // The earlier read's pages by number, when it read the same definition.
+    std::unordered_map<std::uint32_t, std::size_t> earlierAt;
+    if (trace && earlier && keeper && earlier->definition == trace->definition) {
+        earlierAt.reserve(earlier->pages.size());
+        for (std::size_t k = 0; k < earlier->pages.size(); ++k)
+            earlierAt.emplace(earlier->pages[k].page, k);
+    }
+    decoder_.recordPagesIn(trace ? &via_ : nullptr);
     forEachMappedPage(source_, layout_, table_.usageMap, [&](std::uint32_t page) {
-        if (!walkPage(page, visitor)) {
-            stopped = true;
-            return false;
+        if (!trace) {
+            stopped = !walkPage(page, visitor);
+            return !stopped;
         }
-        return true;
+        source_.load(page, dataPage_);
+        const std::uint64_t digest = digestBytes(dataPage_.bytes.data(), dataPage_.bytes.size());
+        const auto found = earlierAt.find(page);
+        if (found != earlierAt.end()) {
+            const PageTrace& old = earlier->pages[found->second];
+            if (old.digest == digest && (old.via.empty() || viaDigest(old.via) == old.viaDigest)) {
+                trace->pages.push_back(old);
+                rows_ += old.rows;
+                stopped = !keeper->keepPage(found->second);
+                return !stopped;
+            }
+        }
+        via_.clear();
+        const std::uint64_t before = rows_;
+        stopped = !walkPage(page, visitor);
+        PageTrace traced;
+        traced.page = page;
+        traced.rows = static_cast<std::uint32_t>(rows_ - before);
+        traced.digest = digest;
+        std::sort(via_.begin(), via_.end());
+        via_.erase(std::unique(via_.begin(), via_.end()), via_.end());
+        traced.via = via_;
+        traced.viaDigest = via_.empty() ? 0 : viaDigest(via_);
+        trace->pages.push_back(std::move(traced));
+        return !stopped;
     });
+    decoder_.recordPagesIn(nullptr);
     return rows_;
+}
+
+std::uint64_t TableWalker::viaDigest(const std::vector<std::uint32_t>& via) {
+    std::uint64_t digest = 0x5EED;
+    try {
+        for (std::uint32_t page : via) {
+            source_.load(page, viaPage_);
+            digest = digestBytes(viaPage_.bytes.data(), viaPage_.bytes.size(), digest ^ page);
+        }
+    } catch (const FormatError&) {
+        return 0; // gone now: the page that leads there is read again
+    }
+    return digest == 0 ? 1 : digest;
+}
+
+std::uint64_t TableWalker::definitionDigest() const {
+    std::vector<std::uint8_t> bytes;
+    const auto put = [&](std::uint64_t v) {
+        for (int k = 0; k < 8; ++k)
+            bytes.push_back(static_cast<std::uint8_t>(v >> (8 * k)));
+    };
+    put(static_cast<std::uint64_t>(layout_.format));
+    put(layout_.pageSize);
+    put(layout_.codePage);
+    put(table_.page);
+    put(table_.varColumnSlots);
+    for (const ColumnDef& c : table_.columns) {
+        put(c.column.type);
+        put(c.column.size);
+        put(c.column.precision);
+        put(c.column.scale);
+        put(c.number);
+        put(c.varIndex);
+        put(c.fixedOffset);
+        put(c.fixedSize);
+        put(c.codePage);
+        put(c.fixed ? 1 : 0);
+        put(c.column.name.size());
+        bytes.insert(bytes.end(), c.column.name.begin(), c.column.name.end());
+    }
+    const std::uint64_t digest = digestBytes(bytes.data(), bytes.size());
+    return digest == 0 ? 1 : digest;
 }
 
 bool TableWalker::walkPage(std::uint32_t page, RowVisitor& visitor) {
@@ -59,6 +142,7 @@ ByteView TableWalker::followOverflow(ByteView pointerRow) {
         const std::uint32_t pointer = row.u32(0);
         const std::uint32_t page = pointer >> 8;
         source_.load(page, overflowPage_);
+        via_.push_back(page);
         const ByteView bytes = overflowPage_.view();
         if (overflowPage_.type() != kDataPageType || bytes.u32(4) != table_.page)
             throwFormatError("an overflow pointer leads to page " + std::to_string(page) +

@@ -5,10 +5,12 @@
 
 #include "data/jet/FileFormat.h"
 #include "data/jet/PageSource.h"
+#include "data/jet/PageTrace.h"
 #include "data/jet/RowDecoder.h"
 #include "data/jet/TableDef.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace jet::detail {
 
@@ -17,12 +19,18 @@ public:
     TableWalker(PageSource& source, const Layout& layout, const TableDef& table);
 
     // Hands every live row to the visitor. Returns the number of rows handed over; sets
-    // `stopped` when the visitor asked to stop.
-    std::uint64_t walk(RowVisitor& visitor, bool& stopped);
+    // `stopped` when the visitor asked to stop. With `trace`, records where the rows came from;
+    // with `earlier` too (and `keeper`, the visitor as a PageVisitor), pages unchanged since
+    // that trace are handed to keeper->keepPage whole instead of being decoded.
+    std::uint64_t walk(RowVisitor& visitor, bool& stopped, const TableTrace* earlier = nullptr,
+                       TableTrace* trace = nullptr, PageVisitor* keeper = nullptr);
 
 private:
     bool walkPage(std::uint32_t page, RowVisitor& visitor);
     ByteView followOverflow(ByteView pointerRow);
+    // A digest of the pages `via`; 0 when one of them cannot be read now.
+    std::uint64_t viaDigest(const std::vector<std::uint32_t>& via);
+    std::uint64_t definitionDigest() const;
 
     PageSource& source_;
     const Layout& layout_;
@@ -30,6 +38,8 @@ private:
     RowDecoder decoder_;
     PageBuffer dataPage_;
     PageBuffer overflowPage_;
+    PageBuffer viaPage_;
+    std::vector<std::uint32_t> via_; // pages the current page's rows were read through
     std::uint64_t rows_ = 0;
 };
 

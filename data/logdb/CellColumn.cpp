@@ -128,6 +128,62 @@ std::uint32_t CellColumn::store(std::string_view bytes) {
     return number;
 }
 
+void CellColumn::splice(const std::vector<Piece>& pieces, const CellColumn& fresh) {
+    const auto copyFresh = [&](std::size_t from, std::uint8_t& type, std::int64_t& cell) {
+        type = fresh.type_[from];
+        cell = type == SQLITE_TEXT || type == SQLITE_BLOB
+                   ? store(fresh.value(fresh.valueNumberAt(from)))
+                   : fresh.cell_[from];
+    };
+    std::size_t total = 0;
+    bool inPlace = true;
+    for (const Piece& p : pieces) {
+        inPlace = inPlace && (!p.kept || p.first == total);
+        total += p.count;
+    }
+    if (inPlace) {
+        std::size_t at = 0;
+        for (const Piece& p : pieces) {
+            for (std::size_t k = 0; !p.kept && k < p.count; ++k) {
+                std::uint8_t type = 0;
+                std::int64_t cell = 0;
+                copyFresh(p.first + k, type, cell);
+                if (at + k < type_.size()) {
+                    type_[at + k] = type;
+                    cell_[at + k] = cell;
+                } else {
+                    type_.push_back(type);
+                    cell_.push_back(cell);
+                }
+            }
+            at += p.count;
+        }
+        type_.resize(total);
+        cell_.resize(total);
+        return;
+    }
+    std::vector<std::uint8_t> types;
+    std::vector<std::int64_t> cells;
+    types.reserve(total);
+    cells.reserve(total);
+    for (const Piece& p : pieces) {
+        if (p.kept) {
+            types.insert(types.end(), type_.begin() + static_cast<std::ptrdiff_t>(p.first),
+                         type_.begin() + static_cast<std::ptrdiff_t>(p.first + p.count));
+            cells.insert(cells.end(), cell_.begin() + static_cast<std::ptrdiff_t>(p.first),
+                         cell_.begin() + static_cast<std::ptrdiff_t>(p.first + p.count));
+            continue;
+        }
+        for (std::size_t k = 0; k < p.count; ++k) {
+            types.push_back(0);
+            cells.push_back(0);
+            copyFresh(p.first + k, types.back(), cells.back());
+        }
+    }
+    type_.swap(types);
+    cell_.swap(cells);
+}
+
 std::size_t CellColumn::memoryBytes() const {
     const Values& v = *values_;
     return type_.capacity() + cell_.capacity() * sizeof(std::int64_t) + v.bytes.capacity() +

@@ -53,6 +53,18 @@ public:
     // Whether the value holds a zero byte of its own (so it does not end at the first one).
     bool valueHasZeroByte(std::uint32_t number) const;
 
+    // One run of cells: `count` cells from `first` on, of this column as it is (kept) or of
+    // another column.
+    struct Piece {
+        bool kept = true;
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    // Makes the column's cells `pieces` in order, the pieces that are not kept taken from
+    // `fresh`; texts and blobs of `fresh` are stored here. Kept cells that stay where they are
+    // are not moved.
+    void splice(const std::vector<Piece>& pieces, const CellColumn& fresh);
+
     // Bytes held, for the benchmarks.
     std::size_t memoryBytes() const;
 

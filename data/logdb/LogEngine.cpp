@@ -102,6 +102,7 @@ void LogEngine::exec(const char* sql, const QString& failure) {
 void LogEngine::resetDatabase() {
     // A fresh in-memory database rather than dropped tables: it gives all memory back.
     loaded_.clear();
+    traces_.clear();
     views_.clear();
     db_.reset();
     stores_ = std::make_shared<StoreRegistry>();
@@ -166,8 +167,40 @@ void LogEngine::reopenIfChanged() {
     }
     if (now == stamp_ && !stampRacy_)
         return;
+    if (refreshLoaded())
+        return;
     // Nothing is dropped before the file has opened again.
     connect();
+}
+
+bool LogEngine::refreshLoaded() {
+    if (loaded_.empty() || traces_.size() != loaded_.size())
+        return false;
+    try {
+        const std::int64_t readAt = access_.now();
+        const FileStamp stamp = access_.stamp(path_.toStdString());
+        std::unique_ptr<jet::Database> source = access_.open(path_.toStdString());
+        if (!source)
+            return false;
+        for (const std::string& name : loaded_) {
+            const auto store = stores_->tables.find(name);
+            if (store == stores_->tables.end() ||
+                !refreshTable(*store->second, *source, source->table(name), traces_[name]))
+                return false;
+        }
+        // Rows read while the file changed again may mix two states of it.
+        if (access_.stamp(path_.toStdString()) != stamp)
+            return false;
+        source_ = std::move(source);
+        stamp_ = stamp;
+        stampRacy_ = readAt - stamp.mtimeNs < kRacyWindowNs;
+        loadCount_ += static_cast<int>(loaded_.size());
+        refreshCount_ += static_cast<int>(loaded_.size());
+        return true;
+    } catch (const std::exception&) {
+        // Whatever went wrong, a load afresh tells it in its own words.
+        return false;
+    }
 }
 
 bool LogEngine::changedSinceOpened() const {
@@ -200,7 +233,8 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
         const jet::TableInfo info = source_->table(stored);
         ModeGuard loading(mode_, Loading);
         const std::int64_t room = std::max<std::int64_t>(stamp_.size, 0) / kLeastRowBytes;
-        loadTable(db_.get(), *stores_, *source_, info, static_cast<std::size_t>(room));
+        loadTable(db_.get(), *stores_, *source_, info, static_cast<std::size_t>(room),
+                  traces_[stored]);
     } catch (const std::exception& e) {
         if (changedSinceOpened())
             discardChangedRead();

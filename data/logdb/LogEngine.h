@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -37,6 +38,8 @@ public:
     // For tests and the benchmark: how many table loads the engine has done so far, and the
     // tables now loaded (as stored in the file).
     int loadCount() const { return loadCount_; }
+    // How many of those loads brought a loaded table up to date reading only what changed.
+    int refreshCount() const { return refreshCount_; }
     std::set<std::string> loadedTables() const { return loaded_; }
     sqlite3* handle() const { return db_.get(); }
     // Bytes held by the loaded tables (for the benchmark).
@@ -45,6 +48,9 @@ public:
 private:
     Statement prepareOnce(const QString& text);
     void reopenIfChanged();
+    // Brings every loaded table up to date with the changed file, reading only the pages
+    // that changed; false (and the tables are to be loaded afresh) when that cannot be done.
+    bool refreshLoaded();
     bool changedSinceOpened() const;
     [[noreturn]] void discardChangedRead();
     void resetDatabase();
@@ -63,8 +69,10 @@ private:
     FileStamp stamp_;        // of the file when `source_` was opened
     bool stampRacy_ = false; // the file may have changed within the stamp's resolution
     std::set<std::string> loaded_;
+    std::map<std::string, jet::TableTrace> traces_; // of the loaded tables' reads
     std::set<std::string> views_;
     int loadCount_ = 0;
+    int refreshCount_ = 0;
     int mode_ = 0; // 0: query texts (read only), 1: the engine's own loading
 };
 

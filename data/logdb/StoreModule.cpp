@@ -17,6 +17,7 @@ struct StoreCursor : sqlite3_vtab_cursor {
     std::shared_ptr<const RowOrder> order; // null: the table's own order
     std::size_t pos = 0;
     std::size_t end = 0;
+    std::uint64_t version = 0; // of the store's rows when the cursor began
 
     std::uint32_t row() const { return order ? (*order)[pos] : static_cast<std::uint32_t>(pos); }
 };
@@ -198,10 +199,23 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
     }
     cursor->pos = 0;
     cursor->end = cursor->order ? cursor->order->size() : cursor->store->rowCount();
+    cursor->version = cursor->store->version();
     return SQLITE_OK;
 }
 
+// The log was read afresh while this cursor went through its rows: they are gone.
+bool stale(sqlite3_vtab_cursor* base) {
+    const StoreCursor* cursor = cursorOf(base);
+    if (cursor->store->version() == cursor->version)
+        return false;
+    sqlite3_free(base->pVtab->zErrMsg);
+    base->pVtab->zErrMsg = sqlite3_mprintf("the log was read again while its rows were shown");
+    return true;
+}
+
 int next(sqlite3_vtab_cursor* cursor) {
+    if (stale(cursor))
+        return SQLITE_ERROR;
     ++cursorOf(cursor)->pos;
     return SQLITE_OK;
 }
@@ -212,6 +226,8 @@ int eof(sqlite3_vtab_cursor* base) {
 }
 
 int column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int index) {
+    if (stale(base))
+        return SQLITE_ERROR;
     const StoreCursor* cursor = cursorOf(base);
     cursor->store->result(ctx, static_cast<std::size_t>(index), cursor->row());
     return SQLITE_OK;

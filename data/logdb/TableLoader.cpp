@@ -51,17 +51,63 @@ void createTable(sqlite3* db, const std::string& name) {
         throw PlainError("the engine cannot make a table of it");
 }
 
-class StoreVisitor : public jet::RowVisitor {
+class StoreVisitor : public jet::PageVisitor {
 public:
     explicit StoreVisitor(TableStore& store) : store_(store) {}
     bool row(const jet::Value* values, std::size_t count) override {
         store_.appendRow(values, count);
         return true;
     }
+    bool keepPage(std::size_t) override { return false; } // there is no earlier read
 
 private:
     TableStore& store_;
 };
+
+// A read of a changed file: the rows of changed pages go to `fresh`, and `pieces` say how
+// the table's rows follow from the rows it has and those of `fresh`.
+class RefreshVisitor : public jet::PageVisitor {
+public:
+    RefreshVisitor(TableStore& fresh, const jet::TableTrace& earlier) : fresh_(fresh) {
+        std::size_t row = 0;
+        for (const jet::PageTrace& page : earlier.pages) {
+            firstRow_.push_back(row);
+            row += page.rows;
+        }
+        for (const jet::PageTrace& page : earlier.pages)
+            counts_.push_back(page.rows);
+    }
+    bool row(const jet::Value* values, std::size_t count) override {
+        if (pieces.empty() || pieces.back().kept)
+            pieces.push_back({false, fresh_.rowCount(), 0});
+        ++pieces.back().count;
+        fresh_.appendRow(values, count);
+        return true;
+    }
+    bool keepPage(std::size_t index) override {
+        const std::size_t first = firstRow_[index], count = counts_[index];
+        if (!pieces.empty() && pieces.back().kept &&
+            pieces.back().first + pieces.back().count == first)
+            pieces.back().count += count;
+        else
+            pieces.push_back({true, first, count});
+        return true;
+    }
+
+    std::vector<CellColumn::Piece> pieces;
+
+private:
+    TableStore& fresh_;
+    std::vector<std::size_t> firstRow_;
+    std::vector<std::uint32_t> counts_;
+};
+
+std::vector<std::pair<std::string, std::string>> columnsOf(const jet::TableInfo& table) {
+    std::vector<std::pair<std::string, std::string>> columns;
+    for (const jet::Column& c : table.columns)
+        columns.emplace_back(c.name, declaredType(c));
+    return columns;
+}
 
 } // namespace
 
@@ -97,15 +143,12 @@ std::string declaredType(const jet::Column& column) {
 }
 
 void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost) {
+               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace) {
     checkColumns(db, table);
-    std::vector<std::pair<std::string, std::string>> columns;
-    for (const jet::Column& c : table.columns)
-        columns.emplace_back(c.name, declaredType(c));
-    auto store = std::make_shared<TableStore>(std::move(columns));
+    auto store = std::make_shared<TableStore>(columnsOf(table));
     store->reserve(std::min<std::size_t>(table.rowCount, roomAtMost));
     StoreVisitor visitor(*store);
-    source.readRows(table.name, visitor);
+    source.readRowsTraced(table.name, nullptr, trace, visitor);
     registry.tables[table.name] = store;
     try {
         createTable(db, table.name);
@@ -113,6 +156,22 @@ void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
         registry.tables.erase(table.name);
         throw;
     }
+}
+
+bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
+                  jet::TableTrace& trace) {
+    const auto columns = columnsOf(table);
+    if (trace.definition == 0 || !store.sameColumns(columns))
+        return false;
+    TableStore fresh(columns);
+    RefreshVisitor visitor(fresh, trace);
+    jet::TableTrace next;
+    source.readRowsTraced(table.name, &trace, next, visitor);
+    if (next.definition == 0)
+        return false;
+    store.splice(visitor.pieces, fresh);
+    trace = std::move(next);
+    return true;
 }
 
 } // namespace logdb

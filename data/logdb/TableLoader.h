@@ -24,7 +24,17 @@ inline constexpr const char* kBooleanType = "BOOLEAN";
 // the memory. On failure nothing of the table is left behind and a std::exception says what
 // went wrong: jet::Error from the reader, PlainError when the definition's columns cannot
 // make a table (no columns, too many, a damaged or repeated name).
+// `trace` receives where the rows came from in the file, for refreshTable.
 void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost);
+               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace);
+
+// Brings a loaded table up to date with the file as `source` now has it: the rows of pages
+// that did not change since `trace` was taken stay as they are, those of the other pages are
+// read, and the table's rows come out as a new load would give them. `trace` becomes the
+// trace of this read. Returns false, changing nothing, when the table cannot be brought up
+// to date this way (no trace was kept, or its columns changed): it must be loaded afresh.
+// Throws as loadTable does; the table is then unchanged.
+bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
+                  jet::TableTrace& trace);
 
 } // namespace logdb

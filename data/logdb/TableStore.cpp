@@ -406,6 +406,29 @@ std::vector<std::uint8_t> TableStore::likeMatches(std::size_t column,
     return out;
 }
 
+void TableStore::splice(const std::vector<CellColumn::Piece>& pieces, const TableStore& fresh) {
+    std::size_t total = 0;
+    for (const CellColumn::Piece& p : pieces)
+        total += p.count;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        columns_[k].cells.splice(pieces, fresh.columns_[k].cells);
+        columns_[k].textOnly = -1;
+    }
+    rows_ = total;
+    cached_.clear();
+    ++version_;
+}
+
+bool TableStore::sameColumns(const std::vector<std::pair<std::string, std::string>>& other) const {
+    if (other.size() != columns_.size())
+        return false;
+    for (std::size_t k = 0; k < other.size(); ++k) {
+        if (other[k].first != columns_[k].name || other[k].second != columns_[k].declared)
+            return false;
+    }
+    return true;
+}
+
 std::size_t TableStore::memoryBytes() const {
     std::size_t total = 0;
     for (const Column& c : columns_)

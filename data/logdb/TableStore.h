@@ -69,6 +69,15 @@ public:
                    : -1;
     }
 
+    // Makes the table's rows `pieces` in order: kept pieces are rows of the table as it is,
+    // the others rows of `fresh` (a store of the same columns). The row orders kept for
+    // queries are dropped, and the version changes.
+    void splice(const std::vector<CellColumn::Piece>& pieces, const TableStore& fresh);
+    // Changes whenever the rows do: a reader of the rows that began before sees it change.
+    std::uint64_t version() const { return version_; }
+    // Whether `other` has the same columns (names and declared types).
+    bool sameColumns(const std::vector<std::pair<std::string, std::string>>& other) const;
+
     // Bytes held, for the benchmark.
     std::size_t memoryBytes() const;
 
@@ -96,6 +105,7 @@ private:
 
     std::vector<Column> columns_;
     std::size_t rows_ = 0;
+    std::uint64_t version_ = 0;
     // Most recently used first; few entries, each a row order of the whole table.
     std::list<std::pair<SortKey, std::shared_ptr<const RowOrder>>> cached_;
 };

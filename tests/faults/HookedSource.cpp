@@ -5,21 +5,33 @@
 namespace faults {
 namespace {
 
-class HookedVisitor : public jet::RowVisitor {
+// Counts the rows of a walk, those of pages taken over from an earlier read too.
+class HookedVisitor : public jet::PageVisitor {
 public:
-    HookedVisitor(jet::RowVisitor& inner, ReadHook& hook) : inner_(inner), hook_(hook) {}
+    HookedVisitor(jet::RowVisitor& inner, ReadHook& hook, const jet::TableTrace* earlier = nullptr)
+        : inner_(inner), hook_(hook), earlier_(earlier) {}
     bool row(const jet::Value* values, std::size_t count) override {
-        if (++rows_ == hook_.afterRows && (hook_.times < 0 || hook_.fired < hook_.times) &&
-            hook_.action) {
-            ++hook_.fired;
-            hook_.action();
-        }
+        passed(1);
         return inner_.row(values, count);
+    }
+    bool keepPage(std::size_t index) override {
+        passed(static_cast<int>(earlier_->pages[index].rows));
+        return static_cast<jet::PageVisitor&>(inner_).keepPage(index);
     }
 
 private:
+    void passed(int rows) {
+        const bool reached = rows_ < hook_.afterRows && rows_ + rows >= hook_.afterRows;
+        rows_ += rows;
+        if (reached && (hook_.times < 0 || hook_.fired < hook_.times) && hook_.action) {
+            ++hook_.fired;
+            hook_.action();
+        }
+    }
+
     jet::RowVisitor& inner_;
     ReadHook& hook_;
+    const jet::TableTrace* earlier_;
     int rows_ = 0;
 };
 
@@ -34,6 +46,11 @@ public:
     void readRows(const std::string& name, jet::RowVisitor& visitor) override {
         HookedVisitor hooked(visitor, *hook_);
         inner_->readRows(name, hooked);
+    }
+    void readRowsTraced(const std::string& name, const jet::TableTrace* earlier,
+                        jet::TableTrace& trace, jet::PageVisitor& visitor) override {
+        HookedVisitor hooked(visitor, *hook_, earlier);
+        inner_->readRowsTraced(name, earlier, trace, hooked);
     }
 
 private:

@@ -479,6 +479,9 @@ TableStats editRows(const std::string& path, const std::string& table,
         if (at == places.end())
             throw WriteError(path + ": no live row with ID " + std::to_string(edit.id));
         const RowPlace place = at->second;
+        // A row moved by an earlier edit of this call: its page is written before it is read.
+        if (overflow.open() && place.dataPage == overflow.number())
+            file.write(overflow.number(), overflow.finish());
         Page home = file.read(place.homePage);
         const std::size_t slot = rowTableOffset + 2 * place.homeRow;
         if (edit.kind == RowEdit::Kind::Delete) {
