@@ -215,14 +215,25 @@ void figure(const char* key, const char* what, Span value, Span anchor = {},
 }
 
 // Opens `text` and fetches every row; the time to the first rows and to all rows.
-int runQuery(TFDQuery& query, const QString& text, Span& first, Span& all) {
+// The engine and the result model as the viewer's query uses them, in this thread.
+struct LogQuery {
+    logdb::LogEngine engine;
+    logdb::ResultModel model;
+    explicit LogQuery(const QString& file) : engine(file, logdb::realSourceAccess()) {}
+    // Runs `text` to its first rows (the query before is let go first, as the viewer does).
+    void open(const QString& text) {
+        model.clear();
+        model.setStatement(engine.prepare(text), text);
+    }
+};
+
+int runQuery(LogQuery& query, const QString& text, Span& first, Span& all) {
     Stopwatch t;
-    query.setSQL(text);
-    query.Open();
+    query.open(text);
     first = t.lap();
-    query.resultModel()->fetchAll();
+    query.model.fetchAll();
     all = t.lap();
-    return query.resultModel()->rowCount();
+    return query.model.rowCount();
 }
 
 void stampLater(const QString& file, int& step) {
@@ -250,13 +261,11 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const double fileMb = QFileInfo(work).size() / 1048576.0;
     std::printf("  file %.1f MB\n", fileMb);
 
-    TFDConnection connection;
-    TFDQuery query(&connection);
-    connection.setParam(QStringLiteral("Database"), work);
-    auto* model = query.resultModel();
+    LogQuery query(work);
+    auto* model = &query.model;
     Stopwatch t;
-    query.setSQL(kInitialLogQuery);
-    query.Open();
+    query.engine.connect();
+    query.open(kInitialLogQuery);
     const Span open = t.lap();
     double memNow = 0, memPeak = 0;
     memoryMb(memNow, memPeak);
@@ -276,7 +285,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     }
     figure("reader", "Access reader, every row", reader, mdbExport, "mdb-export");
 
-    if (!QFileInfo::exists(plain) && !writePlainCopy(*connection.engine(), plain))
+    if (!QFileInfo::exists(plain) && !writePlainCopy(query.engine, plain))
         std::printf("  cannot write the rows for the sqlite3 program\n");
     struct Timed {
         const char* key;
@@ -302,8 +311,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     }
 
     // Refresh: the sibling program adds entries and checks entries in while the log is shown.
-    query.setSQL(kInitialLogQuery);
-    query.Open();
+    query.open(kInitialLogQuery);
     mdbwriter::GageOptions more;
     more.rows = 5;
     more.seed = 99;
@@ -311,8 +319,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     mdbwriter::appendRows(work.toStdString(), "GageCheckOut", added);
     stampLater(work, step);
     t.restart();
-    query.setSQL(kInitialLogQuery);
-    query.Open();
+    query.open(kInitialLogQuery);
     figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), open, "the first open");
     std::vector<mdbwriter::RowEdit> edits;
     for (long id : {rows / 10, rows / 2, rows - 3}) {
@@ -325,17 +332,23 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     mdbwriter::editRows(work.toStdString(), "GageCheckOut", edits);
     stampLater(work, step);
     t.restart();
-    query.setSQL(kInitialLogQuery);
-    query.Open();
+    query.open(kInitialLogQuery);
     figure("refreshUpdate", "Refresh after 3 entries were checked in", t.lap(), open,
            "the first open");
-    std::printf("    (table loads: %d)\n", connection.engine()->loadCount());
+    std::printf("    (table loads: %d, of them reading only what changed: %d)\n",
+                query.engine.loadCount(), query.engine.refreshCount());
 
+    query.open(kInitialLogQuery);
+    query.model.fetchAll();
+    double wholeNow = 0, wholePeak = 0;
+    memoryMb(wholeNow, wholePeak);
+    std::printf("  memory with the whole first result in the model: peak %.1f MB, %.3f x file "
+                "size\n",
+                wholePeak, wholePeak / fileMb);
     std::printf("  memory after the first rows: peak %.1f MB, resident %.1f MB; %.3f x file "
                 "size\n@ memory %.4f %.4f\n@ fileMb %.4f %.4f\n",
                 memPeak, memNow, memPeak / fileMb, memPeak, memPeak, fileMb, fileMb);
-    query.Close();
-    connection.Close();
+    query.model.clear();
     QFile::remove(work);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "data/jet/PageSource.h"
 
+#include <algorithm>
+
 namespace jet::detail {
 
 PageSource::PageSource(const std::string& path)
@@ -15,10 +17,40 @@ void PageSource::refreshSize() {
         fileSize_ = size;
 }
 
+namespace {
+
+constexpr std::uint32_t kReadAheadPages = 64;
+
+} // namespace
+
+bool PageSource::fromReadAhead(std::uint32_t number, PageBuffer& page) const {
+    if (number < aheadFirst_ || number - aheadFirst_ >= aheadPages_)
+        return false;
+    const std::size_t at = static_cast<std::size_t>(number - aheadFirst_) * pageSize_;
+    page.bytes.assign(ahead_.begin() + static_cast<std::ptrdiff_t>(at),
+                      ahead_.begin() + static_cast<std::ptrdiff_t>(at + pageSize_));
+    page.number = number;
+    return true;
+}
+
 void PageSource::load(std::uint32_t number, PageBuffer& page) {
     if (page.number == number && page.bytes.size() == pageSize_)
         return;
     page.number = PageBuffer::kNone;
+    const bool next = lastLoaded_ != PageBuffer::kNone && number == lastLoaded_ + 1;
+    lastLoaded_ = number;
+    if (fromReadAhead(number, page))
+        return;
+    if (next && number < pageCount()) {
+        const std::uint32_t pages = std::min(kReadAheadPages, pageCount() - number);
+        ahead_.resize(static_cast<std::size_t>(pages) * pageSize_);
+        const std::size_t got =
+            readAt(static_cast<std::uint64_t>(number) * pageSize_, ahead_.data(), ahead_.size());
+        aheadFirst_ = number;
+        aheadPages_ = static_cast<std::uint32_t>(got / pageSize_);
+        if (fromReadAhead(number, page))
+            return;
+    }
     if (number >= pageCount()) {
         refreshSize(); // the file may have grown since it was opened
         if (number >= pageCount())

@@ -35,7 +35,11 @@ public:
         return file_.readAt(offset, into, length);
     }
 
-    void setPageSize(std::uint32_t pageSize) { pageSize_ = pageSize; }
+    void setPageSize(std::uint32_t pageSize) {
+        pageSize_ = pageSize;
+        aheadPages_ = 0;
+        lastLoaded_ = PageBuffer::kNone;
+    }
     std::uint32_t pageSize() const { return pageSize_; }
     // Pages wholly inside the file (as of the last size check).
     std::uint32_t pageCount() const;
@@ -46,11 +50,19 @@ public:
 
 private:
     void refreshSize();
+    // Serves `number` from the pages read ahead, when they hold it.
+    bool fromReadAhead(std::uint32_t number, PageBuffer& page) const;
 
     std::string path_;
     ReadOnlyFile file_;
     std::uint64_t fileSize_ = 0;
     std::uint32_t pageSize_ = 4096;
+    // A walk reads pages one after the other: after two neighbours, the pages that follow are
+    // read in one go.
+    std::vector<std::uint8_t> ahead_;
+    std::uint32_t aheadFirst_ = 0;
+    std::uint32_t aheadPages_ = 0;
+    std::uint32_t lastLoaded_ = PageBuffer::kNone;
 };
 
 } // namespace jet::detail

@@ -142,6 +142,8 @@ void CellColumn::splice(const std::vector<Piece>& pieces, const CellColumn& fres
         total += p.count;
     }
     if (inPlace) {
+        if (total > type_.capacity()) // room for more rows to come, as at a load
+            reserve(total + total / 32 + 64);
         std::size_t at = 0;
         for (const Piece& p : pieces) {
             for (std::size_t k = 0; !p.kept && k < p.count; ++k) {

@@ -146,7 +146,8 @@ void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
                const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace) {
     checkColumns(db, table);
     auto store = std::make_shared<TableStore>(columnsOf(table));
-    store->reserve(std::min<std::size_t>(table.rowCount, roomAtMost));
+    // Room for a few rows more: entries the sibling program adds later join them in place.
+    store->reserve(std::min<std::size_t>(table.rowCount + table.rowCount / 32 + 64, roomAtMost));
     StoreVisitor visitor(*store);
     source.readRowsTraced(table.name, nullptr, trace, visitor);
     registry.tables[table.name] = store;
