@@ -160,6 +160,11 @@ void TestEngine::likeIgnoresCaseForAllLetters_data() {
     QTest::newRow("ascii") << "%AN%" << QStringList({"Anna", "jan"});
     QTest::newRow("underscore one letter") << "j_n" << QStringList({"jan"});
     QTest::newRow("apostrophe quoted") << "%o''b%" << QStringList({"O'Brien"});
+    QTest::newRow("any run: every text, the empty one too, no null")
+        << "%"
+        << QStringList(
+               {"MÜLLER", "Müller", "Łukasz", "łukasz", "Anna", "jan", "O'Brien", "Zoe", ""});
+    QTest::newRow("nothing: the empty text") << "" << QStringList({""});
 }
 
 void TestEngine::likeIgnoresCaseForAllLetters() {
@@ -173,10 +178,18 @@ void TestEngine::likeIgnoresCaseForAllLetters() {
         ++id;
         log.rows.push_back(fake::logRow("S", n, 45000, 0, 1, id));
     }
+    log.rows.push_back(fake::logRow("S", "", 45000, 0, 1, ++id));
+    log.rows.push_back({Cell::text("S"), Cell::null(), Cell::date(45000), Cell::null(),
+                        Cell::integer(1), Cell::integer(++id)});
     file_.changed();
     const QString sql =
         "select * from gagecheckout where GageUser LIKE '" + pattern + "'  order by ID ASC";
     QCOMPARE(column(*engine_, sql, 1), users);
+    // The store answers LIKE on a text column itself, once per distinct text; SQLite calling
+    // the function row by row (the form below it cannot hand over) gives the same rows.
+    const QString rowByRow = "select * from gagecheckout where coalesce(GageUser LIKE '" + pattern +
+                             "', 0) = 1 order by ID ASC";
+    QCOMPARE(column(*engine_, rowByRow, 1), users);
 }
 
 void TestEngine::orderByIgnoresCaseForAllLetters() {
