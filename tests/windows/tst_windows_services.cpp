@@ -151,14 +151,21 @@ private slots:
         const int before = GetMenuItemCount(menu);
         QVERIFY(before > 0);
 
-        install_system_menu(&window, QStringLiteral("about,settings"));
+        // The main window's list: its two entries, then the shown-entries commands after a
+        // separator of their own.
+        install_system_menu(&window, QStringLiteral("about,settings,copyall,export"));
         install_system_menu(&window, QStringLiteral("about,settings")); // the second does nothing
 
         const auto entries = menuEntries(menu);
-        QCOMPARE(entries.size(), before + 3);
+        QCOMPARE(entries.size(), before + 6);
         QCOMPARE(entries.at(before).second, QStringLiteral("-"));
         QCOMPARE(entries.at(before + 1), (QPair<UINT, QString>(cmdAbout, "About...")));
         QCOMPARE(entries.at(before + 2), (QPair<UINT, QString>(cmdSettings, "Settings")));
+        QCOMPARE(entries.at(before + 3).second, QStringLiteral("-"));
+        QCOMPARE(entries.at(before + 4),
+                 (QPair<UINT, QString>(cmdCopyAllEntries, "Copy all shown entries")));
+        QCOMPARE(entries.at(before + 5),
+                 (QPair<UINT, QString>(cmdExportEntries, "Export shown entries…")));
     }
 };
 
