@@ -28,6 +28,9 @@ const QString GridCopyExport::kExportText = QStringLiteral("Export shown entries
 
 namespace {
 
+// The title of the save dialog and of the export's progress window.
+const QString kExportTitle = QStringLiteral("Export shown entries");
+
 const QString kMenuLook =
     QStringLiteral("QMenu { background-color: #1e1e1e; color: #ffffff; border: 1px solid #808080;"
                    " padding: 3px 0px; }\n"
@@ -39,7 +42,7 @@ const QString kMenuLook =
 // The platform's save dialog; a name typed without an extension gets ".csv", and an existing
 // file is replaced only after the dialog asked.
 QString default_save_path(QWidget* parent, const QString& suggested) {
-    QFileDialog dialog(parent, QStringLiteral("Export shown entries"), suggested,
+    QFileDialog dialog(parent, kExportTitle, suggested,
                        QStringLiteral("CSV files (*.csv);;All files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
@@ -127,7 +130,7 @@ bool GridCopyExport::copySelectedEntry() {
 bool GridCopyExport::copyAllShownEntries() {
     const celltext::EntryTable entries = all_();
     QString text;
-    const bool done = withProgress(QStringLiteral("Copying"), entries.count,
+    const bool done = withProgress(kCopyAllText, QStringLiteral("Copying"), entries.count,
                                    [&](const celltext::ExportProgress& progress) {
                                        return celltext::writeTsvText(entries, text, progress);
                                    });
@@ -162,21 +165,20 @@ bool GridCopyExport::exportShownEntries() {
 
 bool GridCopyExport::exportShownEntriesTo(const QString& path) {
     const celltext::EntryTable entries = all_();
-    return withProgress(QStringLiteral("Exporting"), entries.count,
+    return withProgress(kExportTitle, QStringLiteral("Exporting"), entries.count,
                         [&](const celltext::ExportProgress& progress) {
                             return celltext::writeCsvFile(entries, path, progress);
                         });
 }
 
 bool GridCopyExport::withProgress(
-    const QString& what, qint64 count,
+    const QString& title, const QString& what, qint64 count,
     const std::function<bool(const celltext::ExportProgress&)>& write) {
     const QLocale locale;
     const int maximum = count > 0 ? int(qMin<qint64>(count, std::numeric_limits<int>::max())) : 0;
     QProgressDialog dialog(grid_->window());
     dialog.setObjectName(QStringLiteral("ExportProgress"));
-    dialog.setWindowTitle(
-        what == QLatin1String("Copying") ? kCopyAllText : QStringLiteral("Export shown entries"));
+    dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);

@@ -54,8 +54,9 @@ public:
 
 private:
     void openContextMenu(const QPoint& position);
-    // Runs a writer with the progress window; false when the user cancelled.
-    bool withProgress(const QString& what, qint64 count,
+    // Runs a writer with the progress window titled `title`, whose line tells `what` it does
+    // ("Copying") and how far it is; false when the user cancelled.
+    bool withProgress(const QString& title, const QString& what, qint64 count,
                       const std::function<bool(const celltext::ExportProgress&)>& write);
     QString suggestedExportPath() const;
 
