@@ -143,6 +143,8 @@ class TestCopyExport : public QObject {
         commands = main_window_copy_export();
         QVERIFY(commands);
         QVERIFY(QTest::qWaitForWindowExposed(form));
+        // The log is read on the engine thread: every entry is in the grid once it is done.
+        QTRY_VERIFY(!viewer->module()->CheckOutQuery->Loading());
     }
 
     QString outPath(const QString& name) const { return out->filePath(name); }
@@ -282,7 +284,7 @@ private slots:
                           QPoint(grid()->horizontalHeader()->sectionViewportPosition(5) + 10,
                                  grid()->horizontalHeader()->height() / 2));
         QTRY_VERIFY(!form->SortTimer->isActive());
-        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("1")); // Log ID ascending
+        QTRY_COMPARE(grid()->Cells(5, 1), QStringLiteral("1")); // Log ID ascending
         const QString path = outPath(QStringLiteral("shown.csv"));
         QString suggested;
         commands->setSavePathChooser([&](QWidget*, const QString& offered) {
