@@ -46,7 +46,7 @@ const char16_t* upperHalf(std::uint16_t codePage) {
     }
 }
 
-void appendUcs2Unit(std::string& out, char16_t unit, char16_t& pendingHigh) {
+inline void appendUcs2Unit(std::string& out, char16_t unit, char16_t& pendingHigh) {
     if (pendingHigh != 0) {
         const char16_t high = pendingHigh;
         pendingHigh = 0;
@@ -105,7 +105,11 @@ void decodeUcs2Text(ByteView bytes, std::string& out) {
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                appendUcs2Unit(out, p[i], pendingHigh);
+                // Most compressed texts are ASCII: those bytes are their own UTF-8.
+                if (pendingHigh == 0 && p[i] < 0x80)
+                    out.push_back(static_cast<char>(p[i]));
+                else
+                    appendUcs2Unit(out, p[i], pendingHigh);
                 ++i;
             } else if (i + 1 < n) {
                 appendUcs2Unit(out, static_cast<char16_t>(p[i] | (p[i + 1] << 8)), pendingHigh);
