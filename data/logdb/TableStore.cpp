@@ -2,6 +2,7 @@
 
 #include "data/logdb/SqlValues.h"
 #include "data/logdb/TextFold.h"
+#include "data/logdb/TextOrder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -338,20 +339,17 @@ void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool desc
 std::vector<std::uint32_t> TableStore::valueRanks(const Column& c, bool texts) const {
     const CellColumn& cells = c.cells;
     const std::size_t distinct = cells.valueCount();
-    // Each value's sort key (folded for a text column without regard to case) compares
-    // bytewise; its first eight bytes, as a number, settle most comparisons.
-    std::string keys;
-    std::vector<std::size_t> keyStart(distinct + 1, 0);
-    const bool fold = texts && c.noCase;
-    if (fold) {
-        for (std::size_t id = 0; id < distinct; ++id) {
-            appendFoldKey(cells.value(static_cast<std::uint32_t>(id)), keys);
-            keyStart[id + 1] = keys.size();
-        }
+    if (texts && c.noCase) {
+        // The locale's order: each distinct text gets its sort key once.
+        std::vector<std::string_view> values(distinct);
+        for (std::size_t id = 0; id < distinct; ++id)
+            values[id] = cells.value(static_cast<std::uint32_t>(id));
+        return TextOrder().ranks(values);
     }
+    // Blobs, and texts of a column without a collation, order bytewise; the first eight bytes
+    // of a value, as a number, settle most comparisons.
     const auto keyOf = [&](std::uint32_t id) {
-        return fold ? std::string_view(keys.data() + keyStart[id], keyStart[id + 1] - keyStart[id])
-                    : cells.value(id);
+        return cells.value(id);
     };
     struct Item {
         std::uint64_t prefix;

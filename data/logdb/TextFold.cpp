@@ -1,5 +1,7 @@
 #include "data/logdb/TextFold.h"
 
+#include "data/logdb/TextOrder.h"
+
 #include <QChar>
 
 #include <cstdint>
@@ -154,10 +156,14 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_set_auxdata(ctx, 0, fresh.release(), deletePattern);
 }
 
-int collate(void*, int na, const void* a, int nb, const void* b) {
-    return compareNoCase(
+int collate(void* order, int na, const void* a, int nb, const void* b) {
+    return static_cast<const TextOrder*>(order)->compare(
         std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(na)),
         std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
+}
+
+void deleteOrder(void* order) {
+    delete static_cast<TextOrder*>(order);
 }
 
 } // namespace
@@ -183,33 +189,6 @@ bool LikePattern::matches(std::string_view t) const {
     for (std::size_t i = 0; i < t.size();)
         text.push_back(nextFolded(s, t.size(), i));
     return likeMatch(folded_, text, escape_);
-}
-
-void appendFoldKey(std::string_view utf8, std::string& out) {
-    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-    for (std::size_t i = 0; i < utf8.size();) {
-        if (s[i] < 0x80) {
-            out.push_back(static_cast<char>(kAscii.to[s[i++]]));
-            continue;
-        }
-        const char32_t c = nextFolded(s, utf8.size(), i);
-        // Every code point (a stray byte too) in UTF-8's form, so bytewise order is theirs.
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
 }
 
 std::u32string foldText(std::string_view utf8) {
@@ -250,8 +229,12 @@ bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t e
 }
 
 int installTextFunctions(sqlite3* db) {
-    int rc =
-        sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, nullptr, collate, nullptr);
+    // SQLite owns the order once the collation is registered.
+    auto order = std::make_unique<TextOrder>();
+    int rc = sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, order.get(), collate,
+                                         deleteOrder);
+    if (rc == SQLITE_OK)
+        order.release();
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr,

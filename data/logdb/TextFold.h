@@ -1,6 +1,7 @@
 // Text comparison as Access does it: without regard to letter case, for every letter that
-// Unicode gives a case folding (so "MÜLLER" equals "müller" and "Łukasz" sorts with
-// "łukasz"). Installed on a SQLite connection as the collation of text columns and as LIKE.
+// Unicode gives a case folding (so "MÜLLER" equals "müller" and "ŁUKASZ" matches "łukasz").
+// Installed on a SQLite connection as LIKE, and with the locale's order (TextOrder) as the
+// collation of text columns.
 #pragma once
 
 #include <sqlite3.h>
@@ -24,10 +25,6 @@ int compareNoCase(std::string_view a, std::string_view b);
 // character literal. Both arguments already case-folded.
 bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t escape);
 
-// The case-folded text as UTF-8: comparing two keys bytewise gives compareNoCase's order (UTF-8
-// keeps the order of code points). Appends to `out`.
-void appendFoldKey(std::string_view utf8, std::string& out);
-
 // One LIKE pattern, folded once, matched against any number of texts exactly as the SQL
 // function like(pattern, text) does.
 class LikePattern {
@@ -45,7 +42,8 @@ private:
     char32_t escape_ = 0;
 };
 
-// Registers the collation and replaces like(X,Y) and like(X,Y,E) on the connection.
+// Registers the collation (the locale's order) and replaces like(X,Y) and like(X,Y,E) on the
+// connection.
 // Returns a SQLite result code.
 int installTextFunctions(sqlite3* db);
 

@@ -195,7 +195,8 @@ void TestEngine::likeIgnoresCaseForAllLetters() {
 void TestEngine::orderByIgnoresCaseForAllLetters() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
-    const char* names[] = {"łukasz", "Zoe", "Łukasz", "adam", "ÄRGER", "Bob", "ärger"};
+    const char* names[] = {"łukasz", "Zoe",    "Łukasz", "adam", "ÄRGER", "Bob",
+                           "ärger",  "Ādolfs", "Émile",  "Øre",  "Zoë"};
     std::int64_t id = 0;
     for (const char* n : names) {
         ++id;
@@ -204,10 +205,14 @@ void TestEngine::orderByIgnoresCaseForAllLetters() {
     log.rows.push_back({Cell::text("S"), Cell::null(), Cell::date(45000), Cell::null(),
                         Cell::integer(1), Cell::integer(++id)});
     file_.changed();
-    const QStringList got =
-        column(*engine_, "select * from gagecheckout  order by GageUser ASC, ID ASC", 1);
-    QCOMPARE(got,
-             QStringList({"<null>", "adam", "Bob", "Zoe", "ÄRGER", "ärger", "łukasz", "Łukasz"}));
+    // Accented letters with their base letter, case ignored (ties by ID); nulls first.
+    const QStringList expected = {"<null>", "adam",   "Ādolfs", "ÄRGER", "ärger", "Bob",
+                                  "Émile",  "łukasz", "Łukasz", "Øre",   "Zoe",   "Zoë"};
+    QCOMPARE(column(*engine_, "select * from gagecheckout  order by GageUser ASC, ID ASC", 1),
+             expected);
+    // Kept by the table and sorted again by SQLite with the column's collation alike.
+    QCOMPARE(column(*engine_, "select * from gagecheckout  order by +GageUser ASC, ID ASC", 1),
+             expected);
 }
 
 void TestEngine::datesOrderByValueAcrossAccessRange() {

@@ -188,8 +188,11 @@ void TestFiles::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
     QCOMPARE(columnOf(module_->CheckOutQuery->model(), 1), QStringList({"łukasz", "Łukasz"}));
     openWith("select * from gagecheckout  order by GageUser ASC");
     const QStringList users = columnOf(module_->CheckOutQuery->model(), 1);
-    QCOMPARE(users.mid(0, 4), QStringList({"adam", "Jane Doe", "MÜLLER", "Zoe"}));
-    QCOMPARE(QSet<QString>(users.begin() + 4, users.end()), QSet<QString>({"łukasz", "Łukasz"}));
+    // Ł with L, case ignored: the two Łukasz are one name in this order.
+    QCOMPARE(users.mid(0, 2), QStringList({"adam", "Jane Doe"}));
+    QCOMPARE(QSet<QString>(users.begin() + 2, users.begin() + 4),
+             QSet<QString>({"łukasz", "Łukasz"}));
+    QCOMPARE(users.mid(4), QStringList({"MÜLLER", "Zoe"}));
 }
 
 void TestFiles::datesAtBothEndsInOrder() {
