@@ -4,9 +4,8 @@
 
 #include <sqlite3.h>
 
-#include <functional>
+#include <cstring>
 #include <string>
-#include <unordered_set>
 
 namespace logdb {
 namespace {
@@ -19,7 +18,7 @@ constexpr std::size_t kDistinctValuesWorthFinding = 4096;
 
 struct CellColumn::Values {
     explicit Values(Repeats how) : repeats(how) {}
-    // The set below points at this object.
+    // One per column, never copied.
     Values(const Values&) = delete;
     Values& operator=(const Values&) = delete;
 
@@ -28,27 +27,75 @@ struct CellColumn::Values {
                                 start[number + 1] - start[number] - 1);
     }
 
-    // The stored values found by their bytes (entries are value numbers).
-    struct Hash {
-        const Values* values;
-        std::size_t operator()(std::uint32_t number) const {
-            return std::hash<std::string_view>()(values->at(number));
+    // The stored values found by their bytes: open addressing over slots that hold 32 bits
+    // of a value's hash (which also say where to look first) and its number plus one (0: an
+    // empty slot). No object per value.
+    class Index {
+    public:
+        // The number of the stored value that equals `bytes`, or none (and a found() that is
+        // false) after noting `number` for it.
+        std::uint32_t findOrAdd(const Values& values, std::string_view bytes, std::uint32_t number,
+                                bool& found) {
+            const std::uint32_t tag = hashOf(bytes);
+            std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = tag & mask;; i = (i + 1) & mask) {
+                const std::uint64_t slot = slots_[i];
+                if (slot == 0) {
+                    slots_[i] = (std::uint64_t(tag) << 32) | (std::uint64_t(number) + 1);
+                    found = false;
+                    if (++count_ * 2 > slots_.size())
+                        grow();
+                    return number;
+                }
+                const auto stored = static_cast<std::uint32_t>(slot) - 1;
+                if ((slot >> 32) == tag && values.at(stored) == bytes) {
+                    found = true;
+                    return stored;
+                }
+            }
         }
-    };
-    struct Equal {
-        const Values* values;
-        bool operator()(std::uint32_t a, std::uint32_t b) const {
-            return values->at(a) == values->at(b);
+        std::size_t size() const { return count_; }
+        std::size_t memoryBytes() const { return slots_.capacity() * sizeof(std::uint64_t); }
+
+    private:
+        static std::uint32_t hashOf(std::string_view s) {
+            std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+            std::size_t i = 0;
+            for (; i + 8 <= s.size(); i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s.data() + i, 8);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+                h ^= h >> 29;
+            }
+            std::uint64_t w = 0;
+            std::memcpy(&w, s.data() + i, s.size() - i);
+            h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+            h ^= h >> 32;
+            return static_cast<std::uint32_t>(h);
         }
+        void grow() {
+            std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+            old.swap(slots_);
+            const std::size_t mask = slots_.size() - 1;
+            for (std::uint64_t slot : old) {
+                if (slot == 0)
+                    continue;
+                std::size_t i = (slot >> 32) & mask;
+                while (slots_[i] != 0)
+                    i = (i + 1) & mask;
+                slots_[i] = slot;
+            }
+        }
+
+        std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(64, 0);
+        std::size_t count_ = 0;
     };
-    using Index = std::unordered_set<std::uint32_t, Hash, Equal>;
 
     Repeats repeats;
     std::string bytes;                 // each value, then a zero byte
     std::vector<std::size_t> start{0}; // where each value starts, then the end
     std::vector<bool> hasZeroByte;     // per value
-    std::unique_ptr<Index> index =     // while repeats are looked for
-        std::make_unique<Index>(16, Hash{this}, Equal{this});
+    std::unique_ptr<Index> index = std::make_unique<Index>(); // while repeats are looked for
 };
 
 CellColumn::CellColumn(Repeats repeats) : values_(std::make_unique<Values>(repeats)) {}
@@ -106,24 +153,19 @@ bool CellColumn::valueHasZeroByte(std::uint32_t number) const {
 std::uint32_t CellColumn::store(std::string_view bytes) {
     Values& v = *values_;
     const auto number = static_cast<std::uint32_t>(valueCount());
-    const std::size_t begin = v.bytes.size();
+    if (v.index) {
+        bool found = false;
+        const std::uint32_t at = v.index->findOrAdd(v, bytes, number, found);
+        if (found)
+            return at;
+    }
     if (!bytes.empty())
         v.bytes.append(bytes.data(), bytes.size());
     v.bytes.push_back('\0');
     v.start.push_back(v.bytes.size());
     v.hasZeroByte.push_back(bytes.find('\0') != std::string_view::npos);
-    if (!v.index)
-        return number;
-    // Stored first so that the set can compare it; taken back when it was there already.
-    const auto [at, inserted] = v.index->insert(number);
-    if (!inserted) {
-        v.bytes.resize(begin);
-        v.start.pop_back();
-        v.hasZeroByte.pop_back();
-        return *at;
-    }
-    if (v.repeats == Repeats::WhileWorthIt && v.index->size() > kDistinctValuesWorthFinding &&
-        v.index->size() * 2 > type_.size())
+    if (v.index && v.repeats == Repeats::WhileWorthIt &&
+        v.index->size() > kDistinctValuesWorthFinding && v.index->size() * 2 > type_.size())
         v.index.reset();
     return number;
 }
@@ -190,7 +232,7 @@ std::size_t CellColumn::memoryBytes() const {
     const Values& v = *values_;
     return type_.capacity() + cell_.capacity() * sizeof(std::int64_t) + v.bytes.capacity() +
            v.start.capacity() * sizeof(std::size_t) + v.hasZeroByte.capacity() / 8 +
-           (v.index ? v.index->size() * 32 + v.index->bucket_count() * 8 : 0);
+           (v.index ? v.index->memoryBytes() : 0);
 }
 
 } // namespace logdb
