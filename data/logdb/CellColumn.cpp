@@ -165,8 +165,17 @@ std::uint32_t CellColumn::store(std::string_view bytes) {
     v.start.push_back(v.bytes.size());
     v.hasZeroByte.push_back(bytes.find('\0') != std::string_view::npos);
     if (v.index && v.repeats == Repeats::WhileWorthIt &&
-        v.index->size() > kDistinctValuesWorthFinding && v.index->size() * 2 > type_.size())
+        v.index->size() > kDistinctValuesWorthFinding && v.index->size() * 2 > type_.size()) {
         v.index.reset();
+        // Most cells to come bring a value of their own: room for them, at the length of
+        // those so far, rather than room doubled again and again.
+        const std::size_t rows = type_.capacity();
+        if (rows > type_.size()) {
+            v.bytes.reserve(v.bytes.size() / valueCount() * rows + v.bytes.size() / 8);
+            v.start.reserve(rows + 1);
+            v.hasZeroByte.reserve(rows);
+        }
+    }
     return number;
 }
 
