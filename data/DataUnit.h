@@ -60,7 +60,7 @@ class TFDQuery : public QObject {
 public:
     // How long OpenAsync waits when the program opens the log: short enough not to be felt
     // as a pause, long enough for a small log's result to replace the old one in one step.
-    static constexpr int kForegroundWaitMs = 120;
+    static constexpr int kForegroundWaitMs = 40;
 
     TFDQuery(TFDConnection* connection, QObject* owner = nullptr);
     ~TFDQuery() override;

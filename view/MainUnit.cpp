@@ -147,6 +147,8 @@ void TMainForm::buildDesign() {
     StatusLabel->setFixedHeight(24);
     StatusLabel->setContentsMargins(14, 0, 12, 4);
     StatusLabel->setTextFormat(Qt::PlainText);
+    // Its text never makes the window wider.
+    StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,306 @@
+// The viewer as its user meets it, on a generated log of 1,000,000 entries: the real program
+// (data module, main window, engine thread) started on a virtual screen, then driven as a user
+// would drive it. It prints the time from the start to the window shown, to the first rows and
+// to the last one, and the longest stall of the event loop (the largest gap between two ticks
+// of a 1 ms timer) while the log loads, during a sort by each column (twice: the first sort of
+// a column computes its order), a filter, scrolling, a Refresh and an export. Each figure is
+// given in ms, against the limits the window must keep (100 ms while rows are counted, 200 ms
+// for a sort), and as a ratio to an anchor measured in the same run: sorting 1,000,000 random
+// 64-bit numbers with std::sort, which tells how fast this machine is right now.
+//
+//   viewer_bench                  1,000,000 entries in a generated log
+//   viewer_bench --rows N         N entries
+//   viewer_bench --log FILE.mdb   an existing log
+#include "app/KorvelViewer.h"
+#include "app/Startup.h"
+#include "data/DataUnit.h"
+#include "data/identity/PlatformServices.h"
+#include "data/logdb/ResultModel.h"
+#include "view/GridCopyExport.h"
+#include "view/MainUnit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+QElapsedTimer sinceStart;
+double anchorMs = 1;
+
+double nowMs() {
+    return static_cast<double>(sinceStart.nsecsElapsed()) / 1e6;
+}
+
+double sortAnchorMs() {
+    std::mt19937_64 random(1);
+    std::vector<std::uint64_t> numbers(1'000'000);
+    for (auto& n : numbers)
+        n = random();
+    QElapsedTimer clock;
+    clock.start();
+    std::sort(numbers.begin(), numbers.end());
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+// The data folder: the all-users documents folder is a temporary one.
+class BenchFolder : public AppPlatformServices {
+public:
+    BenchFolder() {
+        QDir().mkpath(root_.path() + QStringLiteral("/Tervane/Kalibrix"));
+        scoped_ = std::make_unique<ScopedPlatformServices>(*this);
+    }
+    QString dataFolder() const { return root_.path() + QStringLiteral("/Tervane/Kalibrix/"); }
+    bool commonDocumentsFolder(QString& folder) const override {
+        folder = root_.path();
+        return true;
+    }
+    QString machineSetting(const QString&, const QString&, const QString&,
+                           const QString&) const override {
+        return {};
+    }
+    QString programFilePath() const override { return QCoreApplication::applicationFilePath(); }
+    bool folderExists(const QString& path) const override { return QFileInfo(path).isDir(); }
+
+private:
+    QTemporaryDir root_;
+    std::unique_ptr<ScopedPlatformServices> scoped_;
+};
+
+// The longest gap between two ticks of a 1 ms timer since the last reset.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const double now = nowMs();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.start();
+    }
+    void reset() {
+        last_ = nowMs();
+        longest_ = 0;
+    }
+    double longest() const { return std::max(longest_, nowMs() - last_); }
+
+private:
+    QTimer timer_;
+    double last_ = 0;
+    double longest_ = 0;
+};
+
+void line(const char* what, double ms, double limitMs) {
+    if (limitMs > 0)
+        std::printf("  %-34s %9.1f ms  %6.2f x anchor  (limit %3.0f ms: %s)\n", what, ms,
+                    ms / anchorMs, limitMs, ms <= limitMs ? "kept" : "EXCEEDED");
+    else
+        std::printf("  %-34s %9.1f ms  %6.2f x anchor\n", what, ms, ms / anchorMs);
+    std::fflush(stdout);
+}
+
+// Runs the steps one after the other, each once the previous one's condition holds.
+class Script : public QObject {
+public:
+    using Step = std::function<void()>;
+    using Until = std::function<bool()>;
+    void add(Step step, Until until = {}) { steps_.push_back({std::move(step), std::move(until)}); }
+    void run() {
+        QTimer::singleShot(0, this, [this] { next(); });
+    }
+
+private:
+    void next() {
+        if (index_ >= steps_.size())
+            return;
+        auto& [step, until] = steps_[index_++];
+        step();
+        wait(until);
+    }
+    void wait(const Until& until) {
+        if (!until || until()) {
+            QTimer::singleShot(0, this, [this] { next(); });
+            return;
+        }
+        QTimer::singleShot(2, this, [this, until] { wait(until); });
+    }
+    std::vector<std::pair<Step, Until>> steps_;
+    std::size_t index_ = 0;
+};
+
+bool queryIdle() {
+    TFDQuery* query = DataModule1->CheckOutQuery;
+    return !MainForm->SortTimer->isActive() && !query->Loading();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int rows = 1'000'000;
+    QString log;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--rows") == 0)
+            rows = QByteArray(argv[++i]).toInt();
+        else if (qstrcmp(argv[i], "--log") == 0)
+            log = QString::fromLocal8Bit(argv[++i]);
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    BenchFolder folder;
+    QTemporaryDir work;
+    if (log.isEmpty()) {
+        log = work.filePath(QStringLiteral("bench.mdb"));
+        const int code = QProcess::execute(QStringLiteral(KORVEL_MDBWRITER),
+                                           {QStringLiteral("create"), log, QStringLiteral("--rows"),
+                                            QString::number(rows), QStringLiteral("--seed"),
+                                            QStringLiteral("1")});
+        if (code != 0) {
+            std::fprintf(stderr, "viewer_bench: mdbwriter failed\n");
+            return 1;
+        }
+    }
+    {
+        QFile ini(folder.dataFolder() + QStringLiteral("Korvel.ini"));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 1;
+        ini.write("[Korvel]\r\nCheckedDatabase=" + QFileInfo(log).absoluteFilePath().toUtf8() +
+                  "\r\n");
+    }
+    anchorMs = sortAnchorMs();
+    std::printf("viewer_bench: %s (%lld bytes)\n", qPrintable(log),
+                static_cast<long long>(QFileInfo(log).size()));
+    std::printf("  %-34s %9.1f ms\n", "anchor: std::sort of 1,000,000", anchorMs);
+
+    sinceStart.start();
+    KorvelViewer app(argc, argv);
+    register_forms(app);
+    StallMeter stall;
+    Script script;
+    double shownMs = 0, firstRowsMs = -1;
+    QObject::connect(&app, &KorvelViewer::started, &app, [&] {
+        shownMs = nowMs();
+        stall.reset();
+        logdb::ResultModel* model = DataModule1->CheckOutQuery->resultModel();
+        if (model->rowCount() > 0)
+            firstRowsMs = shownMs;
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &app, [&] {
+            if (firstRowsMs < 0)
+                firstRowsMs = nowMs();
+        });
+        script.run();
+    });
+
+    double mark = 0;
+    auto begin = [&] {
+        stall.reset();
+        mark = nowMs();
+    };
+    script.add([] {}, [] { return queryIdle(); });
+    script.add([&] {
+        line("start to window shown", shownMs, 0);
+        line("start to first rows", firstRowsMs, 0);
+        line("start to all rows", nowMs(), 0);
+        std::printf("  entries: %d\n", DataModule1->CheckOutQuery->resultModel()->rowCount());
+        line("longest stall while loading", stall.longest(), 100);
+    });
+    for (int column = 0; column < 6; ++column) {
+        for (int click = 0; click < 2; ++click) {
+            script.add(
+                [&, column] {
+                    begin();
+                    emit MainForm->TMSFMXGrid1->horizontalHeader()->sectionClicked(column);
+                },
+                [] { return queryIdle(); });
+            script.add([&, column, click] {
+                const QByteArray what = QByteArray("sort by ") +
+                                        log_column_fields()[column].toLatin1() +
+                                        (click == 0 ? " (first)" : " (again)");
+                std::printf("  %-34s %9.1f ms until the last row\n", what.constData(),
+                            nowMs() - mark);
+                line("    longest stall", stall.longest(), 200);
+            });
+        }
+    }
+    script.add(
+        [&] {
+            begin();
+            MainForm->ComboBox1->setCurrentIndex(1);
+            MainForm->TMSFMXSearchEdit1->setText(QStringLiteral("Kim"));
+            MainForm->do_find_filter();
+        },
+        [] { return queryIdle(); });
+    script.add(
+        [&] {
+            std::printf("  %-34s %9.1f ms, %s\n", "filter GageUser \"Kim\"", nowMs() - mark,
+                        qPrintable(MainForm->StatusLabel->text()));
+            line("    longest stall", stall.longest(), 100);
+            begin();
+            MainForm->TMSFMXSearchEdit1ClickClear();
+        },
+        [] { return queryIdle(); });
+    script.add(
+        [&] {
+            std::printf("  %-34s %9.1f ms\n", "clear filter", nowMs() - mark);
+            line("    longest stall", stall.longest(), 100);
+            // Scrolling: jumps to random places, each painted at once.
+            LogGrid* grid = MainForm->TMSFMXGrid1;
+            QScrollBar* bar = grid->verticalScrollBar();
+            std::mt19937 random(7);
+            double longest = 0, total = 0;
+            const int jumps = 400;
+            begin();
+            for (int i = 0; i < jumps; ++i) {
+                const double start = nowMs();
+                bar->setValue(
+                    static_cast<int>(random() % static_cast<unsigned>(bar->maximum() + 1)));
+                grid->viewport()->repaint();
+                const double took = nowMs() - start;
+                longest = std::max(longest, took);
+                total += took;
+            }
+            const int onScreen =
+                grid->viewport()->height() / grid->verticalHeader()->defaultSectionSize();
+            std::printf("  scrolling: %d jumps over %d rows, %d rows on screen\n", jumps,
+                        bar->maximum() + 1, onScreen);
+            line("    mean per jump (read + paint)", total / jumps, 0);
+            line("    longest jump", longest, 100);
+            // Refresh from deep in the list, the selected entry kept.
+            grid->selectRow(grid->model()->rowCount() / 2);
+            begin();
+            MainForm->RefreshButtonClick();
+        },
+        [] { return queryIdle(); });
+    script.add([&] {
+        std::printf("  %-34s %9.1f ms\n", "Refresh", nowMs() - mark);
+        line("    longest stall", stall.longest(), 200);
+        GridCopyExport* exporter = main_window_copy_export();
+        if (!exporter)
+            return;
+        const QString csv = QDir::temp().filePath(QStringLiteral("viewer_bench.csv"));
+        begin();
+        exporter->exportShownEntriesTo(csv);
+        std::printf("  %-34s %9.1f ms, %lld bytes\n", "export to CSV", nowMs() - mark,
+                    static_cast<long long>(QFileInfo(csv).size()));
+        line("    longest stall", stall.longest(), 100);
+        QFile::remove(csv);
+    });
+    script.add([&] { MainForm->close(); });
+    return app.Run();
+}
