@@ -134,6 +134,11 @@ bool LogGrid::viewportEvent(QEvent* event) {
     return true;
 }
 
+void LogGrid::layoutNow() {
+    executeDelayedItemsLayout();
+    updateGeometries();
+}
+
 bool LogGrid::cellIsCutOff(int ACol, int ARow) const {
     const QModelIndex cell = link_->index(ARow - 1, ACol);
     if (!cell.isValid())

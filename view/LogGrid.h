@@ -71,6 +71,9 @@ public:
     // Header row plus data rows.
     int RowCount() const;
 
+    // Lays out rows that arrived since the last layout now, so the scrollbar spans them.
+    void layoutNow();
+
     // Whether a data cell's text is wider than the cell shows (its tooltip is the whole text).
     bool cellIsCutOff(int ACol, int ARow) const;
 

@@ -387,6 +387,8 @@ void TMainForm::run_query(const QString& text, const QString& filter) {
     // Without a filter the result is the whole log and counts it.
     query->setCountSQL(filter.isEmpty() ? QString() : kCountLogQuery);
     query->setSQL(text);
+    // A new result starts at its first entry (Refresh puts its place back once it is in).
+    TMSFMXGrid1->scrollToTop();
     try {
         query->OpenAsync(TFDQuery::kForegroundWaitMs);
     } catch (...) {

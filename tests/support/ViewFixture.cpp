@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 TempDataFolder::TempDataFolder() {
     const QString folder = dir_.path() + QStringLiteral("/Tervane/Kalibrix");
@@ -87,6 +88,11 @@ RunningViewer::RunningViewer(QStringList& errors,
     form_->FormCreate();
     form_->resize(1000, 600);
     form_->show();
+    waitUntilLoaded();
+}
+
+bool RunningViewer::waitUntilLoaded() const {
+    return QTest::qWaitFor([this] { return !module_->CheckOutQuery->Loading(); }, 10000);
 }
 
 RunningViewer::~RunningViewer() {

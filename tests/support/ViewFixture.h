@@ -54,7 +54,8 @@ private:
 // The data module and the main window made and shown as start-up makes them, with every
 // error box recorded in `errors` instead of shown; the globals point at them while they
 // live. `prepare` runs on the data module before its creation handler (e.g. to give it a
-// fake Access source).
+// fake Access source). The log loads in the background; the constructor returns once it has
+// loaded (or failed).
 class RunningViewer {
 public:
     explicit RunningViewer(QStringList& errors,
@@ -65,6 +66,8 @@ public:
 
     TDataModule1* module() const { return module_.get(); }
     TMainForm* form() const { return form_.get(); }
+    // Handles events until the log query has no more rows to bring; false after 10 s.
+    bool waitUntilLoaded() const;
 
 private:
     ErrorDialogs previousDialogs_;

@@ -1,0 +1,344 @@
+// The main window over a whole result: the grid knows every entry (Ctrl+End reaches the last
+// one at once), a re-sort goes to the top, the status line counts the entries, Refresh and
+// Auto Refresh keep the selected entry and the place in the list, the keys Ctrl+F, F5 and
+// Escape, and the tooltip of a cut-off cell. The log comes from a fake Access source; the log
+// file beside it is real, so that the viewer can watch it.
+#include "tests/support/ViewFixture.h"
+
+#include "app/CjkFonts.h"
+#include "data/DataUnit.h"
+#include "data/logdb/ResultModel.h"
+#include "data/settings/Profile.h"
+#include "view/MainUnit.h"
+#include "view/ShownEntries.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// Entry n (1 .. count) has ID n, serial "SN-<n>" and one of four users.
+std::unique_ptr<fake::File> numbered_log(int count) {
+    auto file = std::make_unique<fake::File>();
+    fake::Table table = fake::gageCheckOut();
+    static const char* const users[] = {"alice", "bob", "carol", "dave"};
+    table.rows.reserve(static_cast<std::size_t>(count));
+    for (int n = 1; n <= count; ++n)
+        table.rows.push_back(fake::logRow("SN-" + std::to_string(n), users[n % 4],
+                                          45000.0 + n / 100.0, 0, n % 500, n));
+    file->tables.push_back(std::move(table));
+    return file;
+}
+
+void clickHeader(LogGrid* grid, int column) {
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+}
+
+// "<shown> of <total> entries · <seconds> s"
+QRegularExpression countLine(const QString& shown, const QString& total) {
+    return QRegularExpression(
+        QStringLiteral("^%1 of %2 entries \u00B7 \\d+\\.\\d\\d s$")
+            .arg(QRegularExpression::escape(shown), QRegularExpression::escape(total)));
+}
+
+} // namespace
+
+class TestResultView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> folder;
+    std::unique_ptr<fake::File> log;
+    std::unique_ptr<RunningViewer> viewer;
+    TMainForm* form = nullptr;
+    QStringList errors;
+
+    LogGrid* grid() const { return form->TMSFMXGrid1; }
+    TFDQuery* query() const { return viewer->module()->CheckOutQuery; }
+    QString status() const { return form->StatusLabel->text(); }
+    bool idle() const { return !form->SortTimer->isActive() && !query()->Loading(); }
+    qint64 selectedId() const {
+        const QModelIndexList rows = grid()->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : grid()->Cells(5, rows.first().row() + 1).toLongLong();
+    }
+    bool rowInView(int row) const {
+        const QRect cell = grid()->visualRect(grid()->model()->index(row, 0));
+        return cell.isValid() && grid()->viewport()->rect().contains(cell);
+    }
+
+    void start(std::unique_ptr<fake::File> content) {
+        viewer.reset();
+        log = std::move(content);
+        viewer = std::make_unique<RunningViewer>(errors, [this](TDataModule1& m) {
+            m.CheckOutConnection->setSourceAccess(log->access());
+        });
+        form = viewer->form();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(!query()->Loading());
+    }
+
+    void appendEntry(int id) {
+        log->table("GageCheckOut")
+            .rows.push_back(fake::logRow("SN-" + std::to_string(id), "erin", 46000, 0, 7, id));
+        log->changed();
+    }
+
+private slots:
+    void init() {
+        errors.clear();
+        folder = std::make_unique<TempDataFolder>();
+        folder->createDatabaseFile();
+    }
+
+    void cleanup() {
+        form = nullptr;
+        viewer.reset();
+        log.reset();
+        folder.reset();
+    }
+
+    // The grid knows all 100,000 entries at once: the scrollbar spans them and Ctrl+End goes
+    // from the first entry to the last one in one press.
+    void ctrlEndReachesTheLastEntry() {
+        start(numbered_log(100000));
+        QCOMPARE(grid()->RowCount(), 1 + 100000);
+        QScrollBar* bar = grid()->verticalScrollBar();
+        const int rowsInView = grid()->viewport()->height() / grid()->rowHeight(0);
+        QTRY_VERIFY(bar->maximum() >= 100000 - rowsInView - 1);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        grid()->setFocus();
+        grid()->setCurrentIndex(grid()->model()->index(0, 0));
+        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("100000"));
+        QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid()->currentIndex().row(), 99999);
+        QCOMPARE(grid()->Cells(5, 100000), QStringLiteral("1"));
+        QVERIFY(rowInView(99999));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A new order starts at its first entry, wherever the list was.
+    void resortGoesToTheTop() {
+        start(numbered_log(20000));
+        QTRY_VERIFY(grid()->verticalScrollBar()->maximum() > 15000);
+        grid()->verticalScrollBar()->setValue(15000);
+        clickHeader(grid(), 5); // Log ID, ascending
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->verticalScrollBar()->value(), 0);
+        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("1"));
+        QCOMPARE(grid()->RowCount(), 1 + 20000);
+    }
+
+    // Copy and export walk every entry of a result whose rows are still arriving.
+    void shownEntriesWaitForRowsStillArriving() {
+        start(numbered_log(30000));
+        clickHeader(grid(), 5);
+        QTRY_VERIFY(!form->SortTimer->isActive());
+        const celltext::EntryTable table = shown_entries(*grid());
+        int walked = 0;
+        QString last;
+        table.walk([&](const QVariantList& values) {
+            ++walked;
+            last = values.value(5).toString();
+            return true;
+        });
+        QCOMPARE(walked, 30000);
+        QCOMPARE(last, QStringLiteral("30000"));
+    }
+
+    void statusLine_data() {
+        QTest::addColumn<int>("field"); // 0 SerialNumber, 1 GageUser; -1: no filter
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected"); // a count line "<shown>/<total>", or the text
+        QTest::newRow("the whole log") << -1 << QString() << QStringLiteral("4/4");
+        QTest::newRow("a filter") << 0 << QStringLiteral("SN") << QStringLiteral("3/4");
+        QTest::newRow("a user") << 1 << QStringLiteral("bob") << QStringLiteral("1/4");
+        QTest::newRow("nothing matches")
+            << 1 << QStringLiteral("zo\"e*") << QStringLiteral("No entries match \"zo\"e*\"");
+    }
+    void statusLine() {
+        QFETCH(int, field);
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        start(sample_log());
+        if (field >= 0) {
+            form->ComboBox1->setCurrentIndex(field);
+            form->TMSFMXSearchEdit1->setText(filter);
+            form->do_find_filter();
+            QTRY_VERIFY(idle());
+        }
+        if (expected.contains(QLatin1Char('/'))) {
+            const QStringList counts = expected.split(QLatin1Char('/'));
+            QVERIFY2(countLine(counts[0], counts[1]).match(status()).hasMatch(),
+                     qPrintable(status()));
+        } else {
+            QCOMPARE(status(), expected);
+        }
+        QCOMPARE(grid()->RowCount() - 1, expected.startsWith(QLatin1String("No"))
+                                             ? 0
+                                             : expected.section('/', 0, 0).toInt());
+        QVERIFY(errors.isEmpty());
+    }
+
+    // Thousands are grouped; a failed query leaves no count behind.
+    void statusLineOfALargeLogAndOfAFailure() {
+        start(numbered_log(12345));
+        QVERIFY2(countLine(QStringLiteral("12,345"), QStringLiteral("12,345"))
+                     .match(status())
+                     .hasMatch(),
+                 qPrintable(status()));
+        log->readError = "the disk is gone";
+        log->changed();
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(idle());
+        QTRY_COMPARE(errors.size(), 1);
+        QCOMPARE(status(), QString());
+    }
+
+    // Refresh keeps the selected entry selected and where it was on screen, also when new
+    // entries come in above it; without a selection it keeps the place in the list.
+    void refreshKeepsThePlace() {
+        start(numbered_log(50000));
+        QScrollBar* bar = grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 30000);
+        bar->setValue(30000);
+        grid()->selectRow(30005);
+        const qint64 id = selectedId();
+        QCOMPARE(id, qint64(50000 - 30005));
+        const QRect before = grid()->visualRect(grid()->model()->index(30005, 0));
+        appendEntry(50001);
+        appendEntry(50002);
+        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->RowCount(), 1 + 50002);
+        QCOMPARE(selectedId(), id);
+        const int row = grid()->selectionModel()->selectedRows().first().row();
+        QCOMPARE(row, 30007);
+        QCOMPARE(grid()->visualRect(grid()->model()->index(row, 0)).top(), before.top());
+
+        // The selected entry is gone from the result: the place in the list stays.
+        grid()->clearSelection();
+        bar->setValue(12000);
+        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(bar->value(), 12000);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // Ctrl+F puts the cursor in the filter box; F5 refreshes; Escape in the filter box clears
+    // it and shows every entry, as the clear button does, and does nothing in an empty box.
+    void keys() {
+        start(sample_log());
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        grid()->setFocus();
+        QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), form->TMSFMXSearchEdit1);
+
+        form->ComboBox1->setCurrentIndex(1);
+        QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("bob"));
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->RowCount(), 2);
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Escape);
+        QTRY_VERIFY(idle());
+        QCOMPARE(form->TMSFMXSearchEdit1->text(), QString());
+        QCOMPARE(query()->SQL(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
+        QCOMPARE(grid()->RowCount(), 5);
+        int opens = 0;
+        connect(query(), &TFDQuery::activeChanged, this, [&](bool active) { opens += active; });
+        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Escape); // empty: nothing runs
+        QCOMPARE(opens, 0);
+
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->SortColumn(), 1);
+        appendEntry(5);
+        QTest::keyClick(grid(), Qt::Key_F5);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->SortColumn(), -1); // Refresh's own work
+        QCOMPARE(query()->SQL(), QStringLiteral("select * from gagecheckout order by ID DESC"));
+        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("5"));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // With "AutoRefresh" on, a write to the log file brings the new entry in once the writes
+    // have stopped, in the order and with the filter shown, the selection kept; with it off
+    // the list stays as it is.
+    void autoRefreshPicksUpAnAppendedEntry() {
+        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
+                             QStringLiteral("1"), folder->settingsFile());
+        start(sample_log());
+        clickHeader(grid(), 5); // Log ID ascending
+        QTRY_VERIFY(idle());
+        grid()->selectRow(1);
+        QCOMPARE(selectedId(), qint64(2));
+        appendEntry(5);
+        {
+            QFile file(folder->databaseFile());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("written");
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->RowCount(), 6, 15000);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->Cells(5, 5), QStringLiteral("5")); // still ascending
+        QCOMPARE(selectedId(), qint64(2));
+
+        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
+                             QStringLiteral("0"), folder->settingsFile());
+        appendEntry(6);
+        {
+            QFile file(folder->databaseFile());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("again");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(form->AutoRefreshTimer->isActive(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->AutoRefreshTimer->isActive(), 15000);
+        QCOMPARE(grid()->RowCount(), 6);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // Only a cell whose text does not fit has the whole text as its tooltip.
+    void cutOffCellsHaveTooltips() {
+        auto file = sample_log();
+        file->table("GageCheckOut").rows[0][1] =
+            fake::Cell::text("Maximiliane Theodora von Hohenzollern-Sigmaringen");
+        start(std::move(file));
+        // Entry 1 is the last row; its user is long, entry 2's is "alice".
+        QVERIFY(grid()->cellIsCutOff(1, 4));
+        QVERIFY(!grid()->cellIsCutOff(1, 3));
+        grid()->setColumnWidth(1, 2000);
+        QVERIFY(!grid()->cellIsCutOff(1, 4));
+    }
+
+    // CJK families the system has are preferred in a fixed order, then any other one.
+    void cjkFallbacks_data() {
+        QTest::addColumn<QStringList>("available");
+        QTest::addColumn<QStringList>("cjk");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << QStringList{"DejaVu Sans"} << QStringList{} << QStringList{};
+        QTest::newRow("known in preference order")
+            << QStringList{"WenQuanYi Zen Hei", "DejaVu Sans", "Noto Sans CJK JP"}
+            << QStringList{"Noto Sans CJK JP", "WenQuanYi Zen Hei"}
+            << QStringList{"Noto Sans CJK JP", "WenQuanYi Zen Hei"};
+        QTest::newRow("an unknown one last")
+            << QStringList{"Droid Sans Fallback", "Odd CJK"} << QStringList{"Odd CJK"}
+            << QStringList{"Droid Sans Fallback", "Odd CJK"};
+    }
+    void cjkFallbacks() {
+        QFETCH(QStringList, available);
+        QFETCH(QStringList, cjk);
+        QFETCH(QStringList, expected);
+        QCOMPARE(cjk_fallback_families(available, cjk), expected);
+    }
+};
+
+QTEST_MAIN(TestResultView)
+#include "tst_result_view.moc"
