@@ -58,7 +58,11 @@ class TestRefresh : public QObject {
             out << form->TMSFMXGrid1->Cells(0, row);
         return out;
     }
-    void refresh() { QTest::mouseClick(form->RefreshButton, Qt::LeftButton); }
+    // Refresh, and wait until its rows are in (the engine thread reads them).
+    void refresh() {
+        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QVERIFY(viewer->waitUntilLoaded());
+    }
 
 private slots:
     void init();

@@ -94,7 +94,16 @@ void TestDataUnit::cleanup() {
 void TestDataUnit::runCreate(TDataModule1& module) {
     module.CheckOutConnection->setSourceAccess(file_.access());
     DataModule1 = &module;
+    // The log is read on the engine thread; an error that comes after the creation handler's
+    // short wait is told by openFailed and thrown here as the handler throws the others.
+    QString lateError;
+    const auto failed = connect(module.CheckOutQuery, &TFDQuery::openFailed, this,
+                                [&](const QString& message) { lateError = message; });
     module.DataModuleCreate();
+    QVERIFY(QTest::qWaitFor([&] { return !module.CheckOutQuery->Loading(); }, 10000));
+    disconnect(failed);
+    if (!lateError.isEmpty())
+        throw AppError(lateError);
 }
 
 void TestDataUnit::missingFileShowsOneMessageAndConnectsNothing() {

@@ -59,6 +59,8 @@ class TestMainForm : public QObject {
     int opens = 0;
 
     QString sql() const { return module->CheckOutQuery->SQL(); }
+    // No sort pending and no rows still to come from the engine thread.
+    bool idle() const { return !form->SortTimer->isActive() && !module->CheckOutQuery->Loading(); }
     LogGrid* grid() const { return form->TMSFMXGrid1; }
 
 private slots:
@@ -188,17 +190,17 @@ private slots:
     // Each column keeps its own direction: clicks on columns 1, 2, 1 give ASC, ASC, DESC.
     void headerClicksSortEachColumnByItsOwnDirection() {
         clickHeader(grid(), 1);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by GageUser ASC"));
         QCOMPARE(column(grid(), 1), QStringList({"alice", "bob", "carol", "dave"}));
 
         clickHeader(grid(), 2);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
         QCOMPARE(column(grid(), 5), QStringList({"1", "2", "3", "4"}));
 
         clickHeader(grid(), 1);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by GageUser DESC"));
         QCOMPARE(column(grid(), 1), QStringList({"dave", "carol", "bob", "alice"}));
         QCOMPARE(opens, 3);
@@ -209,7 +211,7 @@ private slots:
     void twoQuickClicksGiveOneQuery() {
         clickHeader(grid(), 1);
         clickHeader(grid(), 2);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(opens, 1);
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
         QCOMPARE(sort_directions[1], QStringLiteral("DESC"));
@@ -222,7 +224,7 @@ private slots:
         QCOMPARE(opens, 0);
         QCOMPARE(sql(), kInitial);
         clickHeader(grid(), 4);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(sql(), QStringLiteral(
                             "select * from gagecheckout where SerialNumber LIKE '%sn%' order by "
                             "GageID ASC"));
@@ -281,12 +283,14 @@ private slots:
         QVERIFY(form->TMSFMXSearchEdit1->clearAction()->isVisible());
         QCOMPARE(opens, 0);
         QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        QTRY_VERIFY(idle());
         QCOMPARE(sql(),
                  QStringLiteral(
                      "select * from gagecheckout where GageUser LIKE '%a%' order by ID DESC"));
         QCOMPARE(column(grid(), 1), QStringList({"dave", "alice", "carol"}));
 
         form->TMSFMXSearchEdit1->clearAction()->trigger();
+        QTRY_VERIFY(idle());
         QCOMPARE(form->TMSFMXSearchEdit1->text(), QString());
         QVERIFY(!form->TMSFMXSearchEdit1->clearAction()->isVisible());
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
@@ -296,6 +300,7 @@ private slots:
         form->ComboBox1->setCurrentIndex(0);
         form->TMSFMXSearchEdit1->setText(QStringLiteral("SN-01"));
         form->TMSFMXSearchEdit1->findAction()->trigger();
+        QTRY_VERIFY(idle());
         QCOMPARE(column(grid(), 0), QStringList({"SN-010"}));
         QCOMPARE(opens, 3);
     }
@@ -307,10 +312,11 @@ private slots:
         form->ComboBox1->setCurrentIndex(1); // GageUser
         QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("bob"));
         clickHeader(grid(), 1);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(column(grid(), 1), QStringList({"bob"}));
 
         QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
         QCOMPARE(grid()->SortColumn(), -1);
         QCOMPARE(sql(), kInitial);
         QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
@@ -322,6 +328,7 @@ private slots:
 
         // The next filter orders by ID in the direction last recorded (column 1's).
         QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        QTRY_VERIFY(idle());
         QCOMPARE(sql(),
                  QStringLiteral(
                      "select * from gagecheckout where GageUser LIKE '%bob%' order by ID ASC"));
@@ -352,7 +359,7 @@ private slots:
         log->readError = "the disk is gone";
         log->changed();
         clickHeader(grid(), 1);
-        QTRY_VERIFY(!form->SortTimer->isActive());
+        QTRY_VERIFY(idle());
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("the disk is gone")), qPrintable(errors[0]));
         QCOMPARE(grid()->RowCount(), 1);
