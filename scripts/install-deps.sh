@@ -18,8 +18,8 @@ packages=(
 if [ "${KORVEL_WITH_WINDOWS:-0}" = 1 ]; then
     # The cross compilers, Wine to run the result, wixl for the MSI, and what building Qt and
     # SQLite from Debian's sources needs.
-    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               wine64 wixl ninja-build tcl perl xz-utils)
+    packages+=(ccache g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               wine64 fonts-wine wixl ninja-build tcl perl xz-utils)
 fi
 if [ "${KORVEL_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)

@@ -10,6 +10,11 @@ windows_wine_session() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         "$KORVEL_WINE" wineboot -i >/dev/null 2>&1 || true
     fi
+    # Wine's own Tahoma and friends, which a Windows program expects as its dialog font; without
+    # them "MS Shell Dlg" falls back to whatever the host has, at odd metrics.
+    if [ -d /usr/share/wine/fonts ] && [ -d "$WINEPREFIX/drive_c/windows/Fonts" ]; then
+        cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    fi
     local server
     server="$(dirname "$(readlink -f "$KORVEL_WINE")")/wineserver"
     [ -x "$server" ] || server="$(command -v wineserver)"

@@ -1,37 +1,33 @@
-// Windows: the entries go into the main window's real system menu, and WM_SYSCOMMAND is
-// taken through a native event filter; the default handling then goes on as usual.
+// Windows: the entries go into the main window's real system menu. The menu sends WM_SYSCOMMAND
+// straight to the window procedure, past the message loop and Qt's application-wide native
+// filters, so the window is subclassed to see it; the default handling then goes on as usual.
 #include "view/SystemMenu.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 #include <windows.h>
+
+#include <commctrl.h>
 
 namespace {
 
-class SysCommandFilter : public QAbstractNativeEventFilter {
-public:
-    explicit SysCommandFilter(HWND window) : window_(window) {}
+constexpr UINT_PTR kSubclassId = 0x4b56; // any id unique to this procedure
 
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
-        if (type != "windows_generic_MSG")
-            return false;
-        const MSG* msg = static_cast<const MSG*>(message);
-        if (msg->hwnd != window_ || msg->message != WM_SYSCOMMAND)
-            return false;
+LRESULT CALLBACK sys_command_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                  UINT_PTR, DWORD_PTR) {
+    if (message == WM_SYSCOMMAND) {
         // Every entry's id arrives whole, the shown-entries commands (1033, 1034) as well as
         // About... and Settings; run_program_command runs those whose flag is set.
-        const int id = static_cast<int>(msg->wParam);
-        // The command (perhaps a modal window) runs once this message has been handled.
+        const int id = static_cast<int>(wParam);
+        // The command (perhaps a modal window) runs once this message has been handled, not
+        // inside the menu's own loop.
         QTimer::singleShot(0, qApp, [id] { system_menu().run_program_command(id); });
-        return false;
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(hwnd, sys_command_proc, kSubclassId);
     }
-
-private:
-    HWND window_;
-};
+    return DefSubclassProc(hwnd, message, wParam, lParam);
+}
 
 } // namespace
 
@@ -46,9 +42,7 @@ void install_platform_system_menu(QWidget* window, const QVector<SystemMenuItem>
             AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), text.c_str());
         }
     }
-    static std::unique_ptr<SysCommandFilter> filter;
-    filter = std::make_unique<SysCommandFilter>(hwnd);
-    QCoreApplication::instance()->installNativeEventFilter(filter.get());
+    SetWindowSubclass(hwnd, sys_command_proc, kSubclassId, 0);
 }
 
 // The window system shows the real system menu; the banner needs nothing.

@@ -1,8 +1,12 @@
 // The real Windows services: the all-users documents folder, the registry value in either
-// view, the program's own path and version resource, and the entries in a real system menu.
+// view, the program's own path and version resource, and the entries in a real system menu and
+// what choosing them does.
 #include "data/identity/GetVersion.h"
 #include "data/identity/MyAppData.h"
 #include "data/identity/PlatformServices.h"
+#include "dialogs/AboutUnit.h"
+#include "dialogs/SettingsUnit.h"
+#include "tests/support/ModalDriver.h"
 #include "view/SystemMenu.h"
 
 #include <QCoreApplication>
@@ -166,6 +170,29 @@ private slots:
                  (QPair<UINT, QString>(cmdCopyAllEntries, "Copy all shown entries")));
         QCOMPARE(entries.at(before + 5),
                  (QPair<UINT, QString>(cmdExportEntries, "Export shown entries…")));
+
+        // Choosing an entry sends WM_SYSCOMMAND with its id, as the menu itself does; the
+        // program's window for it then opens modally.
+        TAboutBox about;
+        TSettingsForm settings;
+        const struct {
+            int id;
+            const char* shown;
+        } choices[] = {{cmdAbout, "TAboutBox"}, {cmdSettings, "TSettingsForm"}};
+        for (const auto& choice : choices) {
+            QString shownClass;
+            ModalDriver driver;
+            driver.onShown<QDialog>([&](QDialog* shown) {
+                shownClass = QString::fromLatin1(shown->metaObject()->className());
+                shown->close();
+            });
+            SendMessageW(reinterpret_cast<HWND>(window.winId()), WM_SYSCOMMAND,
+                         static_cast<WPARAM>(choice.id), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(driver.seen(), 20000);
+            QCOMPARE(shownClass, QLatin1String(choice.shown));
+            QVERIFY(!driver.leftOpen());
+        }
+        QVERIFY(window.isVisible());
     }
 };
 
