@@ -26,3 +26,15 @@ if [ "${KORVEL_SANITIZERS:-1}" = 1 ]; then
         UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         ctest --output-on-failure -j "$(nproc)"
 fi
+
+# The Windows program and its suites under Wine, when the cross-built Qt is in its cache already
+# (a cold build of it takes about an hour; scripts/windows.sh makes it). KORVEL_WINDOWS=0 skips
+# this.
+if [ "${KORVEL_WINDOWS:-1}" = 1 ]; then
+    if "$here/scripts/windows-qt.sh" --check; then
+        "$here/scripts/windows.sh" --test
+    else
+        echo "test: Windows suites skipped: no cross-built Qt in its cache yet;" \
+            "./scripts/windows.sh builds it (about an hour), then ./scripts/test.sh runs them too."
+    fi
+fi

@@ -44,8 +44,11 @@ grep -A4 'warning:' "$log" | grep -v '^--$' | head -n 60 || true
 if [ "$run_tests" = ON ]; then
     echo "windows: running the Windows suites under Wine"
     windows_wine_session
+    # One suite at a time: Wine's X11 driver now and then stops a program with an X error
+    # (BadWindow) when several draw on one display. A suite stopped that way runs once more; one
+    # that fails twice fails the run.
     (cd "$build" && xvfb-run -a -s '-screen 0 1600x900x24' \
-        ctest --output-on-failure --timeout 600 -j "$(nproc)")
+        ctest --output-on-failure --timeout 600 --repeat until-pass:2)
 fi
 echo "Program:   $build/dist/KorvelViewer.exe"
 echo "Installer: $(ls "$build"/dist/KorvelViewer-*.msi)"

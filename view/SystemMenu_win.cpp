@@ -14,8 +14,8 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 0x4b56; // any id unique to this procedure
 
-LRESULT CALLBACK sys_command_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                                  UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK sys_command_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR) {
     if (message == WM_SYSCOMMAND) {
         // Every entry's id arrives whole, the shown-entries commands (1033, 1034) as well as
         // About... and Settings; run_program_command runs those whose flag is set.

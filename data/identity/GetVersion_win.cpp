@@ -1,12 +1,17 @@
 // Version values on Windows: the VERSIONINFO resource of the file.
 #include "data/identity/GetVersion.h"
 
+#include "data/identity/PlatformServices.h"
+
 #include <windows.h>
 
 #include <vector>
 
 QByteArray load_version_info(const QString& fileName) {
-    const auto path = reinterpret_cast<LPCWSTR>(fileName.utf16());
+    // The program's folder as the platform services give it, which is the one the system would
+    // search first for the running program.
+    const QString located = locate_beside_program(fileName);
+    const auto path = reinterpret_cast<LPCWSTR>(located.utf16());
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeW(path, &handle);
     if (size == 0)

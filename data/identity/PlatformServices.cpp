@@ -40,6 +40,14 @@ QString program_folder() {
     return folder;
 }
 
+QString locate_beside_program(const QString& fileName) {
+    // QFileInfo knows this system's separators (and drive letters).
+    if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName)
+        return fileName;
+    const QString inProgramFolder = program_folder() + fileName;
+    return QFileInfo::exists(inProgramFolder) ? inProgramFolder : fileName;
+}
+
 bool folder_exists_following_links(const QString& path) {
     return QFileInfo(path).isDir();
 }

@@ -52,3 +52,7 @@ QString path_delim();
 
 // The folder of the program's own file, ending with the separator.
 QString program_folder();
+
+// A file name without a folder is looked for in the program's folder first, as the Windows
+// loader looks for a module; a name with a folder, or one not there, is returned as it is.
+QString locate_beside_program(const QString& fileName);

@@ -9,6 +9,7 @@
 #include "dialogs/OverhangLayout.h"
 #include "dialogs/StarRingImage.h"
 #include "tests/support/ModalDriver.h"
+#include "tests/support/VersionBlock.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,14 +18,6 @@
 #include <memory>
 
 namespace {
-
-// A version block in the embedded form: table name, name/value pairs, each ending with a zero.
-QByteArray version_block(const QString& table, const QStringList& namesAndValues) {
-    QByteArray block = table.toUtf8() + '\0';
-    for (const QString& text : namesAndValues)
-        block += text.toUtf8() + '\0';
-    return block + '\0' + '\0';
-}
 
 // Real platform services, except for the program file.
 class ProgramFileServices : public AppPlatformServices {

@@ -11,6 +11,61 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+namespace {
+
+struct Found {
+    const wchar_t* title;
+    HWND window = nullptr;
+};
+
+// The system's own file dialog with this title, once this process shows it.
+HWND native_dialog(const wchar_t* title) {
+    Found found{title};
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* f = reinterpret_cast<Found*>(param);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t text[64] = {};
+            GetWindowTextW(window, text, 63);
+            if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+                wcscmp(text, f->title) == 0) {
+                f->window = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found.window;
+}
+
+// Types `path` into the dialog's file name box and presses Open, as a user would.
+bool pick_in_native_dialog(HWND dialog, const QString& path) {
+    HWND edit = nullptr;
+    EnumChildWindows(
+        dialog,
+        [](HWND child, LPARAM param) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(child, name, 15);
+            if (_wcsicmp(name, L"Edit") != 0 || !IsWindowVisible(child))
+                return TRUE;
+            *reinterpret_cast<HWND*>(param) = child;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&edit));
+    if (edit == nullptr)
+        return false;
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.toStdWString().c_str()));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+}
+
+} // namespace
+#endif
+
 class TestOpenFileDialog : public QObject {
     Q_OBJECT
 
@@ -164,6 +219,21 @@ private slots:
             [&] {
                 QCOMPARE(dialog.windowTitle(), title);
                 QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptOpen);
+#ifdef Q_OS_WIN
+                // The system's dialog gets each filter whole and shows its name, the text
+                // before the patterns; it lists the files the first filter's patterns match.
+                QStringList shown;
+                for (const QString& filter : dialog.nameFilters())
+                    shown << filter.left(filter.lastIndexOf(QStringLiteral(" (")));
+                QCOMPARE(shown, shownFilters);
+                const QString selected = dialog.selectedNameFilter();
+                QCOMPARE(selected, dialog.nameFilters().value(0));
+                const int open = selected.lastIndexOf(QLatin1Char('('));
+                QCOMPARE(selected.mid(open + 1).chopped(1).split(QLatin1Char(' ')), listedPatterns);
+                QCOMPARE(dialog.defaultSuffix(), defaultSuffix);
+                QCOMPARE(QDir(dialog.directory()).canonicalPath(),
+                         QDir(folder.path()).canonicalPath());
+#else
                 QCOMPARE(dialog.selectedNameFilter(), shownFilters.value(0));
                 // The files listed are those the preselected entry's patterns match.
                 auto* files = dialog.findChild<QFileSystemModel*>();
@@ -179,6 +249,7 @@ private slots:
                 for (int i = 0; i < types->count(); ++i)
                     shown << types->itemText(i);
                 QCOMPARE(shown, shownFilters);
+#endif
             }();
             picked = QStringLiteral("/data/picked.mdb");
             return true;
@@ -210,6 +281,23 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
 
+#ifdef Q_OS_WIN
+        // The system's own dialog: found by its title, then used through its controls.
+        bool picked = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (HWND dialog = native_dialog(L"Database")) {
+                poll.stop();
+                picked = pick_in_native_dialog(dialog, QDir::toNativeSeparators(path));
+            }
+        });
+        poll.start(50);
+        QString result;
+        open_file_dialog(QStringLiteral("Database"), QStringLiteral("Database"),
+                         QStringLiteral("*"), folder.path(), result);
+        QVERIFY(picked);
+        QCOMPARE(result, QDir::toNativeSeparators(path));
+#else
         ModalDriver driver;
         driver.onShown<QDialog>([&](QDialog* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
@@ -223,6 +311,7 @@ private slots:
         QVERIFY(driver.seen());
         QVERIFY(!driver.leftOpen());
         QCOMPARE(result, path);
+#endif
     }
 
     void realDialogCancelled() {

@@ -1,5 +1,6 @@
 #include "LogFiles.h"
 
+#include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -49,8 +50,11 @@ private:
 } // namespace
 
 void writeLog(const QString& path, const QString& tag, int count) {
-    TaggedRows rows(tag, count);
-    mdbwriter::createDatabase(path.toStdString(), {{mdbwriter::gageCheckOutTable(false), &rows}});
+    write_whole_log(path, [&](const QString& target) {
+        TaggedRows rows(tag, count);
+        mdbwriter::createDatabase(target.toStdString(),
+                                  {{mdbwriter::gageCheckOutTable(false), &rows}});
+    });
 }
 
 void appendToLog(const QString& path, const QString& tag, int count) {

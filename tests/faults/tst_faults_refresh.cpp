@@ -147,6 +147,12 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole_data() {
 
 void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     QFETCH(Break, damage);
+#ifdef Q_OS_WIN
+    // Windows keeps the name of a deleted file until its last reader lets go of it, and the
+    // viewer holds the log open: the file cannot be gone, or a folder in its place, meanwhile.
+    if (damage == Break::Gone || damage == Break::FolderInItsPlace)
+        QSKIP("a deleted file that the viewer holds open keeps its name on Windows");
+#endif
     // The rows from the file are what the grid shows before the damage.
     const qint64 size = QFileInfo(path).size();
     switch (damage) {

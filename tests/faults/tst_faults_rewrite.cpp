@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
+#include <system_error>
 
 using namespace faults;
 
@@ -123,8 +125,22 @@ void TestRewrite::changedWhileRead() {
     case Change::Replace:
         newRows = expectedSerials(kNew, kRows);
         hook_->action = [&] {
-            QVERIFY(QFile::remove(path_));
-            QVERIFY(QFile::copy(other_, path_));
+            // As a careful writer replaces a file: a whole new one is moved over the name.
+            const QString fresh = path_ + QStringLiteral(".new");
+            QVERIFY(QFile::copy(other_, fresh));
+            std::error_code error;
+            std::filesystem::rename(std::filesystem::path(fresh.toStdU16String()),
+                                    std::filesystem::path(path_.toStdU16String()), error);
+#ifdef Q_OS_WIN
+            // Windows may refuse to replace a file that a reader holds open (Wine always
+            // does); then nothing changed, and the viewer shows the rows it read.
+            if (error) {
+                QFile::remove(fresh);
+                newRows = oldRows;
+                return;
+            }
+#endif
+            QVERIFY2(!error, error.message().c_str());
             stampWrite();
         };
         break;

@@ -24,20 +24,37 @@ private slots:
     void initAppInfoReadsEmbeddedValues();
     void initAppInfoWithoutVersionValues_data();
     void initAppInfoWithoutVersionValues();
+#ifndef Q_OS_WIN
+    // The Linux services; tests/windows checks the Windows ones.
     void realServices();
     void machineSettingIsOneString_data();
     void machineSettingIsOneString();
     void machineSettingReadsWhatQSettingsWrote_data();
     void machineSettingReadsWhatQSettingsWrote();
     void userFilesPathWithComma();
+#endif
 };
 
 namespace {
 
-const QString kDocs = QStringLiteral("/home/public/documents");
-const QString kProgramFolder = QStringLiteral("/opt/korvel/");
+// A path of the cases as this build's file system writes it: on Windows with backslashes, on
+// drive C.
+QString P(const char* path) {
+    QString text = QString::fromUtf8(path);
+#ifdef Q_OS_WIN
+    text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    if (text.startsWith(QLatin1Char('\\')))
+        text.prepend(QStringLiteral("C:"));
+#endif
+    return text;
+}
+
+const QString kDocs = P("/home/public/documents");
+const QString kProgram = P("/opt/korvel/KorvelViewer");
+const QString kProgramFolder = P("/opt/korvel/");
 const QString kKey = QStringLiteral("Tervane Software|Kalibrix|1.0|UserFilesPath");
 
+#ifndef Q_OS_WIN
 // Points the machine-wide settings of every product at a folder of the test's own for the
 // guard's lifetime (on Linux they live in <folder>/<maker>/<product>.conf).
 class ScopedSystemSettingsFolder {
@@ -76,6 +93,8 @@ QString realUserFilesPath() {
         QStringLiteral("UserFilesPath"));
 }
 
+#endif
+
 } // namespace
 
 void TestAppIdentity::resolvesDataFolder_data() {
@@ -85,22 +104,20 @@ void TestAppIdentity::resolvesDataFolder_data() {
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("registryRead");
 
-    const QString docsData = kDocs + QStringLiteral("/Tervane/Kalibrix/");
+    const QString docsData = kDocs + QDir::separator() + P("Tervane/Kalibrix/");
     QTest::newRow("documents folder holds the product folder")
-        << true << QStringLiteral("/srv/shared") << QStringList{docsData} << docsData << false;
+        << true << P("/srv/shared") << QStringList{docsData} << docsData << false;
     QTest::newRow("documents folder without the product folder: program folder, no registry")
-        << true << QStringLiteral("/srv/shared")
-        << QStringList{QStringLiteral("/srv/shared/Tervane/Kalibrix/")} << kProgramFolder << false;
+        << true << P("/srv/shared") << QStringList{P("/srv/shared/Tervane/Kalibrix/")}
+        << kProgramFolder << false;
     QTest::newRow("no documents folder, registry folder exists")
-        << false << QStringLiteral("/srv/shared")
-        << QStringList{QStringLiteral("/srv/shared/Tervane/Kalibrix/")}
-        << QStringLiteral("/srv/shared/Tervane/Kalibrix/") << true;
+        << false << P("/srv/shared") << QStringList{P("/srv/shared/Tervane/Kalibrix/")}
+        << P("/srv/shared/Tervane/Kalibrix/") << true;
     QTest::newRow("registry value ending with a separator doubles it")
-        << false << QStringLiteral("/srv/shared/")
-        << QStringList{QStringLiteral("/srv/shared//Tervane/Kalibrix/")}
-        << QStringLiteral("/srv/shared//Tervane/Kalibrix/") << true;
+        << false << P("/srv/shared/") << QStringList{P("/srv/shared//Tervane/Kalibrix/")}
+        << P("/srv/shared//Tervane/Kalibrix/") << true;
     QTest::newRow("registry folder missing")
-        << false << QStringLiteral("/srv/shared") << QStringList{} << kProgramFolder << true;
+        << false << P("/srv/shared") << QStringList{} << kProgramFolder << true;
     QTest::newRow("registry value empty") << false << QString(QLatin1String(""))
                                           << QStringList{kProgramFolder} << kProgramFolder << true;
     QTest::newRow("registry value missing")
@@ -117,6 +134,7 @@ void TestAppIdentity::resolvesDataFolder() {
     QFETCH(bool, registryRead);
 
     FakePlatformServices services;
+    services.program = kProgram;
     services.hasDocuments = hasDocuments;
     services.documents = kDocs;
     if (!registryValue.isNull())
@@ -169,11 +187,11 @@ void TestAppIdentity::initAppInfoReadsEmbeddedValues() {
     // This test program carries the same version values as the viewer.
     FakePlatformServices services;
     services.program = QCoreApplication::applicationFilePath();
-    services.settings.insert(kKey, QStringLiteral("/srv/shared"));
-    services.folders.insert(QStringLiteral("/srv/shared/Tervane/Kalibrix/"));
+    services.settings.insert(kKey, P("/srv/shared"));
+    services.folders.insert(P("/srv/shared/Tervane/Kalibrix/"));
     const ScopedPlatformServices inUse(services);
 
-    QCOMPARE(init_app_info(), QStringLiteral("/srv/shared/Tervane/Kalibrix/"));
+    QCOMPARE(init_app_info(), P("/srv/shared/Tervane/Kalibrix/"));
     QCOMPARE(AppInfo.version, QStringLiteral("1.0.1.3"));
     QCOMPARE(AppInfo.version_prefix, QStringLiteral("1.0"));
     QCOMPARE(AppInfo.product_name, QStringLiteral("Korvel Viewer"));
@@ -195,7 +213,8 @@ void TestAppIdentity::initAppInfoWithoutVersionValues() {
     const ScopedPlatformServices inUse(services);
 
     const QString folder = init_app_info();
-    QCOMPARE(folder, QDir::toNativeSeparators(QFileInfo(program).absolutePath()) + "/");
+    QCOMPARE(folder,
+             QDir::toNativeSeparators(QFileInfo(program).absolutePath()) + QDir::separator());
     QCOMPARE(AppInfo.version, QString());
     QCOMPARE(AppInfo.version_prefix, QString());
     QCOMPARE(AppInfo.product_name, QStringLiteral("Korvel Viewer"));
@@ -206,6 +225,7 @@ void TestAppIdentity::initAppInfoWithoutVersionValues() {
              QStringList{QStringLiteral("Tervane Software|Kalibrix||UserFilesPath")});
 }
 
+#ifndef Q_OS_WIN
 void TestAppIdentity::realServices() {
     const AppPlatformServices& real = real_platform_services();
     QCOMPARE(&platform_services(), &real);
@@ -321,6 +341,7 @@ void TestAppIdentity::userFilesPathWithComma() {
                                    QStringLiteral("Kalibrix"), QStringLiteral("Tervane")),
              shared + QStringLiteral("/Tervane/Kalibrix/"));
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestAppIdentity)
 #include "tst_app_identity.moc"

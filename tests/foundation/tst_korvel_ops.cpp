@@ -17,7 +17,7 @@ private slots:
     void init() {
         dir_.reset(new QTemporaryDir);
         QVERIFY(dir_->isValid());
-        AppInfo.data_folder = dir_->path() + QDir::separator();
+        AppInfo.data_folder = QDir::toNativeSeparators(dir_->path()) + QDir::separator();
     }
 
     void databasePath_data();
@@ -190,7 +190,7 @@ void TestKorvelOps::refusedWriteRaises() {
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    AppInfo.data_folder = blocker + QDir::separator();
+    AppInfo.data_folder = QDir::toNativeSeparators(blocker) + QDir::separator();
     const QString expected = QStringLiteral("Unable to write to ") + settings_file_path();
 
     for (int operation = 0; operation < 2; ++operation) {

@@ -222,6 +222,18 @@ void TestVersionReader::fileWithoutValuesKeepsEarlierValues() {
 }
 
 void TestVersionReader::otherLanguageTableIsMissing() {
+#ifdef Q_OS_WIN
+    // This program's resource has the US English table only; a second table would need a file
+    // built for it, so the language that is there is checked on the ELF table form alone.
+    TEPInfoExe reader;
+    reader.setExeName(QCoreApplication::applicationFilePath());
+    reader.Execute();
+    QCOMPARE(reader.FileVersion(), QStringLiteral("1.0.1.3"));
+    reader.setLangId(QStringLiteral("0411"));
+    reader.Execute();
+    QCOMPARE(reader.FileVersion(), QString()); // no such table: every value empty
+    QCOMPARE(reader.CompanyName(), QString());
+#else
     ElfBuilder elf(true, false);
     elf.addSection(".korvel_verinfo", kTable);
     const QString path = dir_.filePath(QStringLiteral("german"));
@@ -240,6 +252,7 @@ void TestVersionReader::otherLanguageTableIsMissing() {
     reader.Execute();
     QCOMPARE(reader.FileVersion(), QString()); // no such table: every value empty
     QCOMPARE(reader.CompanyName(), QString());
+#endif
 }
 
 void TestVersionReader::bareNameIsLookedForInProgramFolderFirst() {
@@ -248,9 +261,16 @@ void TestVersionReader::bareNameIsLookedForInProgramFolderFirst() {
     const QString workDir = dir_.filePath(QStringLiteral("work"));
     QVERIFY(QDir().mkpath(programDir));
     QVERIFY(QDir().mkpath(workDir));
+#ifdef Q_OS_WIN
+    // A program file without version values stands for the other one.
+    QVERIFY(QFile::copy(QStringLiteral(PLAIN_EXE), programDir + "/Viewer"));
+    const QString inProgramFolder;
+#else
     ElfBuilder elf(true, false);
     elf.addSection(".korvel_verinfo", kTable);
     QVERIFY(writeFile(programDir + "/Viewer", elf.build()));
+    const QString inProgramFolder = QStringLiteral("2.5.0.0");
+#endif
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), workDir + "/Viewer"));
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), workDir + "/OnlyHere"));
 
@@ -269,7 +289,7 @@ void TestVersionReader::bareNameIsLookedForInProgramFolderFirst() {
     const QString fromWorkFolder = reader.FileVersion();
     QVERIFY(QDir::setCurrent(previous));
 
-    QCOMPARE(fromProgramFolder, QStringLiteral("2.5.0.0"));
+    QCOMPARE(fromProgramFolder, inProgramFolder);
     QCOMPARE(fromWorkFolder, QStringLiteral("1.0.1.3"));
 }
 

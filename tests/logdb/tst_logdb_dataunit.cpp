@@ -54,7 +54,9 @@ private slots:
     void laterOpenUsesConfiguredDatabaseWhenFileWasMissing();
 
 private:
-    QString dataFolder() const { return dir_->path() + "/"; }
+    QString dataFolder() const {
+        return QDir::toNativeSeparators(dir_->path()) + QDir::separator();
+    }
     void runCreate(TDataModule1& module);
 
     std::unique_ptr<QTemporaryDir> dir_;

@@ -4,6 +4,7 @@
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/LogEngine.h"
+#include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
 #include <QCryptographicHash>
@@ -50,8 +51,10 @@ std::vector<Row> sampleRows() {
 
 void writeLog(const QString& path, std::vector<Row> rows, std::vector<RowState> states = {},
               bool withId = true) {
-    mdbwriter::VectorRowSource source(std::move(rows), std::move(states));
-    mdbwriter::createDatabase(path.toStdString(), {{logTable(withId), &source}});
+    write_whole_log(path, [&](const QString& target) {
+        mdbwriter::VectorRowSource source(std::move(rows), std::move(states));
+        mdbwriter::createDatabase(target.toStdString(), {{logTable(withId), &source}});
+    });
 }
 
 // Makes the file look written an hour ago, so the engine trusts its time stamp.
@@ -118,6 +121,8 @@ void TestFiles::initTestCase() {
 }
 
 void TestFiles::init() {
+    // The last case's engine lets the file go first: Windows does not replace an open file.
+    module_.reset();
     writeLog(path_, sampleRows());
     module_ = std::make_unique<TDataModule1>();
     module_->CheckOutConnection->setParam("Database", path_);

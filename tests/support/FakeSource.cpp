@@ -72,7 +72,10 @@ logdb::SourceAccess File::access() {
     a.open = [self](const std::string& path) -> std::unique_ptr<jet::Database> {
         ++self->opens;
         self->lastPath = path;
-        const QCursor* cursor = QGuiApplication::overrideCursor();
+        // Only a GUI application has a cursor; the engine's suites run without one.
+        const QCursor* cursor = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                                    ? QGuiApplication::overrideCursor()
+                                    : nullptr;
         self->cursorWasBusy = cursor && cursor->shape() == Qt::WaitCursor;
         if (!self->openError.empty())
             throw jet::Error(self->openError);

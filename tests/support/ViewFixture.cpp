@@ -12,7 +12,8 @@
 TempDataFolder::TempDataFolder() {
     const QString folder = dir_.path() + QStringLiteral("/Tervane/Kalibrix");
     QDir().mkpath(folder);
-    dataFolder_ = folder + QLatin1Char('/');
+    // Written as the program writes it, as the system's shell gives the documents folder.
+    dataFolder_ = QDir::toNativeSeparators(folder) + QDir::separator();
     scoped_ = std::make_unique<ScopedPlatformServices>(*this);
 }
 
@@ -48,7 +49,7 @@ void TempDataFolder::makeSettingsUnwritable() const {
 }
 
 bool TempDataFolder::commonDocumentsFolder(QString& folder) const {
-    folder = dir_.path();
+    folder = QDir::toNativeSeparators(dir_.path());
     return true;
 }
 

@@ -36,6 +36,27 @@ bool systemWrite(const QString& section, const QString& key, const QString& valu
         reinterpret_cast<LPCWSTR>(value.utf16()), reinterpret_cast<LPCWSTR>(path.utf16()));
 }
 
+// Wine's profile functions are its own writing of them: it parses the file and writes all of it
+// anew (blank lines and blanks around names and values dropped, every line ended with CR LF),
+// and gives a blank-only default as one blank. Where only that makes the system's result
+// differ from the table, the difference is expected under Wine; on Windows it is a failure.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+const char* const kWineRewritesWholeFile = "Wine writes the whole file anew in its own layout";
+
+const char* const kWineRewrittenRows[] = {
+    "replaced where it stands",
+    "key added after the section's last entry",
+    "key spelt as in the file, text before '=' kept",
+    "LF lines of others stay LF",
+    "CR lines stay CR, key added after them",
+    "CR file: replaced where it stands",
+    "lone CR inside a CR LF file: replaced where it stands",
+};
+
 } // namespace
 
 class TestProfilePlatform : public QObject {
@@ -63,6 +84,8 @@ private slots:
         const QString path = newFile(file);
         const QString section = QStringLiteral("Korvel"), key = QStringLiteral("Key");
         QCOMPARE(read_profile_string(section, key, defaultValue, path), expected);
+        if (under_wine())
+            QEXPECT_FAIL("only blanks", "Wine gives a blank-only default as one blank", Continue);
         QCOMPARE(systemRead(section, key, defaultValue, path), expected);
     }
 
@@ -84,6 +107,10 @@ private slots:
                      "ours keeps the text by writing UTF-16", Continue);
         QEXPECT_FAIL("new file with text outside Windows-1252",
                      "ours keeps the text by writing UTF-16", Continue);
+        if (under_wine()) {
+            for (const char* row : kWineRewrittenRows)
+                QEXPECT_FAIL(row, kWineRewritesWholeFile, Continue);
+        }
         QCOMPARE(bytesOf(theirs), expected);
     }
 

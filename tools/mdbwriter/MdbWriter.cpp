@@ -7,10 +7,10 @@
 #include "tools/mdbwriter/ValueEncoding.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -162,8 +162,11 @@ public:
     TempFile& operator=(const TempFile&) = delete;
     const std::string& path() const { return path_; }
     void moveTo(const std::string& target) {
-        if (std::rename(path_.c_str(), target.c_str()) != 0)
-            throw WriteError(target + ": cannot replace the file: " + std::strerror(errno));
+        // Unlike std::rename on Windows, this replaces a file that is there already.
+        std::error_code error;
+        std::filesystem::rename(path_, target, error);
+        if (error)
+            throw WriteError(target + ": cannot replace the file: " + error.message());
         kept_ = true;
     }
 
