@@ -4,6 +4,7 @@
 // values.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
+#include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -209,9 +210,11 @@ void TestRefresh::changedPagesOnlyGiveAFullRead() {
     if (change == Change::Rewrite) {
         mdbwriter::GageOptions other = o;
         other.seed = 4;
-        mdbwriter::GageRowGenerator rows(other);
-        mdbwriter::createDatabase(path.toStdString(),
-                                  {{mdbwriter::gageCheckOutTable(extras), &rows}});
+        write_whole_log(path, [&](const QString& target) {
+            mdbwriter::GageRowGenerator rows(other);
+            mdbwriter::createDatabase(target.toStdString(),
+                                      {{mdbwriter::gageCheckOutTable(extras), &rows}});
+        });
     }
     stamp(path, 1800);
 
