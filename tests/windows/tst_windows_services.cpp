@@ -148,8 +148,6 @@ private slots:
     void entriesInTheRealSystemMenu() {
         QWidget window;
         window.resize(320, 200);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(window.winId()), FALSE);
         QVERIFY(menu != nullptr);
         const int before = GetMenuItemCount(menu);
@@ -159,6 +157,8 @@ private slots:
         // separator of their own.
         install_system_menu(&window, QStringLiteral("about,settings,copyall,export"));
         install_system_menu(&window, QStringLiteral("about,settings")); // the second does nothing
+        window.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         const auto entries = menuEntries(menu);
         QCOMPARE(entries.size(), before + 6);
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(entries.at(before + 5),
                  (QPair<UINT, QString>(cmdExportEntries, "Export shown entries…")));
 
-        // Choosing an entry sends WM_SYSCOMMAND with its id, as the menu itself does; the
+        // Choosing an entry posts WM_SYSCOMMAND with its id, as the menu itself does; the
         // program's window for it then opens modally.
         TAboutBox about;
         TSettingsForm settings;
@@ -186,7 +186,7 @@ private slots:
                 shownClass = QString::fromLatin1(shown->metaObject()->className());
                 shown->close();
             });
-            SendMessageW(reinterpret_cast<HWND>(window.winId()), WM_SYSCOMMAND,
+            PostMessageW(reinterpret_cast<HWND>(window.winId()), WM_SYSCOMMAND,
                          static_cast<WPARAM>(choice.id), 0);
             QTRY_VERIFY_WITH_TIMEOUT(driver.seen(), 20000);
             QCOMPARE(shownClass, QLatin1String(choice.shown));
