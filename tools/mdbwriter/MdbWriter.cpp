@@ -337,6 +337,24 @@ std::vector<TableStats> createDatabase(const std::string& path,
     return stats;
 }
 
+namespace {
+
+// The catalog entry of the user table `table` (the last one of that name, letters A to Z
+// matched without regard to case). Throws WriteError when there is none.
+const CatalogEntry& userTable(const std::vector<CatalogEntry>& catalog, const std::string& path,
+                              const std::string& table) {
+    const std::string wanted = lowerAscii(table);
+    const CatalogEntry* found = nullptr;
+    for (const CatalogEntry& e : catalog)
+        if (e.type == objectTable && (e.flags & systemFlags) == 0 && lowerAscii(e.name) == wanted)
+            found = &e;
+    if (!found)
+        throw WriteError(path + ": no table named \"" + table + "\"");
+    return *found;
+}
+
+} // namespace
+
 TableStats appendRows(const std::string& path, const std::string& table, RowSource& rows,
                       const WriteOptions& options) {
     PageFile file(path, PageFile::Mode::Update);
@@ -345,14 +363,8 @@ TableStats appendRows(const std::string& path, const std::string& table, RowSour
         std::memcmp(&header[4], "Standard Jet DB", 15) != 0)
         throw WriteError(path + ": not a Jet 4 file");
 
-    const std::string wanted = lowerAscii(table);
-    const CatalogEntry* found = nullptr;
     const std::vector<CatalogEntry> catalog = readCatalog(file);
-    for (const CatalogEntry& e : catalog)
-        if (e.type == objectTable && (e.flags & systemFlags) == 0 && lowerAscii(e.name) == wanted)
-            found = &e;
-    if (!found)
-        throw WriteError(path + ": no table named \"" + table + "\"");
+    const CatalogEntry* found = &userTable(catalog, path, table);
     if (found->id == 0 || found->id >= file.pageCount())
         throw WriteError(path + ": the catalog entry of \"" + table + "\" is broken");
 
@@ -453,14 +465,8 @@ bool putInPlace(Page& page, std::uint32_t row, const Bytes& bytes) {
 TableStats editRows(const std::string& path, const std::string& table,
                     const std::vector<RowEdit>& edits, const WriteOptions& options) {
     PageFile file(path, PageFile::Mode::Update);
-    const std::string wanted = lowerAscii(table);
-    const CatalogEntry* found = nullptr;
     const std::vector<CatalogEntry> catalog = readCatalog(file);
-    for (const CatalogEntry& e : catalog)
-        if (e.type == objectTable && (e.flags & systemFlags) == 0 && lowerAscii(e.name) == wanted)
-            found = &e;
-    if (!found)
-        throw WriteError(path + ": no table named \"" + table + "\"");
+    const CatalogEntry* found = &userTable(catalog, path, table);
     StoredDefinition def = readDefinition(file, found->id, found->name);
     if (def.layout.autoNumberColumn < 0)
         throw WriteError(path + ": table \"" + found->name + "\" has no autonumber column");

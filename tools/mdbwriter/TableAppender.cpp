@@ -45,13 +45,7 @@ void TableAppender::addAll(RowSource& source) {
 }
 
 void TableAppender::add(const Row& row, RowState state) {
-    if (row.size() != layout_.columns.size())
-        throw WriteError("table \"" + layout_.name + "\": a row has " + std::to_string(row.size()) +
-                         " values for " + std::to_string(layout_.columns.size()) + " columns");
-    encodeRow(row);
-    if (row_.size() > RowPage::maxRowLength)
-        throw WriteError("table \"" + layout_.name + "\": a row is longer than a page can hold");
-
+    encode(row);
     if (state == RowState::Moved) {
         if (!overflow_.fits(row_.size())) {
             flush(overflow_);
