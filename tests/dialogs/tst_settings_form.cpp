@@ -40,6 +40,14 @@ private:
     QString nextPick_; // empty: the user cancels
 
     // Built and created as the start-up does it.
+    // A plain file in the test's folder: a data folder below it cannot hold a settings file,
+    // even for root. Empty when it cannot be made.
+    QString plainFileInFolder() const {
+        const QString path = folder_->filePath(QStringLiteral("plain"));
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) ? path : QString();
+    }
+
     static std::unique_ptr<TSettingsForm> makeForm() {
         auto form = std::make_unique<TSettingsForm>();
         form->FormCreate();
@@ -174,10 +182,8 @@ private slots:
 
     // A box whose state cannot be stored goes back to what the file holds, and says why.
     void autoRefreshWriteErrorTurnsTheBoxBack() {
-        const QString plainFile = folder_->filePath(QStringLiteral("plain"));
-        QFile file(plainFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString plainFile = plainFileInFolder();
+        QVERIFY(!plainFile.isEmpty());
         auto form = makeForm();
         AppInfo.data_folder = plainFile + QLatin1Char('/');
         QStringList errors;
@@ -247,10 +253,8 @@ private slots:
     // and the window stays open.
     void writeErrorShownWindowStays() {
         // A data folder below a plain file cannot hold a settings file, even for root.
-        const QString plainFile = folder_->filePath(QStringLiteral("plain"));
-        QFile file(plainFile);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
+        const QString plainFile = plainFileInFolder();
+        QVERIFY(!plainFile.isEmpty());
         auto form = makeForm();
         AppInfo.data_folder = plainFile + QLatin1Char('/');
 

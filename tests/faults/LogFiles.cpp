@@ -63,13 +63,7 @@ void appendToLog(const QString& path, const QString& tag, int count) {
 }
 
 void overwriteInPlace(const QString& path, const QString& from) {
-    QFile source(from);
-    QFile target(path);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::ReadWrite))
-        throw std::runtime_error("cannot open the files to overwrite in place");
-    const QByteArray bytes = source.readAll();
-    if (target.write(bytes) != bytes.size() || !target.resize(bytes.size()))
-        throw std::runtime_error("cannot overwrite in place");
+    overwrite_in_place(path, from);
 }
 
 void truncateFile(const QString& path, std::int64_t size) {

@@ -5,6 +5,18 @@
 #include <QString>
 #include <stdexcept>
 
+// Writes the bytes of the file `from` over the file `path`, in place: the same file, as a writer
+// that keeps it open sees it, then cut to the new length.
+inline void overwrite_in_place(const QString& path, const QString& from) {
+    QFile source(from);
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open the files to overwrite in place");
+    const QByteArray bytes = source.readAll();
+    if (target.write(bytes) != bytes.size() || !target.resize(bytes.size()))
+        throw std::runtime_error("cannot overwrite in place");
+}
+
 // Writes a whole new log at `path` through `write`, which writes a new file at the path it is
 // given. Windows does not replace a file that a reader holds open, so there a file that is
 // already there gets the new bytes written over it in place, as a writer on Windows must.
@@ -13,15 +25,8 @@ template <typename Write> void write_whole_log(const QString& path, Write write)
     if (QFile::exists(path)) {
         const QString fresh = path + QStringLiteral(".whole");
         write(fresh);
-        QFile source(fresh);
-        QFile target(path);
-        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::ReadWrite))
-            throw std::runtime_error("cannot open the log to write it anew");
-        const QByteArray bytes = source.readAll();
-        source.close();
+        overwrite_in_place(path, fresh);
         QFile::remove(fresh);
-        if (target.write(bytes) != bytes.size() || !target.resize(bytes.size()))
-            throw std::runtime_error("cannot write the log anew");
         return;
     }
 #endif
