@@ -3,7 +3,7 @@
 // and compare this way; LIKE keeps matching by case folding (TextFold).
 #pragma once
 
-#include <QCollator>
+#include "data/logdb/LocaleSortKeys.h"
 
 #include <cstdint>
 #include <string_view>
@@ -23,7 +23,9 @@ public:
     std::vector<std::uint32_t> ranks(const std::vector<std::string_view>& texts) const;
 
 private:
-    QCollator collator_;
+    // Comparisons and ranks both come from these keys, so SQLite's own sorts and the table's
+    // order always agree.
+    LocaleSortKeys keys_;
 };
 
 } // namespace logdb
