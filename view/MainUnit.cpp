@@ -425,6 +425,9 @@ void TMainForm::restore_place() {
     logdb::ResultModel* result = log_result();
     if (!result)
         return;
+    // The scroll bar's range follows the new rows only at the view's next layout, which may
+    // not have come yet: a place past the old range would be cut to it.
+    TMSFMXGrid1->doItemsLayout();
     QScrollBar* scroll = TMSFMXGrid1->verticalScrollBar();
     const int row =
         place.hasId ? result->findInteger(result->columnNamed(QStringLiteral("ID")), place.id) : -1;
