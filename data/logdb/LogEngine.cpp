@@ -5,7 +5,7 @@
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TextFold.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cctype>
@@ -65,12 +65,24 @@ bool startsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
-// The query text names `table` (as a word, in any letter case).
+bool isWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+// The query text names `table` (as a word, in any letter case). A plain scan, not a regular
+// expression: this runs on the engine thread, and with MinGW a thread that has matched a
+// QRegularExpression crashes as it ends, freeing its per-thread JIT stack.
 bool mentions(const QString& text, const QString& table) {
-    const QRegularExpression word(
-        QStringLiteral("(?<!\\w)%1(?!\\w)").arg(QRegularExpression::escape(table)),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return word.match(text).hasMatch();
+    if (table.isEmpty())
+        return false;
+    for (qsizetype at = text.indexOf(table, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(table, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + table.size();
+        if ((at == 0 || !isWordCharacter(text[at - 1])) &&
+            (end == text.size() || !isWordCharacter(text[end])))
+            return true;
+    }
+    return false;
 }
 
 bool onlySeparatorsLeft(const char* tail) {
