@@ -4,10 +4,13 @@
 // 1,000,000 entries. Every figure is printed beside its anchor measured in the same run:
 // mdb-export of the same file for reading and opening, and the sqlite3 program running the same
 // query text on the same rows held in memory (dates as REAL, texts COLLATE NOCASE, `.timer on`,
-// rows sent to /dev/null) for re-sorting and filtering. A summary at the end gives every target
-// with its ratio and whether it holds.
+// rows sent to /dev/null) for re-sorting and filtering. The memory figure is the whole
+// process's peak (VmHWM) once the first result is wholly in the result model, as the viewer
+// holds it, over the file's size. A summary at the end gives every target with its ratio and
+// whether it holds.
 //
 //   logdb_bench [--rows N[,N...]] [--shapes repetitive,unique] [--logs DIR]
+//   logdb_bench --profile-open LOG [TIMES]   opens LOG again and again, for a profiler
 //
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
 // reused while they are newer than mdbwriter. Each shape and size runs in a process of its own,
@@ -31,6 +34,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -269,6 +273,12 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const Span open = t.lap();
     double memNow = 0, memPeak = 0;
     memoryMb(memNow, memPeak);
+    // The viewer goes on to bring the whole result into its model.
+    query.model.fetchAll();
+    double wholeNow = 0, wholePeak = 0;
+    memoryMb(wholeNow, wholePeak);
+    const double tableMb = static_cast<double>(query.engine.tableBytes()) / 1048576.0;
+    const double resultMb = static_cast<double>(query.model.storeBytes()) / 1048576.0;
 
     const Span mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
     figure("export", "mdb-export (anchor)", mdbExport);
@@ -338,16 +348,14 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     std::printf("    (table loads: %d, of them reading only what changed: %d)\n",
                 query.engine.loadCount(), query.engine.refreshCount());
 
-    query.open(kInitialLogQuery);
-    query.model.fetchAll();
-    double wholeNow = 0, wholePeak = 0;
-    memoryMb(wholeNow, wholePeak);
-    std::printf("  memory with the whole first result in the model: peak %.1f MB, %.3f x file "
-                "size\n",
-                wholePeak, wholePeak / fileMb);
-    std::printf("  memory after the first rows: peak %.1f MB, resident %.1f MB; %.3f x file "
-                "size\n@ memory %.4f %.4f\n@ fileMb %.4f %.4f\n",
-                memPeak, memNow, memPeak / fileMb, memPeak, memPeak, fileMb, fileMb);
+    std::printf("  memory of the process after the first rows: peak %.1f MB, resident %.1f MB; "
+                "%.3f x file size\n",
+                memPeak, memNow, memPeak / fileMb);
+    std::printf("  memory of the process with the whole first result in the model: peak %.1f "
+                "MB, resident %.1f MB; %.3f x file size\n    (loaded table %.1f MB, result "
+                "%.1f MB of its own)\n@ memory %.4f %.4f\n@ fileMb %.4f %.4f\n",
+                wholePeak, wholeNow, wholePeak / fileMb, tableMb, resultMb, wholePeak, wholePeak,
+                fileMb, fileMb);
     query.model.clear();
     QFile::remove(work);
     return 0;
@@ -371,6 +379,23 @@ QString cachedLog(const QString& dir, const Shape& shape, long rows) {
     return file;
 }
 
+// The open alone, `times` times over, each with an engine of its own.
+int profileOpen(const QString& log, int times) {
+    Span total{0, 0};
+    for (int k = 0; k < times; ++k) {
+        LogQuery query(log);
+        Stopwatch t;
+        query.engine.connect();
+        query.open(kInitialLogQuery);
+        const Span open = t.lap();
+        total.wall += open.wall;
+        total.cpu += open.cpu;
+    }
+    std::printf("open to the first rows, mean of %d: %.1f ms (cpu %.1f)\n", times,
+                total.wall / times, total.cpu / times);
+    return 0;
+}
+
 struct Target {
     const char* key;
     const char* what;
@@ -385,7 +410,7 @@ const Target kTargets[] = {
     {"resortSerial", "re-sort by SerialNumber, all rows / sqlite3", "resortSerialCli", 1.0},
     {"refreshAppend", "Refresh, 5 entries added (ms)", nullptr, 100},
     {"refreshUpdate", "Refresh, 3 entries checked in (ms)", nullptr, 100},
-    {"memory", "peak memory / file size", "fileMb", 2.0},
+    {"memory", "process memory, whole result / file size", "fileMb", 2.0},
 };
 
 } // namespace
@@ -393,6 +418,8 @@ const Target kTargets[] = {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("--profile-open"))
+        return profileOpen(args.value(2), std::max(1, args.value(3, QStringLiteral("20")).toInt()));
     if (args.value(1) == QLatin1String("--child")) {
         try {
             return child(args.value(2), args.value(3), *Shape::named(args.value(4)),

@@ -18,8 +18,9 @@ constexpr std::size_t kDistinctValuesWorthFinding = 4096;
 
 struct CellColumn::Values {
     explicit Values(Repeats how) : repeats(how) {}
-    // One per column, never copied.
-    Values(const Values&) = delete;
+    Values(const Values& o)
+        : repeats(o.repeats), bytes(o.bytes), start(o.start), hasZeroByte(o.hasZeroByte),
+          index(o.index ? std::make_unique<Index>(*o.index) : nullptr) {}
     Values& operator=(const Values&) = delete;
 
     std::string_view at(std::uint32_t number) const {
@@ -102,6 +103,9 @@ CellColumn::CellColumn(Repeats repeats) : values_(std::make_unique<Values>(repea
 
 CellColumn::~CellColumn() = default;
 CellColumn::CellColumn(CellColumn&&) noexcept = default;
+
+CellColumn::CellColumn(const CellColumn& other)
+    : type_(other.type_), cell_(other.cell_), values_(std::make_unique<Values>(*other.values_)) {}
 CellColumn& CellColumn::operator=(CellColumn&&) noexcept = default;
 
 void CellColumn::reserve(std::size_t rows) {

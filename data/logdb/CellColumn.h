@@ -25,6 +25,9 @@ public:
     ~CellColumn();
     CellColumn(CellColumn&&) noexcept;
     CellColumn& operator=(CellColumn&&) noexcept;
+    // A copy of every cell and value (for a table whose cells a result still holds).
+    CellColumn(const CellColumn& other);
+    CellColumn& operator=(const CellColumn&) = delete;
 
     // Room for `rows` cells without regrowing.
     void reserve(std::size_t rows);

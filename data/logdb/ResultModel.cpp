@@ -135,8 +135,10 @@ QVariant ResultModel::value(int row, int column) const {
         return QVariant();
     const auto k = static_cast<std::size_t>(column);
     const CellRender render = columns_[k].render;
+    std::size_t at = 0;
+    const ResultChunk& chunk = chunkOf(row, at);
     std::size_t r = 0;
-    const CellColumn& cells = chunkOf(row, r).columns[k];
+    const CellColumn& cells = chunk.cells(k, at, r);
     switch (cells.typeAt(r)) {
     case SQLITE_INTEGER:
         if (render == CellRender::YesNo)
@@ -166,8 +168,10 @@ QString ResultModel::text(int row, int column) const {
         return QString();
     const auto k = static_cast<std::size_t>(column);
     const CellRender render = columns_[k].render;
+    std::size_t at = 0;
+    const ResultChunk& chunk = chunkOf(row, at);
     std::size_t r = 0;
-    const CellColumn& cells = chunkOf(row, r).columns[k];
+    const CellColumn& cells = chunk.cells(k, at, r);
     const QLocale locale;
     switch (cells.typeAt(r)) {
     case SQLITE_INTEGER:
@@ -211,10 +215,12 @@ int ResultModel::findInteger(int column, qint64 value) const {
         return -1;
     const auto k = static_cast<std::size_t>(column);
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
-        const CellColumn& cells = chunks_[c]->columns[k];
-        for (std::size_t r = 0; r < cells.size(); ++r) {
+        const ResultChunk& chunk = *chunks_[c];
+        for (int row = 0; row < chunk.rowCount(); ++row) {
+            std::size_t r = 0;
+            const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
             if (cells.typeAt(r) == SQLITE_INTEGER && cells.cellAt(r) == value)
-                return chunkStarts_[c] + static_cast<int>(r);
+                return chunkStarts_[c] + row;
         }
     }
     return -1;
@@ -256,8 +262,7 @@ void ResultModel::whenComplete(QObject* context, std::function<void()> ready) {
 std::size_t ResultModel::storeBytes() const {
     std::size_t total = 0;
     for (const auto& chunk : chunks_)
-        for (const CellColumn& c : chunk->columns)
-            total += c.memoryBytes();
+        total += chunk->memoryBytes();
     return total;
 }
 

@@ -1,6 +1,7 @@
-// The result of a query as a table model. Rows are held column by column in chunks
-// (CellColumns), so a million-row result costs little more than its data, and any cell is
-// read directly: the grid reads only the cells it shows.
+// The result of a query as a table model. Rows are held in chunks, each row as the number of
+// the loaded table's row it shows (or, when it is not one, copied column by column), so a
+// million-row result costs little more than four bytes a row, and any cell is read directly:
+// the grid reads only the cells it shows.
 //
 // Two ways to fill it: setStatement() steps a statement on the calling thread, a batch at a
 // time as a view asks for more; or a BackgroundQuery reads the rows on the engine thread and
@@ -65,7 +66,7 @@ public:
     // first, or when `context` is gone; a failed fetch is reported by fetchFailed instead.
     void whenComplete(QObject* context, std::function<void()> ready);
 
-    // Bytes held by the column store.
+    // Bytes held by the result's chunks (not the loaded tables whose rows they show).
     std::size_t storeBytes() const;
     // The last error met while fetching on behalf of a view (empty when none).
     QString fetchError() const { return fetchError_; }

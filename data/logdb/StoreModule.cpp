@@ -229,7 +229,9 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int index) {
     if (stale(base))
         return SQLITE_ERROR;
     const StoreCursor* cursor = cursorOf(base);
-    cursor->store->result(ctx, static_cast<std::size_t>(index), cursor->row());
+    const std::uint32_t row = cursor->row();
+    lastStoredRow = {cursor->store.get(), row};
+    cursor->store->result(ctx, static_cast<std::size_t>(index), row);
     return SQLITE_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "data/logdb/TextOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -54,7 +55,8 @@ int compareBytes(std::string_view a, std::string_view b) {
 
 } // namespace
 
-TableStore::TableStore(std::vector<std::pair<std::string, std::string>> columns) {
+TableStore::TableStore(std::vector<std::pair<std::string, std::string>> columns)
+    : cells_(std::make_shared<StoredRows>()) {
     for (auto& [name, declared] : columns) {
         Column c;
         c.name = std::move(name);
@@ -79,7 +81,19 @@ TableStore::TableStore(std::vector<std::pair<std::string, std::string>> columns)
         c.noCase = at != std::string::npos && upper.compare(at + collate.size(), std::string::npos,
                                                             std::string(kNoCaseCollation)) == 0;
         columns_.push_back(std::move(c));
+        cells_->columns.emplace_back(CellColumn::Repeats::WhileWorthIt);
     }
+}
+
+StoredRows& TableStore::writableCells() {
+    // Only this store hands out its cells, on the thread that changes them; another thread
+    // can only let go of them. When none is held elsewhere, whatever that thread did with
+    // them is done before the change begins.
+    if (cells_.use_count() > 1)
+        cells_ = std::make_shared<StoredRows>(*cells_);
+    else
+        std::atomic_thread_fence(std::memory_order_acquire);
+    return *cells_;
 }
 
 std::string TableStore::schemaSql() const {
@@ -93,13 +107,13 @@ std::string TableStore::schemaSql() const {
 }
 
 void TableStore::reserve(std::size_t rows) {
-    for (Column& c : columns_)
-        c.cells.reserve(rows);
+    for (CellColumn& cells : writableCells().columns)
+        cells.reserve(rows);
 }
 
-void TableStore::appendNumber(Column& c, double value) {
+void TableStore::appendNumber(const Column& c, CellColumn& cells, double value) {
     if (std::isnan(value)) {
-        c.cells.appendNull();
+        cells.appendNull();
         return;
     }
     // A whole number in a numeric or integer column is stored as an integer.
@@ -107,46 +121,48 @@ void TableStore::appendNumber(Column& c, double value) {
         value > -9.2233720368547748e18 && value < 9.2233720368547748e18) {
         const auto i = static_cast<std::int64_t>(value);
         if (static_cast<double>(i) == value) {
-            c.cells.appendInteger(i);
+            cells.appendInteger(i);
             return;
         }
     }
-    c.cells.appendDouble(value);
+    cells.appendDouble(value);
 }
 
 void TableStore::appendRow(const jet::Value* values, std::size_t count) {
     using Kind = jet::Value::Kind;
+    StoredRows& stored = cells_.use_count() > 1 ? writableCells() : *cells_;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        Column& c = columns_[k];
+        const Column& c = columns_[k];
+        CellColumn& cells = stored.columns[k];
         const jet::Value* v = k < count ? &values[k] : nullptr;
         switch (v ? v->kind : Kind::Null) {
         case Kind::Null:
-            c.cells.appendNull();
+            cells.appendNull();
             break;
         case Kind::Bool:
-            c.cells.appendInteger(v->i ? -1 : 0);
+            cells.appendInteger(v->i ? -1 : 0);
             break;
         case Kind::Int:
-            c.cells.appendInteger(v->i);
+            cells.appendInteger(v->i);
             break;
         case Kind::Money:
-            appendNumber(c, static_cast<double>(v->i) / 10000.0);
+            appendNumber(c, cells, static_cast<double>(v->i) / 10000.0);
             break;
         case Kind::Double:
-            appendNumber(c, v->d);
+            appendNumber(c, cells, v->d);
             break;
         case Kind::DateTime:
-            appendNumber(c, jet::linearFromAccess(v->d));
+            appendNumber(c, cells, jet::linearFromAccess(v->d));
             break;
         case Kind::Decimal:
-            appendNumber(c, std::strtod(std::string(v->text).c_str(), nullptr));
+            appendNumber(c, cells, std::strtod(std::string(v->text).c_str(), nullptr));
             break;
         case Kind::Text:
         case Kind::Guid:
-            c.cells.appendText(v->text);
+            cells.appendText(v->text);
             break;
         case Kind::Bytes:
-            c.cells.appendBlob(v->bytes);
+            cells.appendBlob(v->bytes);
             break;
         }
     }
@@ -154,11 +170,11 @@ void TableStore::appendRow(const jet::Value* values, std::size_t count) {
 }
 
 int TableStore::typeAt(std::size_t column, std::uint32_t row) const {
-    return columns_[column].cells.typeAt(row);
+    return cellsOf(column).typeAt(row);
 }
 
 void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const {
-    const CellColumn& cells = columns_[column].cells;
+    const CellColumn& cells = cellsOf(column);
     switch (cells.typeAt(row)) {
     case SQLITE_INTEGER:
         sqlite3_result_int64(ctx, cells.cellAt(row));
@@ -218,11 +234,11 @@ void TableStore::sortByKey(RowOrder& rows, const SortKey& key) const {
             std::sort(rows.begin(), rows.end());
         return;
     }
-    sortByColumn(rows, columns_[static_cast<std::size_t>(key.column)], key.descending);
+    sortByColumn(rows, static_cast<std::size_t>(key.column), key.descending);
 }
 
-void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) const {
-    const CellColumn& cells = c.cells;
+void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descending) const {
+    const CellColumn& cells = cellsOf(column);
     const std::size_t n = rows.size();
     bool numbers = false, blobs = false, integersOnly = true;
     for (std::size_t row = 0; row < cells.size(); ++row) {
@@ -236,9 +252,9 @@ void TableStore::sortByColumn(RowOrder& rows, const Column& c, bool descending) 
         return;
     }
     const std::size_t distinct = cells.valueCount();
-    const std::vector<std::uint32_t> textRank = valueRanks(c, true);
+    const std::vector<std::uint32_t> textRank = valueRanks(column, true);
     const std::vector<std::uint32_t> blobRank =
-        blobs ? valueRanks(c, false) : std::vector<std::uint32_t>();
+        blobs ? valueRanks(column, false) : std::vector<std::uint32_t>();
 
     if (!numbers) {
         // Nulls, then texts, then blobs: a counting sort over ranks, stable in both directions.
@@ -336,10 +352,10 @@ void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool desc
         rows[k] = entries[k].second;
 }
 
-std::vector<std::uint32_t> TableStore::valueRanks(const Column& c, bool texts) const {
-    const CellColumn& cells = c.cells;
+std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts) const {
+    const CellColumn& cells = cellsOf(column);
     const std::size_t distinct = cells.valueCount();
-    if (texts && c.noCase) {
+    if (texts && columns_[column].noCase) {
         // The locale's order: each distinct text gets its sort key once.
         std::vector<std::string_view> values(distinct);
         for (std::size_t id = 0; id < distinct; ++id)
@@ -383,9 +399,10 @@ std::vector<std::uint32_t> TableStore::valueRanks(const Column& c, bool texts) c
 bool TableStore::textOrNullOnly(std::size_t column) const {
     const Column& c = columns_[column];
     if (c.textOnly < 0) {
+        const CellColumn& cells = cellsOf(column);
         c.textOnly = 1;
-        for (std::size_t row = 0; row < c.cells.size(); ++row) {
-            const int t = c.cells.typeAt(row);
+        for (std::size_t row = 0; row < cells.size(); ++row) {
+            const int t = cells.typeAt(row);
             if (t != SQLITE_TEXT && t != SQLITE_NULL) {
                 c.textOnly = 0;
                 break;
@@ -397,7 +414,7 @@ bool TableStore::textOrNullOnly(std::size_t column) const {
 
 std::vector<std::uint8_t> TableStore::likeMatches(std::size_t column,
                                                   const LikePattern& pattern) const {
-    const CellColumn& cells = columns_[column].cells;
+    const CellColumn& cells = cellsOf(column);
     std::vector<std::uint8_t> out(cells.valueCount());
     for (std::size_t id = 0; id < out.size(); ++id)
         out[id] = pattern.matches(cells.value(static_cast<std::uint32_t>(id))) ? 1 : 0;
@@ -408,8 +425,9 @@ void TableStore::splice(const std::vector<CellColumn::Piece>& pieces, const Tabl
     std::size_t total = 0;
     for (const CellColumn::Piece& p : pieces)
         total += p.count;
+    StoredRows& stored = writableCells();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        columns_[k].cells.splice(pieces, fresh.columns_[k].cells);
+        stored.columns[k].splice(pieces, fresh.cellsOf(k));
         columns_[k].textOnly = -1;
     }
     rows_ = total;
@@ -429,8 +447,8 @@ bool TableStore::sameColumns(const std::vector<std::pair<std::string, std::strin
 
 std::size_t TableStore::memoryBytes() const {
     std::size_t total = 0;
-    for (const Column& c : columns_)
-        total += c.cells.memoryBytes();
+    for (const CellColumn& cells : cells_->columns)
+        total += cells.memoryBytes();
     for (const auto& entry : cached_)
         total += entry.second->capacity() * sizeof(std::uint32_t);
     return total;

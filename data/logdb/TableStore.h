@@ -6,6 +6,7 @@
 
 #include "data/jet/JetTypes.h"
 #include "data/logdb/CellColumn.h"
+#include "data/logdb/StoredRows.h"
 #include "data/logdb/TextFold.h"
 
 #include <sqlite3.h>
@@ -44,6 +45,12 @@ public:
 
     std::size_t rowCount() const { return rows_; }
     std::size_t columnCount() const { return columns_.size(); }
+    const std::string& columnName(std::size_t column) const { return columns_[column].name; }
+
+    // The rows' cells as they are now, for a result that refers to stored rows; they stay as
+    // they are for as long as it holds them. `rowsId()` tells them apart without a copy.
+    std::shared_ptr<const StoredRows> rows() const { return cells_; }
+    const StoredRows* rowsId() const { return cells_.get(); }
     // "CREATE TABLE x(...)" with the columns' names and declared types.
     std::string schemaSql() const;
 
@@ -63,7 +70,7 @@ public:
     // The cell's value number when it is a text, -1 when it is null (the column must be
     // textOrNullOnly).
     std::int64_t textNumberAt(std::size_t column, std::uint32_t row) const {
-        const CellColumn& cells = columns_[column].cells;
+        const CellColumn& cells = cellsOf(column);
         return cells.typeAt(row) == SQLITE_TEXT
                    ? static_cast<std::int64_t>(cells.valueNumberAt(row))
                    : -1;
@@ -71,7 +78,8 @@ public:
 
     // Makes the table's rows `pieces` in order: kept pieces are rows of the table as it is,
     // the others rows of `fresh` (a store of the same columns). The row orders kept for
-    // queries are dropped, and the version changes.
+    // queries are dropped, and the version changes. Cells that a result holds are left as
+    // they are: the table takes a copy of them first.
     void splice(const std::vector<CellColumn::Piece>& pieces, const TableStore& fresh);
     // Changes whenever the rows do: a reader of the rows that began before sees it change.
     std::uint64_t version() const { return version_; }
@@ -87,23 +95,27 @@ private:
         std::string name;
         std::string declared;
         Affinity affinity = Affinity::Blob;
-        bool noCase = false; // texts compare without regard to case
-        // The rows' values; a text or blob cell is a value's number. A column of nearly
-        // unique texts keeps them as they come: looking for repeats would cost more than it
-        // saves.
-        CellColumn cells{CellColumn::Repeats::WhileWorthIt};
+        bool noCase = false;       // texts compare without regard to case
         mutable int textOnly = -1; // textOrNullOnly, once known
     };
 
+    const CellColumn& cellsOf(std::size_t column) const { return cells_->columns[column]; }
+    // The cells to change: copied first when a result holds them.
+    StoredRows& writableCells();
+
     // Appends a number as SQLite stores it in the column (NaN as null).
-    static void appendNumber(Column& c, double value);
+    static void appendNumber(const Column& c, CellColumn& cells, double value);
     void sortByKey(RowOrder& rows, const SortKey& key) const;
-    void sortByColumn(RowOrder& rows, const Column& c, bool descending) const;
+    void sortByColumn(RowOrder& rows, std::size_t column, bool descending) const;
     static void sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending);
     // Ranks of the column's stored values in its collation; equal values share one.
-    std::vector<std::uint32_t> valueRanks(const Column& c, bool texts) const;
+    std::vector<std::uint32_t> valueRanks(std::size_t column, bool texts) const;
 
     std::vector<Column> columns_;
+    // The rows' values, a column of cells per column; a text or blob cell is a value's
+    // number. A column of nearly unique texts keeps them as they come: looking for repeats
+    // would cost more than it saves.
+    std::shared_ptr<StoredRows> cells_;
     std::size_t rows_ = 0;
     std::uint64_t version_ = 0;
     // Most recently used first; few entries, each a row order of the whole table.

@@ -103,8 +103,12 @@ void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notic
         if (error.isEmpty())
             error = QStringLiteral("The query was stopped.");
     }
-    // The statement is gone by now: the engine is free for its owner.
+    // The statement is gone by now: the engine is free for its owner. Rows of an abandoned
+    // query are let go here, so that they hold no loaded table's rows when the engine next
+    // brings the table up to date.
     post([&] {
+        if (job.stop)
+            job.chunks.clear();
         job.error = job.stop ? QString() : error;
         job.elapsedNs = clock.nsecsElapsed();
         job.done = true;
@@ -150,8 +154,11 @@ void BackgroundQuery::start(LogEngine* engine, const QString& text, const QStrin
 }
 
 void BackgroundQuery::abandon() {
-    if (job_)
+    if (job_) {
         job_->stop = true; // runs on to its end on the engine thread, unseen
+        const std::lock_guard<std::mutex> lock(job_->mutex);
+        job_->chunks.clear();
+    }
     job_.reset();
 }
 

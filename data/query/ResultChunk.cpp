@@ -2,8 +2,11 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/ErrorText.h"
+#include "data/logdb/SqlValues.h"
 #include "data/logdb/TableLoader.h"
+#include "data/logdb/TableStore.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace logdb {
@@ -31,16 +34,113 @@ std::vector<ResultColumn> resultColumns(sqlite3_stmt* stmt) {
 }
 
 ResultChunk::ResultChunk(std::size_t columnCount) {
-    columns.reserve(columnCount);
+    copied_.reserve(columnCount);
     for (std::size_t k = 0; k < columnCount; ++k)
-        columns.emplace_back(CellColumn::Repeats::WhileWorthIt);
+        copied_.emplace_back(CellColumn::Repeats::WhileWorthIt);
 }
 
-int readRows(sqlite3_stmt* stmt, ResultChunk& chunk, int limit, bool& done,
-             const QString& context) {
+std::size_t ResultChunk::memoryBytes() const {
+    std::size_t total = rows_.capacity() * sizeof(std::uint32_t);
+    for (const CellColumn& c : copied_)
+        total += c.memoryBytes();
+    return total;
+}
+
+bool ResultChunk::isStoredRow(sqlite3_stmt* stmt, const StoredRowSeen& seen) {
+    if (!seen.store || seen.row >= seen.store->rowCount() || seen.row >= kCopied)
+        return false;
+    if (!source_) {
+        // The result's columns that the table has, by name.
+        source_ = seen.store->rows();
+        sourceColumns_.assign(copied_.size(), -1);
+        for (std::size_t k = 0; k < copied_.size(); ++k) {
+            const char* name = sqlite3_column_name(stmt, static_cast<int>(k));
+            for (std::size_t c = 0; name && c < seen.store->columnCount(); ++c) {
+                if (sqlite3_stricmp(name, seen.store->columnName(c).c_str()) == 0) {
+                    sourceColumns_[k] = static_cast<int>(c);
+                    break;
+                }
+            }
+        }
+    }
+    if (seen.store->rowsId() != source_.get())
+        return false;
+    // The name says where a value may come from; only the same value in every column makes
+    // the stored row stand for the result's row.
+    for (std::size_t k = 0; k < copied_.size(); ++k) {
+        if (sourceColumns_[k] < 0)
+            return false;
+        const CellColumn& cells = source_->columns[static_cast<std::size_t>(sourceColumns_[k])];
+        const int i = static_cast<int>(k);
+        const int type = sqlite3_column_type(stmt, i);
+        if (type != cells.typeAt(seen.row))
+            return false;
+        switch (type) {
+        case SQLITE_INTEGER:
+            if (sqlite3_column_int64(stmt, i) != cells.cellAt(seen.row))
+                return false;
+            break;
+        case SQLITE_FLOAT:
+            if (bitsOf(sqlite3_column_double(stmt, i)) != cells.cellAt(seen.row))
+                return false;
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* data = type == SQLITE_TEXT
+                                   ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                   : sqlite3_column_blob(stmt, i);
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            const std::string_view stored = cells.bytesAt(seen.row);
+            if (size != stored.size() ||
+                (data != stored.data() && size > 0 && std::memcmp(data, stored.data(), size) != 0))
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+void ResultChunk::copyRow(sqlite3_stmt* stmt) {
+    for (std::size_t k = 0; k < copied_.size(); ++k) {
+        CellColumn& cells = copied_[k];
+        const int i = static_cast<int>(k);
+        const int type = sqlite3_column_type(stmt, i);
+        switch (type) {
+        case SQLITE_INTEGER:
+            cells.appendInteger(sqlite3_column_int64(stmt, i));
+            break;
+        case SQLITE_FLOAT:
+            cells.appendDouble(sqlite3_column_double(stmt, i));
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* data = type == SQLITE_TEXT
+                                   ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                   : sqlite3_column_blob(stmt, i);
+            const auto len = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            const std::string_view bytes(static_cast<const char*>(data), data ? len : 0);
+            if (type == SQLITE_TEXT)
+                cells.appendText(bytes);
+            else
+                cells.appendBlob(bytes);
+            break;
+        }
+        default:
+            cells.appendNull();
+            break;
+        }
+    }
+    rows_.push_back(kCopied | static_cast<std::uint32_t>(copiedRows_++));
+}
+
+int ResultChunk::read(sqlite3_stmt* stmt, int limit, bool& done, const QString& context) {
     int got = 0;
     done = false;
     while (got < limit) {
+        lastStoredRow = StoredRowSeen();
         const int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) {
             done = true;
@@ -50,34 +150,16 @@ int readRows(sqlite3_stmt* stmt, ResultChunk& chunk, int limit, bool& done,
             const QString reason = sqliteReason(rc, sqlite3_errmsg(sqlite3_db_handle(stmt)));
             throw AppError(QStringLiteral("The query failed: %1.\n%2").arg(reason, context));
         }
-        for (std::size_t k = 0; k < chunk.columns.size(); ++k) {
-            CellColumn& cells = chunk.columns[k];
-            const int i = static_cast<int>(k);
-            const int type = sqlite3_column_type(stmt, i);
-            switch (type) {
-            case SQLITE_INTEGER:
-                cells.appendInteger(sqlite3_column_int64(stmt, i));
-                break;
-            case SQLITE_FLOAT:
-                cells.appendDouble(sqlite3_column_double(stmt, i));
-                break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* data = type == SQLITE_TEXT
-                                       ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                       : sqlite3_column_blob(stmt, i);
-                const auto len = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-                const std::string_view bytes(static_cast<const char*>(data), data ? len : 0);
-                if (type == SQLITE_TEXT)
-                    cells.appendText(bytes);
-                else
-                    cells.appendBlob(bytes);
-                break;
-            }
-            default:
-                cells.appendNull();
-                break;
-            }
+        // The table that the row's cells were read from outlives the step: the engine keeps
+        // it while a statement runs.
+        const StoredRowSeen seen = lastStoredRow;
+        if (isStoredRow(stmt, seen)) {
+            rows_.push_back(seen.row);
+        } else {
+            if (copiedRows_ >= kCopied)
+                throw AppError(
+                    QStringLiteral("The result has too many rows to show.\n%1").arg(context));
+            copyRow(stmt);
         }
         ++got;
     }

@@ -36,6 +36,47 @@ QStringList column(LogEngine& engine, const QString& sql, int columnIndex) {
     return out;
 }
 
+// Every cell of `sql`'s result as the statement gives it, and as a result model holds it (a date
+// as the number of days it shows).
+QStringList cellsOf(sqlite3_stmt* stmt) {
+    QStringList out;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                out << QStringLiteral("<null>");
+                break;
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT:
+                out << QString::number(sqlite3_column_double(stmt, c), 'g', 17);
+                break;
+            default:
+                out << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+            }
+        }
+    }
+    return out;
+}
+
+QStringList cellsOf(const ResultModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        for (int c = 0; c < model.columnCount(); ++c) {
+            const QVariant v = model.value(r, c);
+            if (v.isNull())
+                out << QStringLiteral("<null>");
+            else if (v.typeId() == QMetaType::QDateTime)
+                out << v.toDateTime().toString(Qt::ISODateWithMs);
+            else if (v.typeId() == QMetaType::QString)
+                out << v.toString();
+            else
+                out << QString::number(v.toDouble(), 'g', 17);
+        }
+    }
+    return out;
+}
+
 // SQLite's own words, which never reach the user.
 bool holdsSqliteText(const QString& message) {
     for (const char* text : {"SQL logic", "vtable", "no such", "syntax error", "sqlite",
@@ -83,6 +124,8 @@ private slots:
     void errorsNameWhatFailed();
     void failedLoadLeavesNoHalfTable();
     void modelFetchesInBatchesAndShowsDates();
+    void modelHoldsWhatTheStatementGives_data();
+    void modelHoldsWhatTheStatementGives();
     void cellColumnKeepsEachTextOnce();
     void cellColumnStopsLookingForRepeatsWhenMostAreNew();
 
@@ -407,6 +450,57 @@ void TestEngine::modelFetchesInBatchesAndShowsDates() {
     model.clear();
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.columnCount(), 0);
+}
+
+void TestEngine::modelHoldsWhatTheStatementGives_data() {
+    QTest::addColumn<QString>("sql");
+    // Rows of the table as they are: kept as references to the loaded rows.
+    QTest::newRow("stored rows") << "select * from gagecheckout order by ID DESC";
+    QTest::newRow("stored rows, filtered")
+        << "select * from gagecheckout where GageUser like '%o%' order by GageUser";
+    QTest::newRow("some columns, another order")
+        << "select ID, SerialNumber, CheckInTime from gagecheckout order by GageUser DESC";
+    // Rows that are not: the values must be the statement's own.
+    QTest::newRow("a column's name on other values")
+        << "select ID, upper(GageUser) as GageUser, GageID + 1 as GageID from gagecheckout";
+    QTest::newRow("names swapped")
+        << "select GageUser as SerialNumber, SerialNumber as GageUser, ID from gagecheckout";
+    QTest::newRow("sorted by SQLite, after every row was read")
+        << "select * from gagecheckout order by GageUser || SerialNumber";
+    QTest::newRow("groups") << "select GageUser, count(*) as ID from gagecheckout group by 1";
+    QTest::newRow("a join") << "select a.ID, b.GageUser, b.CheckOutTime from gagecheckout a "
+                               "join gagecheckout b on b.ID = 4 - a.ID order by a.ID";
+    QTest::newRow("no table") << "select 1 as ID, 'S-1' as SerialNumber";
+}
+
+void TestEngine::modelHoldsWhatTheStatementGives() {
+    QFETCH(QString, sql);
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows.clear();
+    const char* users[] = {"Joe", "Łukasz", "anna", "Bob", "ZOE"};
+    for (int k = 1; k <= 40; ++k)
+        log.rows.push_back(fake::logRow("S-" + std::to_string(k % 7), users[k % 5], 45000.25 + k,
+                                        k % 3 ? 45001.5 + k : 0, k % 4, k));
+    file_.changed();
+    Statement stmt = engine_->prepare(sql);
+    QStringList expected = cellsOf(stmt.get());
+    stmt.reset();
+    ResultModel model;
+    model.setStatement(engine_->prepare(sql), sql);
+    model.fetchAll();
+    QVERIFY(!expected.isEmpty());
+    // The statement's dates as the model shows them.
+    for (int c = 0; c < model.columnCount(); ++c) {
+        const QString name = model.columnNames()[c];
+        if (!name.endsWith(QLatin1String("Time")))
+            continue;
+        for (int k = c; k < expected.size(); k += model.columnCount()) {
+            if (expected[k] != QLatin1String("<null>"))
+                expected[k] =
+                    dateTimeFromLinear(expected[k].toDouble()).toString(Qt::ISODateWithMs);
+        }
+    }
+    QCOMPARE(cellsOf(model), expected);
 }
 
 void TestEngine::cellColumnKeepsEachTextOnce() {

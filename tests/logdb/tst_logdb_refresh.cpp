@@ -4,6 +4,7 @@
 // values.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
+#include "data/logdb/ResultModel.h"
 #include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
@@ -59,6 +60,24 @@ QStringList rowsOf(logdb::LogEngine& engine, const QString& sql) {
     return out;
 }
 
+// Every cell of a result model as the grid shows it, a line per row.
+QStringList textsOf(const logdb::ResultModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model.columnCount(); ++c)
+            row << model.text(r, c);
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList wholeResult(logdb::LogEngine& engine, logdb::ResultModel& model, const QString& sql) {
+    model.setStatement(engine.prepare(sql), sql);
+    model.fetchAll();
+    return textsOf(model);
+}
+
 void stamp(const QString& path, int secondsAgo) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadWrite));
@@ -98,6 +117,7 @@ private slots:
     void changedPagesOnlyGiveAFullRead_data();
     void changedPagesOnlyGiveAFullRead();
     void touchedFileKeepsItsRows();
+    void resultHeldAcrossRefreshKeepsItsRows();
 };
 
 void TestRefresh::changedPagesOnlyGiveAFullRead_data() {
@@ -252,6 +272,63 @@ void TestRefresh::touchedFileKeepsItsRows() {
     QCOMPARE(rowsOf(engine, QStringLiteral("select * from gagecheckout")), first);
     QCOMPARE(engine.refreshCount(), 1);
     QCOMPARE(engine.loadCount(), loads + 1);
+}
+
+void TestRefresh::resultHeldAcrossRefreshKeepsItsRows() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.mdb");
+    const mdbwriter::GageOptions o = logOptions(false);
+    {
+        mdbwriter::GageRowGenerator rows(o);
+        mdbwriter::createDatabase(path.toStdString(),
+                                  {{mdbwriter::gageCheckOutTable(false), &rows}});
+    }
+    stamp(path, 3600);
+    logdb::LogEngine engine(path, logdb::realSourceAccess());
+    engine.connect();
+    const QString sql = QStringLiteral("select * from gagecheckout order by GageUser, ID");
+    logdb::ResultModel held;
+    const QStringList shown = wholeResult(engine, held, sql);
+    QCOMPARE(shown.size(), int(kRows));
+    // The result refers to the loaded rows rather than hold a copy of them.
+    QVERIFY2(held.storeBytes() < engine.tableBytes() / 4,
+             qPrintable(QStringLiteral("result %1 bytes, table %2 bytes")
+                            .arg(held.storeBytes())
+                            .arg(engine.tableBytes())));
+
+    // The sibling program checks entries in, deletes one and adds more while the result is
+    // shown; the next query brings the loaded table up to date in place.
+    const std::vector<std::int64_t> ids = liveIds(o);
+    std::vector<RowEdit> edits;
+    for (std::size_t k : {std::size_t(0), ids.size() / 2, ids.size() - 1}) {
+        RowEdit e = edit(RowEdit::Kind::Update, o, ids[k]);
+        e.values[1] = Cell::text("Zygmunt");
+        e.values[3] = Cell::dateTime(45200.75);
+        edits.push_back(e);
+    }
+    edits.push_back(edit(RowEdit::Kind::Delete, o, ids[ids.size() / 3]));
+    mdbwriter::editRows(path.toStdString(), "GageCheckOut", edits);
+    mdbwriter::GageOptions more = o;
+    more.rows = 30;
+    more.deleted = 0;
+    more.moved = 0;
+    more.seed = 11;
+    mdbwriter::GageRowGenerator added(more);
+    mdbwriter::appendRows(path.toStdString(), "GageCheckOut", added);
+    stamp(path, 1800);
+
+    const int refreshes = engine.refreshCount();
+    logdb::ResultModel next;
+    const QStringList now = wholeResult(engine, next, sql);
+    QCOMPARE(engine.refreshCount(), refreshes + 1);
+    // The held result shows the rows it was read with, not the changed ones (nor freed ones).
+    QCOMPARE(textsOf(held), shown);
+    logdb::LogEngine fresh(path, logdb::realSourceAccess());
+    fresh.connect();
+    logdb::ResultModel expected;
+    QCOMPARE(now, wholeResult(fresh, expected, sql));
+    QCOMPARE(now.size(), int(kRows) - 1 + 30);
+    QVERIFY(now != shown);
 }
 
 QTEST_MAIN(TestRefresh)
