@@ -1,6 +1,7 @@
 // Windows: the entries go into the main window's real system menu. The menu sends WM_SYSCOMMAND
 // straight to the window procedure, past the message loop and Qt's application-wide native
 // filters, so the window is subclassed to see it; the default handling then goes on as usual.
+// Alt+Space is taken from Qt too (see below), so the keyboard's menu reaches the same place.
 #include "view/SystemMenu.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,13 @@ LRESULT CALLBACK sys_command_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         // The command (perhaps a modal window) runs once this message has been handled, not
         // inside the menu's own loop.
         QTimer::singleShot(0, qApp, [id] { system_menu().run_program_command(id); });
+    } else if ((message == WM_SYSKEYDOWN && wParam == VK_SPACE) ||
+               (message == WM_SYSCHAR && wParam == L' ')) {
+        // Qt answers Alt+Space by tracking the system menu itself and handing the choice
+        // straight to its own window procedure, past this one, so About... and Settings would
+        // do nothing. The system's own handling opens the menu from the key's character and
+        // posts the choice as WM_SYSCOMMAND, which comes here.
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     } else if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(hwnd, sys_command_proc, kSubclassId);
     }

@@ -192,6 +192,41 @@ private slots:
             QCOMPARE(shownClass, QLatin1String(choice.shown));
             QVERIFY(!driver.leftOpen());
         }
+
+        // Alt+Space opens the same menu; stepping up in it until About... is lit, then Return,
+        // opens the about box. The steps are posted from a timer the menu's own loop runs.
+        const HWND hwnd = reinterpret_cast<HWND>(window.winId());
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QString shownClass;
+        ModalDriver driver;
+        driver.onShown<QDialog>([&](QDialog* shown) {
+            shownClass = QString::fromLatin1(shown->metaObject()->className());
+            shown->close();
+        });
+        static struct {
+            HMENU menu;
+            HWND owner;
+            int steps;
+        } walk;
+        walk = {menu, hwnd, 0};
+        const auto stepToAbout = [](HWND, UINT, UINT_PTR timer, DWORD) {
+            if (GetMenuState(walk.menu, cmdAbout, MF_BYCOMMAND) & MF_HILITE) {
+                KillTimer(nullptr, timer);
+                PostMessageW(walk.owner, WM_KEYDOWN, VK_RETURN, 1);
+            } else if (++walk.steps > 20) {
+                KillTimer(nullptr, timer);
+                PostMessageW(walk.owner, WM_KEYDOWN, VK_ESCAPE, 1);
+            } else {
+                PostMessageW(walk.owner, WM_KEYDOWN, VK_UP, 1);
+            }
+        };
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, stepToAbout);
+        QVERIFY(timer != 0);
+        PostMessageW(hwnd, WM_SYSKEYDOWN, VK_SPACE, 0x20000001); // the Alt key is down
+        QTRY_VERIFY_WITH_TIMEOUT(driver.seen(), 20000);
+        QCOMPARE(shownClass, QLatin1String("TAboutBox"));
+        QVERIFY(!driver.leftOpen());
         QVERIFY(window.isVisible());
     }
 };
