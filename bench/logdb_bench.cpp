@@ -273,6 +273,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const Span open = t.lap();
     double memNow = 0, memPeak = 0;
     memoryMb(memNow, memPeak);
+    const int firstBatch = model->rowCount();
     // The viewer goes on to bring the whole result into its model.
     query.model.fetchAll();
     double wholeNow = 0, wholePeak = 0;
@@ -283,7 +284,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const Span mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
     figure("export", "mdb-export (anchor)", mdbExport);
     figure("open", "open to the first rows", open, mdbExport, "mdb-export");
-    std::printf("    (first batch %d rows)\n", model->rowCount());
+    std::printf("    (first batch %d rows)\n", firstBatch);
 
     Span reader;
     {

@@ -105,12 +105,18 @@ void decodeUcs2Text(ByteView bytes, std::string& out) {
                 compressed = !compressed;
                 ++i;
             } else if (compressed) {
-                // Most compressed texts are ASCII: those bytes are their own UTF-8.
-                if (pendingHigh == 0 && p[i] < 0x80)
-                    out.push_back(static_cast<char>(p[i]));
-                else
+                // Most compressed texts are ASCII: those bytes are their own UTF-8, taken over
+                // a run at a time.
+                if (pendingHigh == 0 && p[i] < 0x80) {
+                    std::size_t end = i + 1;
+                    while (end < n && p[end] != 0 && p[end] < 0x80)
+                        ++end;
+                    out.append(reinterpret_cast<const char*>(p + i), end - i);
+                    i = end;
+                } else {
                     appendUcs2Unit(out, p[i], pendingHigh);
-                ++i;
+                    ++i;
+                }
             } else if (i + 1 < n) {
                 appendUcs2Unit(out, static_cast<char16_t>(p[i] | (p[i + 1] << 8)), pendingHigh);
                 i += 2;

@@ -4,7 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace logdb {
@@ -13,6 +15,9 @@ namespace {
 // Past this many distinct values, more than half the cells distinct, a WhileWorthIt column
 // stops looking for repeats: the set would cost more than it saves.
 constexpr std::size_t kDistinctValuesWorthFinding = 4096;
+
+// The values' bytes, each with its zero byte, that a column can hold.
+constexpr std::size_t kMostValueBytes = 0xFFFFFFFFu;
 
 } // namespace
 
@@ -93,9 +98,9 @@ struct CellColumn::Values {
     };
 
     Repeats repeats;
-    std::string bytes;                 // each value, then a zero byte
-    std::vector<std::size_t> start{0}; // where each value starts, then the end
-    std::vector<bool> hasZeroByte;     // per value
+    std::string bytes;                   // each value, then a zero byte
+    std::vector<std::uint32_t> start{0}; // where each value starts, then the end
+    std::vector<bool> hasZeroByte;       // per value
     std::unique_ptr<Index> index = std::make_unique<Index>(); // while repeats are looked for
 };
 
@@ -103,43 +108,109 @@ CellColumn::CellColumn(Repeats repeats) : values_(std::make_unique<Values>(repea
 
 CellColumn::~CellColumn() = default;
 CellColumn::CellColumn(CellColumn&&) noexcept = default;
-
-CellColumn::CellColumn(const CellColumn& other)
-    : type_(other.type_), cell_(other.cell_), values_(std::make_unique<Values>(*other.values_)) {}
 CellColumn& CellColumn::operator=(CellColumn&&) noexcept = default;
 
+CellColumn::CellColumn(const CellColumn& other)
+    : size_(other.size_), room_(other.room_), type_(other.type_), uniform_(other.uniform_),
+      wide_(other.wide_), narrowCells_(other.narrowCells_), wideCells_(other.wideCells_),
+      values_(std::make_unique<Values>(*other.values_)) {}
+
 void CellColumn::reserve(std::size_t rows) {
-    type_.reserve(rows);
-    cell_.reserve(rows);
+    room_ = std::max(room_, rows);
+    if (!type_.empty())
+        type_.reserve(rows);
+    if (wide_)
+        wideCells_.reserve(rows);
+    else
+        narrowCells_.reserve(rows);
+}
+
+void CellColumn::splitTypes() {
+    std::vector<std::uint8_t> types;
+    types.reserve(std::max(room_, size_ + 1));
+    types.assign(size_, uniform_);
+    type_.swap(types);
+}
+
+void CellColumn::widen() {
+    std::vector<std::int64_t> cells;
+    cells.reserve(std::max(room_, size_ + 1));
+    cells.assign(narrowCells_.begin(), narrowCells_.end());
+    wideCells_.swap(cells);
+    narrowCells_ = std::vector<std::int32_t>();
+    wide_ = true;
+}
+
+inline void CellColumn::push(std::uint8_t type, std::int64_t cell) {
+    if (type_.empty()) {
+        if (size_ == 0)
+            uniform_ = type;
+        else if (type != uniform_)
+            splitTypes();
+    }
+    if (!type_.empty())
+        type_.push_back(type);
+    if (!wide_) {
+        if (cell == static_cast<std::int32_t>(cell)) {
+            narrowCells_.push_back(static_cast<std::int32_t>(cell));
+            ++size_;
+            return;
+        }
+        widen();
+    }
+    wideCells_.push_back(cell);
+    ++size_;
+}
+
+void CellColumn::set(std::size_t row, std::uint8_t type, std::int64_t cell) {
+    if (type_.empty() && type != uniform_)
+        splitTypes();
+    if (!type_.empty())
+        type_[row] = type;
+    if (!wide_ && cell != static_cast<std::int32_t>(cell))
+        widen();
+    if (wide_)
+        wideCells_[row] = cell;
+    else
+        narrowCells_[row] = static_cast<std::int32_t>(cell);
+}
+
+void CellColumn::truncate(std::size_t rows) {
+    if (rows >= size_)
+        return;
+    if (!type_.empty())
+        type_.resize(rows);
+    if (wide_)
+        wideCells_.resize(rows);
+    else
+        narrowCells_.resize(rows);
+    size_ = rows;
+    if (size_ == 0)
+        type_.clear();
 }
 
 void CellColumn::appendNull() {
-    type_.push_back(SQLITE_NULL);
-    cell_.push_back(0);
+    push(SQLITE_NULL, 0);
 }
 
 void CellColumn::appendInteger(std::int64_t value) {
-    type_.push_back(SQLITE_INTEGER);
-    cell_.push_back(value);
+    push(SQLITE_INTEGER, value);
 }
 
 void CellColumn::appendDouble(double value) {
-    type_.push_back(SQLITE_FLOAT);
-    cell_.push_back(bitsOf(value));
+    push(SQLITE_FLOAT, bitsOf(value));
 }
 
 void CellColumn::appendText(std::string_view utf8) {
-    cell_.push_back(store(utf8));
-    type_.push_back(SQLITE_TEXT);
+    push(SQLITE_TEXT, store(utf8));
 }
 
 void CellColumn::appendBlob(std::string_view bytes) {
-    cell_.push_back(store(bytes));
-    type_.push_back(SQLITE_BLOB);
+    push(SQLITE_BLOB, store(bytes));
 }
 
 double CellColumn::doubleAt(std::size_t row) const {
-    return doubleOf(cell_[row]);
+    return doubleOf(cellAt(row));
 }
 
 std::size_t CellColumn::valueCount() const {
@@ -157,6 +228,9 @@ bool CellColumn::valueHasZeroByte(std::uint32_t number) const {
 std::uint32_t CellColumn::store(std::string_view bytes) {
     Values& v = *values_;
     const auto number = static_cast<std::uint32_t>(valueCount());
+    // Places in the buffer are kept in 32 bits: more than an Access file's texts can take.
+    if (bytes.size() >= kMostValueBytes - v.bytes.size())
+        throw std::length_error("a column holds more than 4 GB of texts");
     if (v.index) {
         bool found = false;
         const std::uint32_t at = v.index->findOrAdd(v, bytes, number, found);
@@ -166,15 +240,15 @@ std::uint32_t CellColumn::store(std::string_view bytes) {
     if (!bytes.empty())
         v.bytes.append(bytes.data(), bytes.size());
     v.bytes.push_back('\0');
-    v.start.push_back(v.bytes.size());
+    v.start.push_back(static_cast<std::uint32_t>(v.bytes.size()));
     v.hasZeroByte.push_back(bytes.find('\0') != std::string_view::npos);
     if (v.index && v.repeats == Repeats::WhileWorthIt &&
-        v.index->size() > kDistinctValuesWorthFinding && v.index->size() * 2 > type_.size()) {
+        v.index->size() > kDistinctValuesWorthFinding && v.index->size() * 2 > size_) {
         v.index.reset();
         // Most cells to come bring a value of their own: room for them, at the length of
         // those so far, rather than room doubled again and again.
-        const std::size_t rows = type_.capacity();
-        if (rows > type_.size()) {
+        const std::size_t rows = room_;
+        if (rows > size_) {
             v.bytes.reserve(v.bytes.size() / valueCount() * rows + v.bytes.size() / 8);
             v.start.reserve(rows + 1);
             v.hasZeroByte.reserve(rows);
@@ -184,11 +258,11 @@ std::uint32_t CellColumn::store(std::string_view bytes) {
 }
 
 void CellColumn::splice(const std::vector<Piece>& pieces, const CellColumn& fresh) {
-    const auto copyFresh = [&](std::size_t from, std::uint8_t& type, std::int64_t& cell) {
-        type = fresh.type_[from];
-        cell = type == SQLITE_TEXT || type == SQLITE_BLOB
+    const auto freshCell = [&](std::size_t from, std::uint8_t& type) -> std::int64_t {
+        type = static_cast<std::uint8_t>(fresh.typeAt(from));
+        return type == SQLITE_TEXT || type == SQLITE_BLOB
                    ? store(fresh.value(fresh.valueNumberAt(from)))
-                   : fresh.cell_[from];
+                   : fresh.cellAt(from);
     };
     std::size_t total = 0;
     bool inPlace = true;
@@ -197,54 +271,46 @@ void CellColumn::splice(const std::vector<Piece>& pieces, const CellColumn& fres
         total += p.count;
     }
     if (inPlace) {
-        if (total > type_.capacity()) // room for more rows to come, as at a load
+        if (total > room_) // room for more rows to come, as at a load
             reserve(total + total / 32 + 64);
         std::size_t at = 0;
         for (const Piece& p : pieces) {
             for (std::size_t k = 0; !p.kept && k < p.count; ++k) {
                 std::uint8_t type = 0;
-                std::int64_t cell = 0;
-                copyFresh(p.first + k, type, cell);
-                if (at + k < type_.size()) {
-                    type_[at + k] = type;
-                    cell_[at + k] = cell;
-                } else {
-                    type_.push_back(type);
-                    cell_.push_back(cell);
-                }
+                const std::int64_t cell = freshCell(p.first + k, type);
+                if (at + k < size_)
+                    set(at + k, type, cell);
+                else
+                    push(type, cell);
             }
             at += p.count;
         }
-        type_.resize(total);
-        cell_.resize(total);
+        truncate(total);
         return;
     }
-    std::vector<std::uint8_t> types;
-    std::vector<std::int64_t> cells;
-    types.reserve(total);
-    cells.reserve(total);
+    // The cells in their new places, then the values they refer to (kept here already).
+    CellColumn out;
+    out.reserve(std::max(total, room_));
     for (const Piece& p : pieces) {
-        if (p.kept) {
-            types.insert(types.end(), type_.begin() + static_cast<std::ptrdiff_t>(p.first),
-                         type_.begin() + static_cast<std::ptrdiff_t>(p.first + p.count));
-            cells.insert(cells.end(), cell_.begin() + static_cast<std::ptrdiff_t>(p.first),
-                         cell_.begin() + static_cast<std::ptrdiff_t>(p.first + p.count));
-            continue;
-        }
         for (std::size_t k = 0; k < p.count; ++k) {
-            types.push_back(0);
-            cells.push_back(0);
-            copyFresh(p.first + k, types.back(), cells.back());
+            if (p.kept) {
+                out.push(static_cast<std::uint8_t>(typeAt(p.first + k)), cellAt(p.first + k));
+            } else {
+                std::uint8_t type = 0;
+                const std::int64_t cell = freshCell(p.first + k, type);
+                out.push(type, cell);
+            }
         }
     }
-    type_.swap(types);
-    cell_.swap(cells);
+    out.values_.swap(values_);
+    *this = std::move(out);
 }
 
 std::size_t CellColumn::memoryBytes() const {
     const Values& v = *values_;
-    return type_.capacity() + cell_.capacity() * sizeof(std::int64_t) + v.bytes.capacity() +
-           v.start.capacity() * sizeof(std::size_t) + v.hasZeroByte.capacity() / 8 +
+    return type_.capacity() + narrowCells_.capacity() * sizeof(std::int32_t) +
+           wideCells_.capacity() * sizeof(std::int64_t) + v.bytes.capacity() +
+           v.start.capacity() * sizeof(std::uint32_t) + v.hasZeroByte.capacity() / 8 +
            (v.index ? v.index->memoryBytes() : 0);
 }
 

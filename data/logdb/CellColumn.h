@@ -1,6 +1,7 @@
 // One column of cells held compactly, for the loaded tables and for query results alike: per
-// cell a SQLite type byte and eight bytes (an integer, a double's bits, or the number of a
-// stored text or blob), and the texts and blobs in one buffer, each followed by a zero byte.
+// cell a SQLite type byte (none while every cell has the same type) and eight bytes (an
+// integer, a double's bits, or the number of a stored text or blob; four while every cell's
+// fits in four), and the texts and blobs in one buffer, each followed by a zero byte.
 // A text or blob that the column holds already is found and kept once (a log repeats its
 // users and serial numbers). No object per row or per cell: a million rows cost little more
 // than their data, and any cell is read directly.
@@ -37,15 +38,17 @@ public:
     void appendText(std::string_view utf8);
     void appendBlob(std::string_view bytes);
 
-    std::size_t size() const { return type_.size(); }
+    std::size_t size() const { return size_; }
     // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
-    int typeAt(std::size_t row) const { return type_[row]; }
+    int typeAt(std::size_t row) const { return type_.empty() ? uniform_ : type_[row]; }
     // The cell's eight bytes as they are: an integer, a double's bits or a value's number.
-    std::int64_t cellAt(std::size_t row) const { return cell_[row]; }
+    std::int64_t cellAt(std::size_t row) const {
+        return wide_ ? wideCells_[row] : narrowCells_[row];
+    }
     double doubleAt(std::size_t row) const;
     // The number of a text's or blob's stored value, and its bytes.
     std::uint32_t valueNumberAt(std::size_t row) const {
-        return static_cast<std::uint32_t>(cell_[row]);
+        return static_cast<std::uint32_t>(cellAt(row));
     }
     std::string_view bytesAt(std::size_t row) const { return value(valueNumberAt(row)); }
 
@@ -74,9 +77,21 @@ public:
 private:
     struct Values;
     std::uint32_t store(std::string_view bytes);
+    void push(std::uint8_t type, std::int64_t cell);
+    void set(std::size_t row, std::uint8_t type, std::int64_t cell);
+    // From one type for all cells to a type per cell; from four bytes a cell to eight.
+    void splitTypes();
+    void widen();
+    // Keeps the first `rows` cells.
+    void truncate(std::size_t rows);
 
-    std::vector<std::uint8_t> type_;
-    std::vector<std::int64_t> cell_;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;           // cells reserved
+    std::vector<std::uint8_t> type_; // empty while every cell is of type `uniform_`
+    std::uint8_t uniform_ = 0;
+    bool wide_ = false;
+    std::vector<std::int32_t> narrowCells_; // while every cell fits in 32 bits
+    std::vector<std::int64_t> wideCells_;
     std::unique_ptr<Values> values_;
 };
 

@@ -14,12 +14,16 @@ struct StoreTable : sqlite3_vtab {
 
 struct StoreCursor : sqlite3_vtab_cursor {
     std::shared_ptr<TableStore> store;
-    std::shared_ptr<const RowOrder> order; // null: the table's own order
+    OrderedRows order;
     std::size_t pos = 0;
     std::size_t end = 0;
     std::uint64_t version = 0; // of the store's rows when the cursor began
 
-    std::uint32_t row() const { return order ? (*order)[pos] : static_cast<std::uint32_t>(pos); }
+    std::uint32_t row() const {
+        if (order.rows)
+            return (*order.rows)[pos];
+        return static_cast<std::uint32_t>(order.reversed ? end - 1 - pos : pos);
+    }
 };
 
 StoreTable* tableOf(sqlite3_vtab* vtab) {
@@ -146,8 +150,8 @@ int close(sqlite3_vtab_cursor* cursor) {
     return SQLITE_OK;
 }
 
-// The rows of `order` (all rows in table order when null) whose texts match every pattern.
-std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const RowOrder* order,
+// The rows of `order` whose texts match every pattern.
+std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const OrderedRows& order,
                                          const Plan& plan, sqlite3_value** argv) {
     std::vector<std::vector<std::uint8_t>> matches;
     for (std::size_t k = 0; k < plan.likes.size(); ++k) {
@@ -161,9 +165,11 @@ std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const RowOrder
         matches.push_back(store.likeMatches(static_cast<std::size_t>(plan.likes[k]), pattern));
     }
     auto rows = std::make_shared<RowOrder>();
-    const std::size_t n = order ? order->size() : store.rowCount();
+    const std::size_t n = order.rows ? order.rows->size() : store.rowCount();
     for (std::size_t k = 0; k < n; ++k) {
-        const auto row = order ? (*order)[k] : static_cast<std::uint32_t>(k);
+        const auto row = order.rows       ? (*order.rows)[k]
+                         : order.reversed ? static_cast<std::uint32_t>(n - 1 - k)
+                                          : static_cast<std::uint32_t>(k);
         bool keep = true;
         for (std::size_t m = 0; m < matches.size() && keep; ++m) {
             const std::int64_t number =
@@ -180,15 +186,15 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
            sqlite3_value** argv) {
     StoreCursor* cursor = cursorOf(base);
     try {
-        cursor->order = nullptr;
+        cursor->order = OrderedRows();
         if (idxNum == 1) {
             const Plan plan = decodePlan(idxStr);
             if (static_cast<std::size_t>(argc) < plan.likes.size())
                 throw std::logic_error("a LIKE pattern is missing");
-            std::shared_ptr<const RowOrder> order =
-                plan.keys.empty() ? nullptr : cursor->store->order(plan.keys);
-            cursor->order =
-                plan.likes.empty() ? order : likeRows(*cursor->store, order.get(), plan, argv);
+            OrderedRows order = plan.keys.empty() ? OrderedRows() : cursor->store->order(plan.keys);
+            if (!plan.likes.empty())
+                order = {likeRows(*cursor->store, order, plan, argv), false};
+            cursor->order = std::move(order);
         }
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
@@ -198,7 +204,7 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
         return SQLITE_ERROR;
     }
     cursor->pos = 0;
-    cursor->end = cursor->order ? cursor->order->size() : cursor->store->rowCount();
+    cursor->end = cursor->order.rows ? cursor->order.rows->size() : cursor->store->rowCount();
     cursor->version = cursor->store->version();
     return SQLITE_OK;
 }

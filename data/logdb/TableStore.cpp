@@ -203,7 +203,7 @@ void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t 
     }
 }
 
-std::shared_ptr<const RowOrder> TableStore::order(const std::vector<SortKey>& keys) {
+OrderedRows TableStore::order(const std::vector<SortKey>& keys) {
     if (keys.size() == 1) {
         for (auto it = cached_.begin(); it != cached_.end(); ++it) {
             if (it->first == keys.front()) {
@@ -212,17 +212,45 @@ std::shared_ptr<const RowOrder> TableStore::order(const std::vector<SortKey>& ke
             }
         }
     }
-    auto rows = std::make_shared<RowOrder>(rows_);
-    std::iota(rows->begin(), rows->end(), 0u);
-    // Stable sorts from the last key to the first leave the rows in the order of all keys.
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-        sortByKey(*rows, *key);
+    OrderedRows ordered;
+    const int table = keys.size() == 1 ? tableOrderFor(keys.front()) : 0;
+    if (table != 0) {
+        ordered.reversed = table < 0;
+    } else {
+        auto rows = std::make_shared<RowOrder>(rows_);
+        std::iota(rows->begin(), rows->end(), 0u);
+        // Stable sorts from the last key to the first leave the rows in the order of all keys.
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            sortByKey(*rows, *key);
+        ordered.rows = std::move(rows);
+    }
     if (keys.size() == 1) {
-        cached_.emplace_front(keys.front(), rows);
+        cached_.emplace_front(keys.front(), ordered);
         if (cached_.size() > kCachedOrders)
             cached_.pop_back();
     }
-    return rows;
+    return ordered;
+}
+
+int TableStore::tableOrderFor(const SortKey& key) const {
+    if (key.column < 0 || static_cast<std::size_t>(key.column) >= columns_.size())
+        return key.descending ? -1 : 1; // the row id
+    const CellColumn& cells = cellsOf(static_cast<std::size_t>(key.column));
+    for (std::size_t row = 0; row < cells.size(); ++row) {
+        if (cells.typeAt(row) != SQLITE_INTEGER)
+            return 0;
+    }
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return key.descending ? cells.cellAt(b) < cells.cellAt(a)
+                              : cells.cellAt(a) < cells.cellAt(b);
+    };
+    // Ties stay in table order, so only a strict order may be read backwards.
+    bool inOrder = true, reversed = true;
+    for (std::size_t k = 1; k < cells.size() && (inOrder || reversed); ++k) {
+        inOrder = inOrder && !before(k, k - 1);
+        reversed = reversed && before(k, k - 1);
+    }
+    return inOrder ? 1 : reversed ? -1 : 0;
 }
 
 void TableStore::sortByKey(RowOrder& rows, const SortKey& key) const {
@@ -450,7 +478,7 @@ std::size_t TableStore::memoryBytes() const {
     for (const CellColumn& cells : cells_->columns)
         total += cells.memoryBytes();
     for (const auto& entry : cached_)
-        total += entry.second->capacity() * sizeof(std::uint32_t);
+        total += entry.second.rows ? entry.second.rows->capacity() * sizeof(std::uint32_t) : 0;
     return total;
 }
 

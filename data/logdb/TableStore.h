@@ -31,6 +31,13 @@ struct SortKey {
 
 using RowOrder = std::vector<std::uint32_t>;
 
+// The rows in some order: those of `rows`, or when it is null the table's own order (backwards
+// when `reversed`).
+struct OrderedRows {
+    std::shared_ptr<const RowOrder> rows;
+    bool reversed = false;
+};
+
 class TableStore {
 public:
     // `columns`: name and declared SQLite type (with its collation, if any) of each column.
@@ -59,8 +66,9 @@ public:
     int typeAt(std::size_t column, std::uint32_t row) const;
 
     // Rows in the order of `keys` (the row order of the table for ties). Orders of one key are
-    // kept for the next query; a second sort by the same column costs nothing.
-    std::shared_ptr<const RowOrder> order(const std::vector<SortKey>& keys);
+    // kept for the next query; a second sort by the same column costs nothing, nor does one
+    // that the table's order gives already (an ID in either direction, as a rule).
+    OrderedRows order(const std::vector<SortKey>& keys);
 
     // Whether every cell of the column is a text or null (so that LIKE on it can be answered
     // here, for each distinct text once).
@@ -105,6 +113,8 @@ private:
 
     // Appends a number as SQLite stores it in the column (NaN as null).
     static void appendNumber(const Column& c, CellColumn& cells, double value);
+    // 1 when the table's own order is that of `key`, -1 when it is backwards, 0 otherwise.
+    int tableOrderFor(const SortKey& key) const;
     void sortByKey(RowOrder& rows, const SortKey& key) const;
     void sortByColumn(RowOrder& rows, std::size_t column, bool descending) const;
     static void sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending);
@@ -119,7 +129,7 @@ private:
     std::size_t rows_ = 0;
     std::uint64_t version_ = 0;
     // Most recently used first; few entries, each a row order of the whole table.
-    std::list<std::pair<SortKey, std::shared_ptr<const RowOrder>>> cached_;
+    std::list<std::pair<SortKey, OrderedRows>> cached_;
 };
 
 } // namespace logdb

@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 using namespace logdb;
 using fake::Cell;
 
@@ -77,6 +79,45 @@ QStringList cellsOf(const ResultModel& model) {
     return out;
 }
 
+// A column's cells by letter: i a small integer, I one past 32 bits, d a double, t a text, n a
+// null; the value of each also depends on its place `k` in the letters.
+void appendCell(CellColumn& cells, QChar letter, int k) {
+    switch (letter.toLatin1()) {
+    case 'i':
+        cells.appendInteger(3 * k - 1);
+        break;
+    case 'I':
+        cells.appendInteger((std::int64_t(1) << 40) + k);
+        break;
+    case 'd':
+        cells.appendDouble(k + 0.5);
+        break;
+    case 't':
+        cells.appendText("text " + std::to_string(k));
+        break;
+    default:
+        cells.appendNull();
+    }
+}
+
+// Whether the cell at `row` is the one appendCell gives for `letter` at place `k`.
+bool holdsCell(const CellColumn& cells, std::size_t row, QChar letter, int k) {
+    switch (letter.toLatin1()) {
+    case 'i':
+        return cells.typeAt(row) == SQLITE_INTEGER && cells.cellAt(row) == 3 * k - 1;
+    case 'I':
+        return cells.typeAt(row) == SQLITE_INTEGER &&
+               cells.cellAt(row) == (std::int64_t(1) << 40) + k;
+    case 'd':
+        return cells.typeAt(row) == SQLITE_FLOAT && cells.doubleAt(row) == k + 0.5;
+    case 't':
+        return cells.typeAt(row) == SQLITE_TEXT &&
+               cells.bytesAt(row) == "text " + std::to_string(k);
+    default:
+        return cells.typeAt(row) == SQLITE_NULL;
+    }
+}
+
 // SQLite's own words, which never reach the user.
 bool holdsSqliteText(const QString& message) {
     for (const char* text : {"SQL logic", "vtable", "no such", "syntax error", "sqlite",
@@ -127,6 +168,8 @@ private slots:
     void modelHoldsWhatTheStatementGives_data();
     void modelHoldsWhatTheStatementGives();
     void cellColumnKeepsEachTextOnce();
+    void cellColumnGivesBackEveryCell_data();
+    void cellColumnGivesBackEveryCell();
     void cellColumnStopsLookingForRepeatsWhenMostAreNew();
 
 private:
@@ -233,6 +276,10 @@ void TestEngine::likeIgnoresCaseForAllLetters() {
     const QString rowByRow = "select * from gagecheckout where coalesce(GageUser LIKE '" + pattern +
                              "', 0) = 1 order by ID ASC";
     QCOMPARE(column(*engine_, rowByRow, 1), users);
+    // Backwards by ID: the table's own order, read from its end.
+    const QString backwards =
+        "select * from gagecheckout where GageUser LIKE '" + pattern + "'  order by ID DESC";
+    QCOMPARE(column(*engine_, backwards, 1), QStringList(users.rbegin(), users.rend()));
 }
 
 void TestEngine::orderByIgnoresCaseForAllLetters() {
@@ -530,6 +577,61 @@ void TestEngine::cellColumnKeepsEachTextOnce() {
     QVERIFY(!cells.valueHasZeroByte(cells.valueNumberAt(0)));
     QCOMPARE(cells.typeAt(7), SQLITE_TEXT);
     QVERIFY(cells.bytesAt(7).empty());
+}
+
+void TestEngine::cellColumnGivesBackEveryCell_data() {
+    QTest::addColumn<QString>("letters"); // as appendCell reads them
+    QTest::addColumn<QString>("fresh");   // the cells that replace the second half
+    QTest::newRow("small integers") << "iiiiiiii"
+                                    << "iiiiIInd";
+    QTest::newRow("past 32 bits, late") << "iiiiiiiI"
+                                        << "tttttttt";
+    QTest::newRow("past 32 bits, first") << "Iiiiiiii"
+                                         << "iiiiiiii";
+    QTest::newRow("a null after many integers") << "iiiiiiin"
+                                                << "nnnnnnnn";
+    QTest::newRow("nulls, then texts") << "nnnntttt"
+                                       << "iiiiIiii";
+    QTest::newRow("doubles among nulls") << "ddnddndd"
+                                         << "tttttttt";
+    QTest::newRow("all kinds") << "itInditIn"
+                               << "ndtIitndi";
+}
+
+void TestEngine::cellColumnGivesBackEveryCell() {
+    QFETCH(QString, letters);
+    QFETCH(QString, fresh);
+    const int n = static_cast<int>(letters.size());
+    CellColumn cells;
+    for (int k = 0; k < n; ++k)
+        appendCell(cells, letters[k], k);
+    QCOMPARE(cells.size(), std::size_t(n));
+    for (int k = 0; k < n; ++k)
+        QVERIFY2(holdsCell(cells, std::size_t(k), letters[k], k), qPrintable(QString::number(k)));
+
+    // Changed in place: the second half becomes cells of another column.
+    const CellColumn before(cells);
+    CellColumn other;
+    for (int k = 0; k < n; ++k)
+        appendCell(other, fresh[k], 100 + k);
+    const std::size_t half = std::size_t(n / 2);
+    cells.splice({{true, 0, half}, {false, half, std::size_t(n) - half}}, other);
+    QCOMPARE(cells.size(), std::size_t(n));
+    for (int k = 0; k < n; ++k) {
+        const bool kept = k < n / 2;
+        QVERIFY2(holdsCell(cells, std::size_t(k), kept ? letters[k] : fresh[k], kept ? k : 100 + k),
+                 qPrintable(QString::number(k)));
+    }
+    // Moved: a fresh cell first, then every cell of the copy taken before the change.
+    CellColumn moved(before);
+    moved.splice({{false, std::size_t(n) - 1, 1}, {true, 0, std::size_t(n)}}, other);
+    QCOMPARE(moved.size(), std::size_t(n + 1));
+    QVERIFY(holdsCell(moved, 0, fresh[n - 1], 100 + n - 1));
+    for (int k = 0; k < n; ++k) {
+        QVERIFY2(holdsCell(moved, std::size_t(k + 1), letters[k], k),
+                 qPrintable(QString::number(k)));
+        QVERIFY2(holdsCell(before, std::size_t(k), letters[k], k), qPrintable(QString::number(k)));
+    }
 }
 
 void TestEngine::cellColumnStopsLookingForRepeatsWhenMostAreNew() {
