@@ -45,8 +45,6 @@ public:
         at = r;
         return source_->columns[static_cast<std::size_t>(sourceColumns_[column])];
     }
-    // Rows kept as stored rows.
-    std::size_t storedRowCount() const { return rows_.size() - copiedRows_; }
     // Bytes the chunk holds of its own (not the stored rows it refers to).
     std::size_t memoryBytes() const;
 
