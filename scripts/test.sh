@@ -27,16 +27,14 @@ if [ "${KORVEL_SANITIZERS:-1}" = 1 ]; then
         ctest --output-on-failure -j "$(nproc)"
 fi
 
-# The Windows program and its suites under Wine, with KORVEL_WINDOWS=1, once the cross-built Qt
-# is in its cache (a cold build of it takes about an hour; scripts/windows.sh makes it). Not by
-# default yet: the engine's locale text order does not yet agree with SQLite's sort under Wine.
-if [ "${KORVEL_WINDOWS:-0}" = 1 ]; then
+# The Windows program and its suites under Wine, once the cross-built Qt is in its cache (a cold
+# build of it takes about an hour, too long for this command; ./scripts/windows.sh makes it).
+# KORVEL_WINDOWS=0 skips them.
+if [ "${KORVEL_WINDOWS:-1}" = 1 ]; then
     if "$here/scripts/windows-qt.sh" --check; then
         "$here/scripts/windows.sh" --test
     else
-        echo "test: Windows suites skipped: no cross-built Qt in its cache yet;" \
-            "./scripts/windows.sh builds it (about an hour)."
+        echo "test: Windows suites skipped: no cross-built Qt in its cache;" \
+            "./scripts/windows.sh builds it (about an hour), then this command runs them."
     fi
-else
-    echo "test: Windows suites not run (KORVEL_WINDOWS=1 runs them; ./scripts/windows.sh --test alone)."
 fi

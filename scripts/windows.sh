@@ -20,17 +20,19 @@ cache="$("$here/scripts/windows-qt.sh" | tail -n 1)"
 source "$here/scripts/windows-env.sh"
 
 log="$build.log"
-# ccache, when there, makes a rebuild in a fresh clone take minutes less.
+# ccache, when there, makes a rebuild in a fresh clone take minutes less; paths inside the
+# clone count relative to it, so a clone elsewhere finds the same entries.
 launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$here"
 fi
 echo "windows: building KorvelViewer.exe and its installer (log: $log)"
 if ! { "$cache/qt/bin/qt-cmake" -S "$here" -B "$build" -G Ninja \
            -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
            -DCMAKE_BUILD_TYPE=Release \
            -DKORVEL_SQLITE_AMALGAMATION="$cache/sqlite" \
-           -DCMAKE_CROSSCOMPILING_EMULATOR="$KORVEL_WINE" \
+           -DCMAKE_CROSSCOMPILING_EMULATOR="$here/scripts/wine-run.sh" \
            -DKORVEL_BUILD_TESTS="$run_tests" -DKORVEL_BUILD_BENCH=OFF \
            ${launcher[@]+"${launcher[@]}"} &&
        cmake --build "$build" --parallel "$(nproc)"; } >"$log" 2>&1; then

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine for the test runner: wine-run.sh PROGRAM [ARGS...].
+# The program's output goes through a file, not straight to the caller: the first program of a
+# Wine session starts Wine's own services, they inherit its output, and a caller that reads to
+# the end (CTest, a command substitution) would wait for them to end, minutes later.
+set -u
+wine="${KORVEL_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
+out="$(mktemp)"
+trap 'rm -f "$out"' EXIT
+"$wine" "$@" >"$out" 2>&1 </dev/null
+status=$?
+cat "$out"
+exit "$status"
