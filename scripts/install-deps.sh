@@ -9,6 +9,7 @@ packages=(
     clang-format-14
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libsqlite3-dev sqlite3
+    libicu-dev
     mdbtools
     xvfb xauth
     # A font with Chinese, Japanese and Korean letters; a minimal system has none and shows

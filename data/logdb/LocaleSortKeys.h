@@ -1,40 +1,39 @@
 // Sort keys in a locale's order of texts, letter case ignored: two keys compare as their texts
-// do in that order. Windows makes them with LCMapStringEx, other systems through QCollator.
+// do in that order. Windows makes them with LCMapStringEx, other systems with ICU's collator
+// (the one QCollator uses there, set up the same way).
 #pragma once
 
 #include <QLocale>
 
+#include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include <string>
-#else
-#include <QCollator>
+#ifndef _WIN32
+#include <memory>
+
+struct UCollator;
 #endif
 
 namespace logdb {
 
 class LocaleSortKeys {
 public:
-#ifdef _WIN32
-    // The key's bytes; they compare as unsigned bytes, which std::string does.
-    using Key = std::string;
-#else
-    using Key = QCollatorSortKey;
-#endif
-
     explicit LocaleSortKeys(const QLocale& locale);
 
-    Key key(std::string_view utf8) const;
-    static int compare(const Key& a, const Key& b) {
-        return a.compare(b);
-    }
+    // Appends the key of a UTF-8 text to `keys`, so that many keys can share one buffer.
+    void append(std::string_view utf8, std::string& keys) const;
+    // Keys compare as strings of unsigned bytes, a key before every longer one it begins.
+    static int compare(std::string_view a, std::string_view b) { return a.compare(b); }
 
 private:
 #ifdef _WIN32
     std::wstring localeName_;
 #else
-    QCollator collator_;
+    struct CloseCollator {
+        void operator()(UCollator* collator) const;
+    };
+    // Null when ICU has no collator for the locale: texts then order by code point.
+    std::unique_ptr<UCollator, CloseCollator> collator_;
 #endif
 };
 

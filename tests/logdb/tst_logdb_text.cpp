@@ -2,7 +2,10 @@
 #include "data/jet/JetTypes.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/TextFold.h"
+#include "data/logdb/TextOrder.h"
 
+#include <QCollator>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -19,6 +22,8 @@ private slots:
     void compare_data();
     void compare();
     void malformedUtf8IsReadWithoutOverrun();
+    void ranksFollowTheLocaleOrder_data();
+    void ranksFollowTheLocaleOrder();
     void accessDatesOnOneLine_data();
     void accessDatesOnOneLine();
     void dateTimeFormatHasFourDigitYearAndSeconds_data();
@@ -199,6 +204,70 @@ void TestTextAndDates::malformedUtf8IsReadWithoutOverrun() {
     QCOMPARE(foldText(cut).size(), std::size_t(4));
     QVERIFY(compareNoCase(cut, std::string("AB\xF0\x9F", 4)) == 0);
     QVERIFY(compareNoCase(cut, "ab") > 0);
+}
+
+void TestTextAndDates::ranksFollowTheLocaleOrder_data() {
+    QTest::addColumn<QString>("locale");
+    // Danish sorts "aa" after "z", Czech "ch" after "h"; "C" stands for a neutral order.
+    for (const char* name : {"en_US", "de_DE", "da_DK", "cs_CZ", "sv_SE", "C"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestTextAndDates::ranksFollowTheLocaleOrder() {
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    const TextOrder order;
+
+    const QString longText = QString(300, QLatin1Char('x'));
+    const QString ideographs = QString::fromUtf8("漢字").repeated(150);
+    std::vector<std::string> texts = {
+        "", "a", "A", "b", "z", "aa", "Aa", "ab", "å", "Å", "ä", "c", "ch", "CH", "h", "i", "cote",
+        "côte", "coté", "côté", "COTE", "Emile", "Émile", "Łukasz", "lukas", "Zoë", "zoe", "straße",
+        "STRASSE", "1", "10", "9", "-", "a-b", "ab\xF0\x9F",
+        // Keys far longer than their texts, and keys alike for hundreds of bytes.
+        ideographs.toStdString(), (ideographs + QLatin1Char('a')).toStdString(),
+        longText.toStdString(), (longText + QLatin1Char('a')).toStdString(),
+        (longText + QLatin1Char('B')).toStdString(), (longText + QLatin1Char('b')).toStdString(),
+        longText.toUpper().toStdString()};
+    for (int n = 1; n <= 40; ++n) {
+        texts.emplace_back(static_cast<std::size_t>(n), 'x');
+        texts.emplace_back(static_cast<std::size_t>(n), 'X');
+    }
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::vector<std::uint32_t> ranks = order.ranks(views);
+    QCOMPARE(ranks.size(), texts.size());
+
+#ifndef Q_OS_WIN
+    // The order QCollator gives, which ICU's collator set up by hand must keep.
+    QCollator collator(QLocale().language() == QLocale::C
+                           ? QLocale(QLocale::English, QLocale::UnitedStates)
+                           : QLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+#endif
+    const auto sign = [](auto a, auto b) {
+        return (a > b) - (a < b);
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+            const int c = order.compare(texts[i], texts[j]);
+            const QByteArray pair = QByteArray::fromStdString(texts[i]).left(20) + " vs " +
+                                    QByteArray::fromStdString(texts[j]).left(20);
+            QVERIFY2(c == sign(ranks[i], ranks[j]), pair.constData());
+            QVERIFY2(c == -order.compare(texts[j], texts[i]), pair.constData());
+#ifndef Q_OS_WIN
+            const int expected = collator.compare(QString::fromStdString(texts[i]),
+                                                  QString::fromStdString(texts[j]));
+            QVERIFY2(c == sign(expected, 0), pair.constData());
+#endif
+        }
+    }
+    // The ranks run from 0 without a gap.
+    std::vector<std::uint32_t> used(ranks);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    QCOMPARE(used.back() + 1, static_cast<std::uint32_t>(used.size()));
 }
 
 void TestTextAndDates::accessDatesOnOneLine_data() {
