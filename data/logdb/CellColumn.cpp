@@ -221,6 +221,33 @@ std::string_view CellColumn::value(std::uint32_t number) const {
     return values_->at(number);
 }
 
+void CellColumn::prefetch(std::size_t row, int step) const {
+#if defined(__GNUC__) || defined(__clang__)
+    if (row >= size_)
+        return;
+    if (step == 0) {
+        if (!type_.empty())
+            __builtin_prefetch(&type_[row]);
+        if (wide_)
+            __builtin_prefetch(&wideCells_[row]);
+        else
+            __builtin_prefetch(&narrowCells_[row]);
+        return;
+    }
+    const int type = typeAt(row);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+        return;
+    const std::uint32_t number = valueNumberAt(row);
+    if (step == 1)
+        __builtin_prefetch(&values_->start[number]);
+    else
+        __builtin_prefetch(values_->bytes.data() + values_->start[number]);
+#else
+    (void)row;
+    (void)step;
+#endif
+}
+
 bool CellColumn::valueHasZeroByte(std::uint32_t number) const {
     return values_->hasZeroByte[number];
 }

@@ -59,6 +59,11 @@ public:
     // Whether the value holds a zero byte of its own (so it does not end at the first one).
     bool valueHasZeroByte(std::uint32_t number) const;
 
+    // Asks the processor to bring a row's cell into its cache ahead of reading it, in three
+    // steps each of which reads only what the step before brought: the cell (0), where its
+    // text or blob is kept (1), the value's bytes (2). For rows read in no order of memory.
+    void prefetch(std::size_t row, int step) const;
+
     // One run of cells: `count` cells from `first` on, of this column as it is (kept) or of
     // another column.
     struct Piece {

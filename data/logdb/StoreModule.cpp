@@ -222,7 +222,19 @@ bool stale(sqlite3_vtab_cursor* base) {
 int next(sqlite3_vtab_cursor* cursor) {
     if (stale(cursor))
         return SQLITE_ERROR;
-    ++cursorOf(cursor)->pos;
+    StoreCursor* c = cursorOf(cursor);
+    ++c->pos;
+    if (c->order.rows) {
+        // Rows in a sorted order lie anywhere in memory: the cells of rows a few steps ahead
+        // are asked for now, so that they are there when SQLite reads them.
+        const std::vector<std::uint32_t>& rows = *c->order.rows;
+        constexpr std::size_t kAhead = 8;
+        for (int step = 0; step < 3; ++step) {
+            const std::size_t at = c->pos + kAhead * static_cast<std::size_t>(3 - step);
+            if (at < c->end && at < rows.size())
+                c->store->prefetch(rows[at], step);
+        }
+    }
     return SQLITE_OK;
 }
 

@@ -203,6 +203,11 @@ void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t 
     }
 }
 
+void TableStore::prefetch(std::uint32_t row, int step) const {
+    for (const CellColumn& cells : cells_->columns)
+        cells.prefetch(row, step);
+}
+
 OrderedRows TableStore::order(const std::vector<SortKey>& keys) {
     if (keys.size() == 1) {
         for (auto it = cached_.begin(); it != cached_.end(); ++it) {

@@ -64,6 +64,9 @@ public:
     // The cell as a SQLite result; texts and blobs are handed over without a copy.
     void result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const;
     int typeAt(std::size_t column, std::uint32_t row) const;
+    // Every cell of the row brought into the processor's cache ahead of use, one step of
+    // CellColumn::prefetch.
+    void prefetch(std::uint32_t row, int step) const;
 
     // Rows in the order of `keys` (the row order of the table for ties). Orders of one key are
     // kept for the next query; a second sort by the same column costs nothing, nor does one
