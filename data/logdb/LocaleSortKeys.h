@@ -10,6 +10,7 @@
 
 #ifndef _WIN32
 #include <memory>
+#include <mutex>
 
 struct UCollator;
 #endif
@@ -32,8 +33,13 @@ private:
     struct CloseCollator {
         void operator()(UCollator* collator) const;
     };
-    // Null when ICU has no collator for the locale: texts then order by code point.
-    std::unique_ptr<UCollator, CloseCollator> collator_;
+    // Opened at the first key (its data is not loaded for a connection that never orders);
+    // null when ICU has no collator for the locale: texts then order by code point.
+    const UCollator* collator() const;
+
+    std::string localeName_;
+    mutable std::once_flag opened_;
+    mutable std::unique_ptr<UCollator, CloseCollator> collator_;
 #endif
 };
 

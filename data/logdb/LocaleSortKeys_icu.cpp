@@ -23,27 +23,31 @@ void LocaleSortKeys::CloseCollator::operator()(UCollator* collator) const {
     ucol_close(collator);
 }
 
-LocaleSortKeys::LocaleSortKeys(const QLocale& locale) {
-    // As QCollator sets up ICU's collator for a locale and Qt::CaseInsensitive: canonical
-    // equivalents equal, accents significant (the second level) but not letter case (the
-    // third), digits one by one, punctuation significant.
-    const QByteArray name = locale.bcp47Name().toLatin1().replace('-', '_');
-    UErrorCode status = U_ZERO_ERROR;
-    collator_.reset(ucol_open(name.constData(), &status));
-    if (U_FAILURE(status)) {
-        collator_.reset();
-        return;
-    }
-    ucol_setAttribute(collator_.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    ucol_setAttribute(collator_.get(), UCOL_STRENGTH, UCOL_SECONDARY, &status);
-    ucol_setAttribute(collator_.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
-    ucol_setAttribute(collator_.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    if (U_FAILURE(status))
-        collator_.reset();
+LocaleSortKeys::LocaleSortKeys(const QLocale& locale)
+    : localeName_(locale.bcp47Name().toLatin1().replace('-', '_').toStdString()) {}
+
+const UCollator* LocaleSortKeys::collator() const {
+    std::call_once(opened_, [this] {
+        // As QCollator sets up ICU's collator for a locale and Qt::CaseInsensitive: canonical
+        // equivalents equal, accents significant (the second level) but not letter case (the
+        // third), digits one by one, punctuation significant.
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCollator, CloseCollator> opened(ucol_open(localeName_.c_str(), &status));
+        if (U_FAILURE(status))
+            return;
+        ucol_setAttribute(opened.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(opened.get(), UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(opened.get(), UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(opened.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+        if (U_SUCCESS(status))
+            collator_ = std::move(opened);
+    });
+    return collator_.get();
 }
 
 void LocaleSortKeys::append(std::string_view utf8, std::string& keys) const {
-    if (!collator_) {
+    const UCollator* const collator = this->collator();
+    if (!collator) {
         appendCodePoints(utf8, keys);
         return;
     }
@@ -67,7 +71,7 @@ void LocaleSortKeys::append(std::string_view utf8, std::string& keys) const {
     std::size_t room = 2 * text.size() + 16;
     for (;;) {
         keys.resize(start + room);
-        const int32_t size = ucol_getSortKey(collator_.get(), text.constData(), length,
+        const int32_t size = ucol_getSortKey(collator, text.constData(), length,
                                              reinterpret_cast<uint8_t*>(keys.data() + start),
                                              static_cast<int32_t>(room));
         if (size <= 0) {
