@@ -5,6 +5,10 @@
 # the end (CTest, a command substitution) would wait for them to end, minutes later.
 set -u
 wine="${KORVEL_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
+# Without a console Qt sends a test's log to the debugger's output, where nobody sees it;
+# QT_FORCE_STDERR_LOGGING keeps it on the output. Wine hands a program the host's QT_*
+# variables only when they are named WINEQT_*.
+export WINEQT_FORCE_STDERR_LOGGING=1
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 "$wine" "$@" >"$out" 2>&1 </dev/null
