@@ -6,7 +6,6 @@
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TableStore.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace logdb {
@@ -14,6 +13,14 @@ namespace {
 
 bool declaredAs(const char* decl, const char* type) {
     return decl && sqlite3_stricmp(decl, type) == 0;
+}
+
+// The bytes of a text or blob cell of the current row.
+std::string_view cellBytes(sqlite3_stmt* stmt, int i, int type) {
+    const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                           : sqlite3_column_blob(stmt, i);
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+    return std::string_view(static_cast<const char*>(data), data ? size : 0);
 }
 
 } // namespace
@@ -86,13 +93,9 @@ bool ResultChunk::isStoredRow(sqlite3_stmt* stmt, const StoredRowSeen& seen) {
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT
-                                   ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                   : sqlite3_column_blob(stmt, i);
-            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+            const std::string_view bytes = cellBytes(stmt, i, type);
             const std::string_view stored = cells.bytesAt(seen.row);
-            if (size != stored.size() ||
-                (data != stored.data() && size > 0 && std::memcmp(data, stored.data(), size) != 0))
+            if (bytes.size() != stored.size() || (bytes.data() != stored.data() && bytes != stored))
                 return false;
             break;
         }
@@ -117,11 +120,7 @@ void ResultChunk::copyRow(sqlite3_stmt* stmt) {
             break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            const void* data = type == SQLITE_TEXT
-                                   ? static_cast<const void*>(sqlite3_column_text(stmt, i))
-                                   : sqlite3_column_blob(stmt, i);
-            const auto len = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
-            const std::string_view bytes(static_cast<const char*>(data), data ? len : 0);
+            const std::string_view bytes = cellBytes(stmt, i, type);
             if (type == SQLITE_TEXT)
                 cells.appendText(bytes);
             else
