@@ -18,7 +18,7 @@ const char* const kKnownFamilies[] = {
 
 } // namespace
 
-QStringList cjk_fallback_families(const QStringList& available, const QStringList& cjkCapable) {
+QStringList cjkFallbackFamilies(const QStringList& available, const QStringList& cjkCapable) {
     QStringList families;
     for (const char* known : kKnownFamilies) {
         const QString name = QString::fromLatin1(known);
@@ -32,7 +32,7 @@ QStringList cjk_fallback_families(const QStringList& available, const QStringLis
     return families;
 }
 
-QStringList install_cjk_fallbacks() {
+QStringList installCjkFallbacks() {
     QStringList cjk;
     for (const auto system : {QFontDatabase::SimplifiedChinese, QFontDatabase::Japanese,
                               QFontDatabase::Korean, QFontDatabase::TraditionalChinese}) {
@@ -41,7 +41,7 @@ QStringList install_cjk_fallbacks() {
                 cjk << family;
         }
     }
-    const QStringList families = cjk_fallback_families(QFontDatabase::families(), cjk);
+    const QStringList families = cjkFallbackFamilies(QFontDatabase::families(), cjk);
     if (families.isEmpty())
         return families;
     for (const QString& family : {QApplication::font().family(),

@@ -6,8 +6,8 @@
 
 // The families among `available` that cover CJK scripts, best first: the known families in
 // their order of preference, then any other of `cjkCapable`.
-QStringList cjk_fallback_families(const QStringList& available, const QStringList& cjkCapable);
+QStringList cjkFallbackFamilies(const QStringList& available, const QStringList& cjkCapable);
 
 // Adds the system's CJK families as substitutes of the application's font family (and of the
 // generic sans-serif family). Returns the families added.
-QStringList install_cjk_fallbacks();
+QStringList installCjkFallbacks();

@@ -14,40 +14,40 @@ KorvelViewer::KorvelViewer(int& argc, char** argv) : QApplication(argc, argv) {
     // and the hidden dialogs, never do.
     setQuitOnLastWindowClosed(false);
     // The data module's message box and busy cursor.
-    install_data_module_ui();
-    install_cjk_fallbacks();
+    installDataModuleUi();
+    installCjkFallbacks();
 }
 
 KorvelViewer::~KorvelViewer() {
-    forms_.destroyAll();
+    registry_.destroyAll();
 }
 
-int KorvelViewer::Run() {
+int KorvelViewer::run() {
     QTimer::singleShot(0, this, &KorvelViewer::startUp);
     const int exitCode = exec();
-    forms_.destroyAll();
+    registry_.destroyAll();
     return exitCode;
 }
 
 void KorvelViewer::startUp() {
-    if (!forms_.createAll()) {
+    if (!registry_.createAll()) {
         exit(1);
         return;
     }
-    QWidget* mainForm = forms_.mainForm();
-    if (!mainForm) {
+    QWidget* mainWindow = registry_.mainWindow();
+    if (!mainWindow) {
         exit(0);
         return;
     }
     // The normal geometry, which Restore gives back: the design's size, centred in the
     // screen's working area. The window system maximizes the window from there.
-    if (QScreen* screen = mainForm->screen()) {
+    if (QScreen* screen = mainWindow->screen()) {
         const QRect available = screen->availableGeometry();
-        QRect normal(QPoint(), mainForm->size().boundedTo(available.size()));
+        QRect normal(QPoint(), mainWindow->size().boundedTo(available.size()));
         normal.moveCenter(available.center());
-        mainForm->setGeometry(normal);
+        mainWindow->setGeometry(normal);
     }
-    mainForm->showMaximized();
+    mainWindow->showMaximized();
     emit started();
 }
 
@@ -56,12 +56,12 @@ bool KorvelViewer::notify(QObject* receiver, QEvent* event) {
     try {
         handled = QApplication::notify(receiver, event);
     } catch (...) {
-        handle_exception();
+        handleException();
         return false;
     }
     // A close the main window accepted ends the program.
     if (event->type() == QEvent::Close && event->isAccepted() && receiver &&
-        receiver == forms_.mainForm())
+        receiver == registry_.mainWindow())
         quit();
     return handled;
 }

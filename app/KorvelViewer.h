@@ -5,7 +5,7 @@
 // handler is shown in the error dialog and the program goes on.
 #pragma once
 
-#include "app/FormRegistry.h"
+#include "app/StartupRegistry.h"
 
 #include <QApplication>
 
@@ -17,16 +17,16 @@ public:
 
     // Records a class with its process-wide reference and its creation handler.
     template <class T, class Handler = T>
-    void CreateForm(T*& reference, void (Handler::*creationHandler)() = nullptr) {
-        forms_.CreateForm(reference, creationHandler);
+    void add(T*& reference, void (Handler::*creationHandler)() = nullptr) {
+        registry_.add(reference, creationHandler);
     }
 
     // Creates the recorded instances as the first thing the event loop does, shows the main
     // window maximized and runs the loop until the main window has closed; then destroys the
     // instances. Returns 0, or 1 when a window's creation failed (the loop then ends at once).
-    int Run();
+    int run();
 
-    FormRegistry& forms() { return forms_; }
+    StartupRegistry& registry() { return registry_; }
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -37,5 +37,5 @@ signals:
 private:
     void startUp();
 
-    FormRegistry forms_;
+    StartupRegistry registry_;
 };

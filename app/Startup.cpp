@@ -1,14 +1,14 @@
 #include "app/Startup.h"
 
 #include "app/KorvelViewer.h"
-#include "data/DataUnit.h"
-#include "dialogs/AboutUnit.h"
-#include "dialogs/SettingsUnit.h"
-#include "view/MainUnit.h"
+#include "data/DataModule.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/SettingsWindow.h"
+#include "view/MainWindow.h"
 
-void register_forms(KorvelViewer& app) {
-    app.CreateForm(DataModule1, &TDataModule1::DataModuleCreate);
-    app.CreateForm(MainForm, &TMainForm::FormCreate);
-    app.CreateForm(SettingsForm, &TSettingsForm::FormCreate);
-    app.CreateForm(AboutBox, &TAboutBox::FormCreate);
+void registerStartupObjects(KorvelViewer& app) {
+    app.add(dataModule, &DataModule::initialize);
+    app.add(mainWindow, &MainWindow::initialize);
+    app.add(settingsWindow, &SettingsWindow::initialize);
+    app.add(aboutBox, &AboutBox::initialize);
 }

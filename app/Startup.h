@@ -1,7 +1,7 @@
-// What the program creates at start-up, in this order: the data module DataModule1, the main
-// window MainForm, the settings window SettingsForm and the about box AboutBox.
+// What the program creates at start-up, in this order: the data module dataModule, the main
+// window mainWindow, the settings window settingsWindow and the about box aboutBox.
 #pragma once
 
 class KorvelViewer;
 
-void register_forms(KorvelViewer& app);
+void registerStartupObjects(KorvelViewer& app);

@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv) {
     KorvelViewer app(argc, argv);
-    register_forms(app);
-    return app.Run();
+    registerStartupObjects(app);
+    return app.run();
 }

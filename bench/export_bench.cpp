@@ -6,7 +6,7 @@
 //
 //   export_bench                 1,000,000 entries
 //   export_bench --rows N [DIR]  N entries (DIR: where the files go, default a temporary folder)
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/export/EntryExport.h"
 #include "data/logdb/ResultModel.h"
 
@@ -104,12 +104,12 @@ int runOne(long rows, const QString& dir) {
                       QFileDevice::FileModificationTime);
     }
 
-    TFDConnection connection;
-    TFDQuery query(&connection);
+    LogConnection connection;
+    LogQuery query(&connection);
     connection.setParam(QStringLiteral("Database"), file);
     logdb::ResultModel* model = query.resultModel();
-    query.setSQL(kInitialLogQuery);
-    query.Open();
+    query.setSql(kInitialLogQuery);
+    query.open();
     model->fetchAll();
     const celltext::EntryTable table = resultTable(*model);
     std::printf("\nexport_bench: %d entries, newest first\n", model->rowCount());

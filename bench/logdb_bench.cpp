@@ -15,7 +15,7 @@
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
 // reused while they are newer than mdbwriter. Each shape and size runs in a process of its own,
 // so that each memory figure is its own.
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/jet/JetReader.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
@@ -220,10 +220,10 @@ void figure(const char* key, const char* what, Span value, Span anchor = {},
 
 // Opens `text` and fetches every row; the time to the first rows and to all rows.
 // The engine and the result model as the viewer's query uses them, in this thread.
-struct LogQuery {
+struct EngineQuery {
     logdb::LogEngine engine;
     logdb::ResultModel model;
-    explicit LogQuery(const QString& file) : engine(file, logdb::realSourceAccess()) {}
+    explicit EngineQuery(const QString& file) : engine(file, logdb::realSourceAccess()) {}
     // Runs `text` to its first rows (the query before is let go first, as the viewer does).
     void open(const QString& text) {
         model.clear();
@@ -231,7 +231,7 @@ struct LogQuery {
     }
 };
 
-int runQuery(LogQuery& query, const QString& text, Span& first, Span& all) {
+int runQuery(EngineQuery& query, const QString& text, Span& first, Span& all) {
     Stopwatch t;
     query.open(text);
     first = t.lap();
@@ -265,7 +265,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const double fileMb = QFileInfo(work).size() / 1048576.0;
     std::printf("  file %.1f MB\n", fileMb);
 
-    LogQuery query(work);
+    EngineQuery query(work);
     auto* model = &query.model;
     Stopwatch t;
     query.engine.connect();
@@ -384,7 +384,7 @@ QString cachedLog(const QString& dir, const Shape& shape, long rows) {
 int profileOpen(const QString& log, int times) {
     Span total{0, 0};
     for (int k = 0; k < times; ++k) {
-        LogQuery query(log);
+        EngineQuery query(log);
         Stopwatch t;
         query.engine.connect();
         query.open(kInitialLogQuery);

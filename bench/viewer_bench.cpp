@@ -13,11 +13,11 @@
 //   viewer_bench --log FILE.mdb   an existing log
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/identity/PlatformServices.h"
 #include "data/logdb/ResultModel.h"
 #include "view/GridCopyExport.h"
-#include "view/MainUnit.h"
+#include "view/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -145,8 +145,8 @@ private:
 };
 
 bool queryIdle() {
-    TFDQuery* query = DataModule1->CheckOutQuery;
-    return !MainForm->SortTimer->isActive() && !query->Loading();
+    LogQuery* query = dataModule->logQuery;
+    return !mainWindow->sortTimer->isActive() && !query->isLoading();
 }
 
 } // namespace
@@ -190,14 +190,14 @@ int main(int argc, char** argv) {
 
     sinceStart.start();
     KorvelViewer app(argc, argv);
-    register_forms(app);
+    registerStartupObjects(app);
     StallMeter stall;
     Script script;
     double shownMs = 0, firstRowsMs = -1;
     QObject::connect(&app, &KorvelViewer::started, &app, [&] {
         shownMs = nowMs();
         stall.reset();
-        logdb::ResultModel* model = DataModule1->CheckOutQuery->resultModel();
+        logdb::ResultModel* model = dataModule->logQuery->resultModel();
         if (model->rowCount() > 0)
             firstRowsMs = shownMs;
         QObject::connect(model, &QAbstractItemModel::rowsInserted, &app, [&] {
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         line("start to window shown", shownMs, 0);
         line("start to first rows", firstRowsMs, 0);
         line("start to all rows", nowMs(), 0);
-        std::printf("  entries: %d\n", DataModule1->CheckOutQuery->resultModel()->rowCount());
+        std::printf("  entries: %d\n", dataModule->logQuery->resultModel()->rowCount());
         line("longest stall while loading", stall.longest(), 100);
     });
     for (int column = 0; column < 6; ++column) {
@@ -225,12 +225,12 @@ int main(int argc, char** argv) {
             script.add(
                 [&, column] {
                     begin();
-                    emit MainForm->TMSFMXGrid1->horizontalHeader()->sectionClicked(column);
+                    emit mainWindow->grid->horizontalHeader()->sectionClicked(column);
                 },
                 [] { return queryIdle(); });
             script.add([&, column, click] {
                 const QByteArray what = QByteArray("sort by ") +
-                                        log_column_fields()[column].toLatin1() +
+                                        logColumnFields()[column].toLatin1() +
                                         (click == 0 ? " (first)" : " (again)");
                 std::printf("  %-34s %9.1f ms until the last row\n", what.constData(),
                             nowMs() - mark);
@@ -241,18 +241,18 @@ int main(int argc, char** argv) {
     script.add(
         [&] {
             begin();
-            MainForm->ComboBox1->setCurrentIndex(1);
-            MainForm->TMSFMXSearchEdit1->setText(QStringLiteral("Kim"));
-            MainForm->do_find_filter();
+            mainWindow->filterFieldBox->setCurrentIndex(1);
+            mainWindow->filterEdit->setText(QStringLiteral("Kim"));
+            mainWindow->applyFilter();
         },
         [] { return queryIdle(); });
     script.add(
         [&] {
             std::printf("  %-34s %9.1f ms, %s\n", "filter GageUser \"Kim\"", nowMs() - mark,
-                        qPrintable(MainForm->StatusLabel->text()));
+                        qPrintable(mainWindow->statusLabel->text()));
             line("    longest stall", stall.longest(), 100);
             begin();
-            MainForm->TMSFMXSearchEdit1ClickClear();
+            mainWindow->clearFilter();
         },
         [] { return queryIdle(); });
     script.add(
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
             std::printf("  %-34s %9.1f ms\n", "clear filter", nowMs() - mark);
             line("    longest stall", stall.longest(), 100);
             // Scrolling: jumps to random places, each painted at once.
-            LogGrid* grid = MainForm->TMSFMXGrid1;
+            LogGrid* grid = mainWindow->grid;
             QScrollBar* bar = grid->verticalScrollBar();
             std::mt19937 random(7);
             double longest = 0, total = 0;
@@ -284,13 +284,13 @@ int main(int argc, char** argv) {
             // Refresh from deep in the list, the selected entry kept.
             grid->selectRow(grid->model()->rowCount() / 2);
             begin();
-            MainForm->RefreshButtonClick();
+            mainWindow->refresh();
         },
         [] { return queryIdle(); });
     script.add([&] {
         std::printf("  %-34s %9.1f ms\n", "Refresh", nowMs() - mark);
         line("    longest stall", stall.longest(), 200);
-        GridCopyExport* exporter = main_window_copy_export();
+        GridCopyExport* exporter = mainWindowCopyExport();
         if (!exporter)
             return;
         const QString csv = QDir::temp().filePath(QStringLiteral("viewer_bench.csv"));
@@ -301,6 +301,6 @@ int main(int argc, char** argv) {
         line("    longest stall", stall.longest(), 100);
         QFile::remove(csv);
     });
-    script.add([&] { MainForm->close(); });
-    return app.Run();
+    script.add([&] { mainWindow->close(); });
+    return app.run();
 }

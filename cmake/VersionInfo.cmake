@@ -1,6 +1,6 @@
 # The program's version values, kept in this one place. korvel_embed_version_info(target) gives an
 # executable these values: on Windows as a VERSIONINFO resource, elsewhere as a string table in
-# the ELF section ".korvel_verinfo" (read back by data/identity/GetVersion_unix.cpp; form in
+# the ELF section ".korvel_verinfo" (read back by data/identity/VersionResource_unix.cpp; form in
 # data/identity/VersionTable.h). korvel_version_values_header(dir) writes the defaults the code
 # needs.
 

@@ -11,7 +11,7 @@ BusyIndicator& installed() {
 
 } // namespace
 
-BusyIndicator set_busy_indicator(BusyIndicator indicator) {
+BusyIndicator setBusyIndicator(BusyIndicator indicator) {
     return std::exchange(installed(), std::move(indicator));
 }
 

@@ -12,7 +12,7 @@ struct BusyIndicator {
 };
 
 // Puts an indicator in place (process-wide) and returns the previous one.
-BusyIndicator set_busy_indicator(BusyIndicator indicator);
+BusyIndicator setBusyIndicator(BusyIndicator indicator);
 
 class BusyCursor {
 public:

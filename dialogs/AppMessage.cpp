@@ -1,15 +1,15 @@
 #include "dialogs/AppMessage.h"
 
 #include "dialogs/DarkStyle.h"
-#include "dialogs/MymessageFMX.h"
+#include "dialogs/MessageDialog.h"
 
 #include <memory>
 
-int show_app_message(QString Title, QString Body, int MessageType) {
+int showMessageDialog(QString title, QString body, int type) {
     // Owned here, not by a window: freed when this returns or throws.
-    const auto dialog = std::make_unique<TMy>();
-    dialog->setMyStylebook(main_style_book());
+    const auto dialog = std::make_unique<MessageDialog>();
+    dialog->setStyleBook(mainStyleBook());
     dialog->setTextColor(0xFFFFFFFF);
     dialog->setTitleCaption(QStringLiteral("Korvel"));
-    return dialog->Mess(std::move(Title), std::move(Body), MessageType);
+    return dialog->ask(std::move(title), std::move(body), type);
 }

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// Shows a TMy dialog captioned "Korvel", in the main window's style with white text, for
-// one message of the given type (see TMessageType), and returns the button's modal result.
+// Shows a MessageDialog captioned "Korvel", in the main window's style with white text, for
+// one message of the given type (see MessageType), and returns the button's modal result.
 // The dialog is freed on every path, also when showing it throws.
-int show_app_message(QString Title, QString Body, int MessageType);
+int showMessageDialog(QString title, QString body, int type);

@@ -8,30 +8,30 @@
 
 namespace {
 
-const char* const kStyleBookName = "StyleBook1";
-const char* const kMainWindowName = "MainForm";
+const char* const kStyleBookName = "styleBook";
+const char* const kMainWindowName = "MainWindow";
 
 } // namespace
 
-TStyleBook::TStyleBook(QObject* parent) : QObject(parent) {}
+StyleBook::StyleBook(QObject* parent) : QObject(parent) {}
 
-QString TStyleBook::styleName() const {
+QString StyleBook::styleName() const {
     return QStringLiteral("MetroBlack");
 }
 
-QPalette TStyleBook::palette() const {
-    return dark_palette();
+QPalette StyleBook::palette() const {
+    return darkPalette();
 }
 
-QString TStyleBook::styleSheet() const {
-    return dark_style_sheet();
+QString StyleBook::styleSheet() const {
+    return darkStyleSheet();
 }
 
-void TStyleBook::applyTo(QWidget* widget) const {
+void StyleBook::applyTo(QWidget* widget) const {
     if (widget == nullptr)
         return;
     // A widget's style does not pass to its children, so each present child gets it too.
-    if (QStyle* style = fusion_style()) {
+    if (QStyle* style = fusionStyle()) {
         widget->setStyle(style);
         for (QWidget* child : widget->findChildren<QWidget*>())
             child->setStyle(style);
@@ -46,7 +46,7 @@ void TStyleBook::applyTo(QWidget* widget) const {
     }
 }
 
-QPalette dark_palette() {
+QPalette darkPalette() {
     const QColor window(0x1e, 0x1e, 0x1e);
     const QColor base(0x00, 0x00, 0x00);
     const QColor button(0x33, 0x33, 0x33);
@@ -81,7 +81,7 @@ QPalette dark_palette() {
     return p;
 }
 
-QString dark_style_sheet() {
+QString darkStyleSheet() {
     return QStringLiteral(
         "QPushButton { color: #ffffff; background-color: #333333; border: 1px solid #5a5a5a;"
         " padding: 2px 8px; }\n"
@@ -91,7 +91,7 @@ QString dark_style_sheet() {
         "QPushButton:disabled { color: #808080; border-color: #404040; }\n");
 }
 
-QStyle* fusion_style() {
+QStyle* fusionStyle() {
     static QPointer<QStyle> shared;
     if (shared.isNull() && qApp != nullptr) {
         shared = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -101,16 +101,16 @@ QStyle* fusion_style() {
     return shared.data();
 }
 
-void apply_dark_style(QWidget* widget) {
-    const TStyleBook look;
+void applyDarkStyle(QWidget* widget) {
+    const StyleBook look;
     look.applyTo(widget);
 }
 
-TStyleBook* main_style_book() {
-    TStyleBook* any = nullptr;
+StyleBook* mainStyleBook() {
+    StyleBook* any = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* book = window->findChild<TStyleBook*>(QLatin1String(kStyleBookName),
-                                                    Qt::FindDirectChildrenOnly);
+        auto* book = window->findChild<StyleBook*>(QLatin1String(kStyleBookName),
+                                                   Qt::FindDirectChildrenOnly);
         if (book == nullptr)
             continue;
         if (window->objectName() == QLatin1String(kMainWindowName))
@@ -120,9 +120,9 @@ TStyleBook* main_style_book() {
     }
     if (any != nullptr)
         return any;
-    static QPointer<TStyleBook> fallback;
+    static QPointer<StyleBook> fallback;
     if (fallback.isNull() && qApp != nullptr) {
-        fallback = new TStyleBook(qApp);
+        fallback = new StyleBook(qApp);
         fallback->setObjectName(QLatin1String(kStyleBookName));
     }
     return fallback.data();

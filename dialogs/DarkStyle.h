@@ -10,11 +10,11 @@
 class QStyle;
 class QWidget;
 
-// A named style that windows can share. The main window owns one as its child "StyleBook1".
-class TStyleBook : public QObject {
+// A named style that windows can share. The main window owns one as its child "styleBook".
+class StyleBook : public QObject {
     Q_OBJECT
 public:
-    explicit TStyleBook(QObject* parent = nullptr);
+    explicit StyleBook(QObject* parent = nullptr);
 
     // "MetroBlack".
     QString styleName() const;
@@ -25,16 +25,16 @@ public:
 };
 
 // The dark palette: black and near-black backgrounds, light text, a blue highlight.
-QPalette dark_palette();
+QPalette darkPalette();
 // The few rules the palette cannot express (button borders, focus frame). It sets no text
 // colours, so colours a window gives its own labels stay as they are.
-QString dark_style_sheet();
+QString darkStyleSheet();
 // The shared Fusion style object (owned by the application object).
-QStyle* fusion_style();
+QStyle* fusionStyle();
 // Applies the dark look to a window without a style book.
-void apply_dark_style(QWidget* widget);
-// The main window's style book: the TStyleBook named "StyleBook1" of the top-level window
-// named "MainForm" (or of any top-level window when none has that name); without a main
+void applyDarkStyle(QWidget* widget);
+// The main window's style book: the StyleBook named "styleBook" of the top-level window
+// named "mainWindow" (or of any top-level window when none has that name); without a main
 // window, a shared default book owned by the application object. Never null while a
 // QApplication exists.
-TStyleBook* main_style_book();
+StyleBook* mainStyleBook();

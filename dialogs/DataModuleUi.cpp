@@ -1,7 +1,7 @@
 #include "dialogs/DataModuleUi.h"
 
 #include "data/BusyCursor.h"
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -17,18 +17,18 @@ bool guiRunning() {
 
 } // namespace
 
-void install_data_module_ui() {
-    TDataModule1::setMessageFunction([](const QString& text) {
+void installDataModuleUi() {
+    DataModule::setMessageFunction([](const QString& text) {
         QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text,
                         QMessageBox::Ok);
         box.exec();
     });
-    set_busy_indicator({[] {
-                            if (guiRunning())
-                                QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-                        },
-                        [] {
-                            if (guiRunning())
-                                QGuiApplication::restoreOverrideCursor();
-                        }});
+    setBusyIndicator({[] {
+                          if (guiRunning())
+                              QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+                      },
+                      [] {
+                          if (guiRunning())
+                              QGuiApplication::restoreOverrideCursor();
+                      }});
 }

@@ -5,4 +5,4 @@
 #pragma once
 
 // Installs the message box and the busy cursor process-wide; the program does this at start-up.
-void install_data_module_ui();
+void installDataModuleUi();

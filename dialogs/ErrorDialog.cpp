@@ -11,45 +11,45 @@
 
 namespace {
 
-void critical_box(const QString& title, const QString& message) {
+void criticalBox(const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.exec();
 }
 
 ErrorDialogs& installed() {
-    static ErrorDialogs dialogs = standard_error_dialogs();
+    static ErrorDialogs dialogs = standardErrorDialogs();
     return dialogs;
 }
 
 } // namespace
 
-ErrorDialogs standard_error_dialogs() {
+ErrorDialogs standardErrorDialogs() {
     ErrorDialogs dialogs;
     dialogs.showError = [](const QString& message) {
-        critical_box(QStringLiteral("Error"), message);
+        criticalBox(QStringLiteral("Error"), message);
     };
     dialogs.showApplicationError = [](const QString& message) {
-        critical_box(QStringLiteral("Application Error"), message);
+        criticalBox(QStringLiteral("Application Error"), message);
     };
     return dialogs;
 }
 
-ErrorDialogs set_error_dialogs(ErrorDialogs dialogs) {
+ErrorDialogs setErrorDialogs(ErrorDialogs dialogs) {
     return std::exchange(installed(), std::move(dialogs));
 }
 
-void show_error_dialog(const QString& message) {
+void showErrorDialog(const QString& message) {
     if (installed().showError)
         installed().showError(message);
 }
 
-void show_application_error(const QString& message) {
+void showApplicationError(const QString& message) {
     if (installed().showApplicationError)
         installed().showApplicationError(message);
 }
 
-QString current_exception_message() {
+QString currentExceptionMessage() {
     try {
         throw;
     } catch (const AppError& error) {
@@ -61,10 +61,10 @@ QString current_exception_message() {
     }
 }
 
-void handle_exception() {
-    const QString message = current_exception_message();
+void handleException() {
+    const QString message = currentExceptionMessage();
     try {
-        show_error_dialog(message);
+        showErrorDialog(message);
     } catch (...) {
         // Showing the error failed as well; there is nobody left to tell.
     }

@@ -16,18 +16,18 @@ struct ErrorDialogs {
 };
 
 // The real boxes: QMessageBox::critical with OK.
-ErrorDialogs standard_error_dialogs();
+ErrorDialogs standardErrorDialogs();
 // Puts dialogs in place (process-wide) and returns the previous ones.
-ErrorDialogs set_error_dialogs(ErrorDialogs dialogs);
+ErrorDialogs setErrorDialogs(ErrorDialogs dialogs);
 
-void show_error_dialog(const QString& message);
-void show_application_error(const QString& message);
+void showErrorDialog(const QString& message);
+void showApplicationError(const QString& message);
 
 // The text to show for the exception being handled; call only inside a catch block.
-QString current_exception_message();
+QString currentExceptionMessage();
 
 // Inside a catch block: shows the exception being handled in the error dialog.
-void handle_exception();
+void handleException();
 
 // Runs an event handler so that no exception leaves it into Qt: an error is shown in the
 // error dialog and the caller goes on.
@@ -35,6 +35,6 @@ template <class Handler> void guarded(Handler&& handler) {
     try {
         handler();
     } catch (...) {
-        handle_exception();
+        handleException();
     }
 }

@@ -7,58 +7,58 @@ FloatAnimation::FloatAnimation(QObject* parent, Setter setter)
     timeline_.setEndValue(1.0);
     updateTimeline();
     connect(&timeline_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (FEnabled && setter_)
+        if (enabled_ && setter_)
             setter_(valueForProgress(value.toReal()));
     });
 }
 
 void FloatAnimation::setDuration(int ms) {
-    FDuration = qMax(1, ms);
+    duration_ = qMax(1, ms);
     updateTimeline();
 }
 
 void FloatAnimation::setLoop(bool loop) {
-    FLoop = loop;
+    loop_ = loop;
     updateTimeline();
 }
 
 void FloatAnimation::setAutoReverse(bool autoReverse) {
-    FAutoReverse = autoReverse;
+    autoReverse_ = autoReverse;
     updateTimeline();
 }
 
 void FloatAnimation::updateTimeline() {
-    timeline_.setDuration(FAutoReverse ? 2 * FDuration : FDuration);
-    timeline_.setLoopCount(FLoop ? -1 : 1);
+    timeline_.setDuration(autoReverse_ ? 2 * duration_ : duration_);
+    timeline_.setLoopCount(loop_ ? -1 : 1);
 }
 
 qreal FloatAnimation::valueForProgress(qreal progress) const {
     qreal phase = progress;
-    if (FAutoReverse)
+    if (autoReverse_)
         phase = progress <= 0.5 ? 2 * progress : 2 - 2 * progress;
-    return FStartValue + (FStopValue - FStartValue) * FInterpolation.valueForProgress(phase);
+    return startValue_ + (stopValue_ - startValue_) * interpolation_.valueForProgress(phase);
 }
 
 qreal FloatAnimation::valueAt(int ms) const {
     const int total = timeline_.duration();
-    if (FLoop)
+    if (loop_)
         ms %= total;
     return valueForProgress(qBound(0.0, qreal(ms) / total, 1.0));
 }
 
 void FloatAnimation::setEnabled(bool enabled) {
-    if (enabled == FEnabled)
+    if (enabled == enabled_)
         return;
-    FEnabled = enabled;
+    enabled_ = enabled;
     if (enabled) {
         timeline_.stop();
         timeline_.setCurrentTime(0);
         if (setter_)
-            setter_(FStartValue);
+            setter_(startValue_);
         timeline_.start();
     } else {
         timeline_.stop();
         if (setter_)
-            setter_(FStopValue);
+            setter_(stopValue_);
     }
 }

@@ -15,25 +15,25 @@ public:
 
     FloatAnimation(QObject* parent, Setter setter);
 
-    qreal StartValue() const { return FStartValue; }
-    void setStartValue(qreal value) { FStartValue = value; }
-    qreal StopValue() const { return FStopValue; }
-    void setStopValue(qreal value) { FStopValue = value; }
+    qreal startValue() const { return startValue_; }
+    void setStartValue(qreal value) { startValue_ = value; }
+    qreal stopValue() const { return stopValue_; }
+    void setStopValue(qreal value) { stopValue_ = value; }
     // One run from start to stop value, in milliseconds (auto-reverse adds the way back).
-    int Duration() const { return FDuration; }
+    int duration() const { return duration_; }
     void setDuration(int ms);
-    bool Loop() const { return FLoop; }
+    bool loop() const { return loop_; }
     void setLoop(bool loop);
-    bool AutoReverse() const { return FAutoReverse; }
+    bool autoReverse() const { return autoReverse_; }
     void setAutoReverse(bool autoReverse);
     // The curve of one run; the way back retraces it.
-    QEasingCurve Interpolation() const { return FInterpolation; }
-    void setInterpolation(const QEasingCurve& curve) { FInterpolation = curve; }
+    QEasingCurve interpolation() const { return interpolation_; }
+    void setInterpolation(const QEasingCurve& curve) { interpolation_ = curve; }
 
-    bool Enabled() const { return FEnabled; }
+    bool isEnabled() const { return enabled_; }
     // Starting from the start value on false -> true, stopping on true -> false.
     void setEnabled(bool enabled);
-    bool Running() const { return timeline_.state() == QAbstractAnimation::Running; }
+    bool isRunning() const { return timeline_.state() == QAbstractAnimation::Running; }
 
     // The property value at a time since the start (milliseconds, wrapping when looping).
     qreal valueAt(int ms) const;
@@ -46,11 +46,11 @@ private:
 
     Setter setter_;
     QVariantAnimation timeline_;
-    qreal FStartValue = 0;
-    qreal FStopValue = 0;
-    int FDuration = 200;
-    bool FLoop = false;
-    bool FAutoReverse = false;
-    bool FEnabled = false;
-    QEasingCurve FInterpolation{QEasingCurve::Linear};
+    qreal startValue_ = 0;
+    qreal stopValue_ = 0;
+    int duration_ = 200;
+    bool loop_ = false;
+    bool autoReverse_ = false;
+    bool enabled_ = false;
+    QEasingCurve interpolation_{QEasingCurve::Linear};
 };

@@ -6,6 +6,6 @@ GaussianBlurEffect::GaussianBlurEffect(QObject* parent) : QGraphicsBlurEffect(pa
 }
 
 void GaussianBlurEffect::setBlurAmount(qreal amount) {
-    FBlurAmount = amount;
+    blurAmount_ = amount;
     setBlurRadius(amount * kRadiusPerAmount);
 }

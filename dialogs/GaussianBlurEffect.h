@@ -11,9 +11,9 @@ public:
     static constexpr qreal kRadiusPerAmount = 3.0;
 
     explicit GaussianBlurEffect(QObject* parent = nullptr);
-    qreal BlurAmount() const { return FBlurAmount; }
+    qreal blurAmount() const { return blurAmount_; }
     void setBlurAmount(qreal amount);
 
 private:
-    qreal FBlurAmount = 0;
+    qreal blurAmount_ = 0;
 };

@@ -10,7 +10,7 @@
 namespace {
 
 // A transparent pixmap sharp on the screen's pixel density, painted in a 100 x 100 space.
-template <typename Paint> QPixmap draw_picture(int side, Paint paint) {
+template <typename Paint> QPixmap drawPicture(int side, Paint paint) {
     const qreal ratio = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(side, side) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -22,8 +22,8 @@ template <typename Paint> QPixmap draw_picture(int side, Paint paint) {
     return pixmap;
 }
 
-void draw_centered_glyph(QPainter& painter, const QRectF& box, const QString& glyph, int pixels,
-                         const QColor& color) {
+void drawCenteredGlyph(QPainter& painter, const QRectF& box, const QString& glyph, int pixels,
+                       const QColor& color) {
     QFont font = painter.font();
     font.setBold(true);
     font.setPixelSize(pixels);
@@ -34,8 +34,8 @@ void draw_centered_glyph(QPainter& painter, const QRectF& box, const QString& gl
 
 } // namespace
 
-QPixmap warning_picture(int side) {
-    return draw_picture(side, [](QPainter& painter) {
+QPixmap warningPicture(int side) {
+    return drawPicture(side, [](QPainter& painter) {
         QPainterPath triangle;
         triangle.moveTo(50, 6);
         triangle.lineTo(96, 90);
@@ -53,8 +53,8 @@ QPixmap warning_picture(int side) {
     });
 }
 
-QPixmap stop_picture(int side) {
-    return draw_picture(side, [](QPainter& painter) {
+QPixmap stopPicture(int side) {
+    return drawPicture(side, [](QPainter& painter) {
         QPolygonF octagon;
         for (int corner = 0; corner < 8; ++corner) {
             const qreal angle = qDegreesToRadians(22.5 + 45.0 * corner);
@@ -78,14 +78,14 @@ QPixmap stop_picture(int side) {
     });
 }
 
-QPixmap question_picture(int side) {
-    return draw_picture(side, [](QPainter& painter) {
+QPixmap questionPicture(int side) {
+    return drawPicture(side, [](QPainter& painter) {
         QRadialGradient shade(QPointF(38, 34), 62);
         shade.setColorAt(0, QColor(0x5c, 0xa8, 0xff));
         shade.setColorAt(1, QColor(0x0b, 0x4f, 0xb8));
         painter.setPen(QPen(QColor(0x06, 0x30, 0x70), 3));
         painter.setBrush(shade);
         painter.drawEllipse(QPointF(50, 50), 46, 46);
-        draw_centered_glyph(painter, QRectF(0, 0, 100, 100), QStringLiteral("?"), 66, Qt::white);
+        drawCenteredGlyph(painter, QRectF(0, 0, 100, 100), QStringLiteral("?"), 66, Qt::white);
     });
 }

@@ -4,8 +4,8 @@
 #include <QPixmap>
 
 // A yellow warning triangle with an exclamation mark.
-QPixmap warning_picture(int side);
+QPixmap warningPicture(int side);
 // A red stop sign (octagon) with a raised hand.
-QPixmap stop_picture(int side);
+QPixmap stopPicture(int side);
 // A blue circle with a question mark.
-QPixmap question_picture(int side);
+QPixmap questionPicture(int side);

@@ -1,14 +1,14 @@
 #include "dialogs/OverhangLayout.h"
 
 OverhangLayout::OverhangLayout(QWidget* parent, QPointF position, QSize size)
-    : QWidget(parent), FSize(size) {
+    : QWidget(parent), designSize_(size) {
     setPosition(position);
 }
 
 void OverhangLayout::setPosition(QPointF position) {
-    FPosition = position;
+    position_ = position;
     setGeometry(qRound(position.x()) - kOverhang, qRound(position.y()) - kOverhang,
-                FSize.width() + 2 * kOverhang, FSize.height() + 2 * kOverhang);
+                designSize_.width() + 2 * kOverhang, designSize_.height() + 2 * kOverhang);
 }
 
 void OverhangLayout::place(QWidget* child, int x, int y, int width, int height) {

@@ -5,8 +5,8 @@
 #include <QSize>
 #include <QWidget>
 
-// A layout box placed by its Position and design size whose children are placed relative to
-// its Position and may stick out of it on every side by up to kOverhang pixels without being
+// A layout box placed by its position and design size whose children are placed relative to
+// its position and may stick out of it on every side by up to kOverhang pixels without being
 // cut off. The box itself draws nothing.
 class OverhangLayout : public QWidget {
     Q_OBJECT
@@ -15,15 +15,15 @@ public:
 
     OverhangLayout(QWidget* parent, QPointF position, QSize size);
 
-    QPointF Position() const { return FPosition; }
+    QPointF position() const { return position_; }
     void setPosition(QPointF position);
-    void setPositionY(qreal y) { setPosition(QPointF(FPosition.x(), y)); }
-    QSize DesignSize() const { return FSize; }
+    void setPositionY(qreal y) { setPosition(QPointF(position_.x(), y)); }
+    QSize designSize() const { return designSize_; }
 
-    // Places a child at (x, y) relative to Position with the given size.
+    // Places a child at (x, y) relative to position with the given size.
     void place(QWidget* child, int x, int y, int width, int height);
 
 private:
-    QPointF FPosition;
-    QSize FSize;
+    QPointF position_;
+    QSize designSize_;
 };

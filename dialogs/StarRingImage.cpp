@@ -6,12 +6,12 @@
 
 namespace {
 
-QPainterPath five_pointed_star(QPointF centre, qreal outer_radius) {
+QPainterPath fivePointedStar(QPointF centre, qreal outerRadius) {
     // The inner radius of a regular five-pointed star.
-    const qreal inner_radius = outer_radius * 0.381966;
+    const qreal innerRadius = outerRadius * 0.381966;
     QPainterPath path;
     for (int i = 0; i < 10; ++i) {
-        const qreal radius = i % 2 == 0 ? outer_radius : inner_radius;
+        const qreal radius = i % 2 == 0 ? outerRadius : innerRadius;
         const qreal angle = qDegreesToRadians(-90.0 + 36.0 * i);
         const QPointF point = centre + QPointF(radius * qCos(angle), radius * qSin(angle));
         if (i == 0)
@@ -25,7 +25,7 @@ QPainterPath five_pointed_star(QPointF centre, qreal outer_radius) {
 
 } // namespace
 
-QImage star_ring_picture(int size) {
+QImage starRingPicture(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
@@ -34,24 +34,24 @@ QImage star_ring_picture(int size) {
     painter.setBrush(QColor(0xFF, 0xCC, 0x00));
     const QPointF centre(size / 2.0, size / 2.0);
     // The ring fits the about box's client area once the picture is scaled to 480 pixels.
-    const qreal ring_radius = size * 0.24;
-    const qreal star_radius = size * 0.045;
+    const qreal ringRadius = size * 0.24;
+    const qreal starRadius = size * 0.045;
     for (int i = 0; i < 12; ++i) {
         const qreal angle = qDegreesToRadians(30.0 * i);
-        const QPointF at = centre + QPointF(ring_radius * qCos(angle), ring_radius * qSin(angle));
-        painter.drawPath(five_pointed_star(at, star_radius));
+        const QPointF at = centre + QPointF(ringRadius * qCos(angle), ringRadius * qSin(angle));
+        painter.drawPath(fivePointedStar(at, starRadius));
     }
     return image;
 }
 
-StarRingImage::StarRingImage(QWidget* parent) : QWidget(parent), picture_(star_ring_picture(800)) {
+StarRingImage::StarRingImage(QWidget* parent) : QWidget(parent), picture_(starRingPicture(800)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void StarRingImage::setRotationAngle(qreal degrees) {
-    if (qFuzzyCompare(degrees, FRotationAngle))
+    if (qFuzzyCompare(degrees, rotationAngle_))
         return;
-    FRotationAngle = degrees;
+    rotationAngle_ = degrees;
     update();
 }
 
@@ -72,6 +72,6 @@ void StarRingImage::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(width() / 2.0, height() / 2.0);
-    painter.rotate(FRotationAngle);
+    painter.rotate(rotationAngle_);
     painter.drawPixmap(QPointF(-width() / 2.0, -height() / 2.0), scaled_);
 }

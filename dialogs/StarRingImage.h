@@ -6,16 +6,16 @@
 #include <QWidget>
 
 // A square picture of twelve yellow five-pointed stars in a ring on black.
-QImage star_ring_picture(int size);
+QImage starRingPicture(int size);
 
-// Shows the star ring scaled into its rectangle, turned about its centre by RotationAngle
+// Shows the star ring scaled into its rectangle, turned about its centre by rotationAngle
 // degrees. Takes no mouse input.
 class StarRingImage : public QWidget {
     Q_OBJECT
 public:
     explicit StarRingImage(QWidget* parent = nullptr);
 
-    qreal RotationAngle() const { return FRotationAngle; }
+    qreal rotationAngle() const { return rotationAngle_; }
     void setRotationAngle(qreal degrees);
 
 protected:
@@ -25,5 +25,5 @@ protected:
 private:
     QImage picture_;
     QPixmap scaled_;
-    qreal FRotationAngle = 0;
+    qreal rotationAngle_ = 0;
 };

@@ -52,33 +52,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fail("cannot write the input file", path);
     }
 
-    const QString ansi = decode_windows1252(bytes);
+    const QString ansi = decodeWindows1252(bytes);
     checkLineModel(ansi);
     checkLineModel(
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2));
 
     const QString defaultValue = QStringLiteral("<none>");
     for (const QString& key : {QStringLiteral("ColumnStates"), QStringLiteral("CheckedDatabase")}) {
-        const QString value =
-            read_profile_string(QStringLiteral("Korvel"), key, defaultValue, path);
+        const QString value = readProfileString(QStringLiteral("Korvel"), key, defaultValue, path);
         if (value.size() > kProfileValueMaxLength)
             fail("a read gave more than the longest value");
     }
     // A section and key the file itself names (its own first lines).
     const QString section = nameFrom(ansi, 0).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
     const QString key = nameFrom(ansi, 1).section(QLatin1Char('='), 0, 0);
-    (void)read_profile_string(section, key, defaultValue, path);
+    (void)readProfileString(section, key, defaultValue, path);
 
     // What was written is read back, whatever else the file holds.
     const QString written = QStringLiteral("6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1");
     try {
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"), written,
-                             path);
+        writeProfileString(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"), written, path);
     } catch (const AppError& e) {
         fail("a write to a writable file failed", e.message());
     }
-    const QString back = read_profile_string(QStringLiteral("Korvel"),
-                                             QStringLiteral("columnstates"), defaultValue, path);
+    const QString back = readProfileString(QStringLiteral("Korvel"), QStringLiteral("columnstates"),
+                                           defaultValue, path);
     if (back != written)
         fail("the written value does not read back:", back);
     return 0;

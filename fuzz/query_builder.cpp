@@ -171,9 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.field = fields[data[1] & 3];
     const int fromClick = data[2] % 4;
     inputs.text = QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size()));
-    reset_sort_directions();
+    resetSortDirections();
     LogQueryBuilder builder(inputs);
-    const QString sql = builder.make_sql(fromClick);
+    const QString sql = builder.queryText(static_cast<LogQueryBuilder::DirectionChange>(fromClick));
     if (!sql.startsWith(QLatin1String("select * from gagecheckout ")))
         fail("the query text does not start as it should:", sql);
     if (inputs.text.contains(QChar(0)))
@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        !inputs.text.contains(QLatin1Char('%')) &&
                        !inputs.text.contains(QLatin1Char('_'));
     const bool wellFormed =
-        !builder.get_dropdown_data_field().isEmpty() && inputs.column < kLogColumnCount;
+        !builder.selectedFilterField().isEmpty() && inputs.column < kLogColumnCount;
     if (wellFormed && rows < 0)
         fail("SQLite refuses a query with a chosen field:", sql);
     if (wellFormed && plain && rows != 1)

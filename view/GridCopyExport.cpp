@@ -1,10 +1,10 @@
 #include "view/GridCopyExport.h"
 
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "view/LogGrid.h"
-#include "view/MainUnit.h"
+#include "view/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +41,7 @@ const QString kMenuLook =
 
 // The platform's save dialog; a name typed without an extension gets ".csv", and an existing
 // file is replaced only after the dialog asked.
-QString default_save_path(QWidget* parent, const QString& suggested) {
+QString defaultSavePath(QWidget* parent, const QString& suggested) {
     QFileDialog dialog(parent, kExportTitle, suggested,
                        QStringLiteral("CSV files (*.csv);;All files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -51,7 +51,7 @@ QString default_save_path(QWidget* parent, const QString& suggested) {
     return dialog.selectedFiles().constFirst();
 }
 
-QAction* grid_action(LogGrid* grid, const QString& text, const char* name) {
+QAction* gridAction(LogGrid* grid, const QString& text, const char* name) {
     auto* action = new QAction(text, grid);
     action->setObjectName(QLatin1String(name));
     return action;
@@ -61,13 +61,13 @@ QAction* grid_action(LogGrid* grid, const QString& text, const char* name) {
 
 GridCopyExport::GridCopyExport(LogGrid* grid, EntrySource all, EntrySource selected)
     : QObject(grid), grid_(grid), all_(std::move(all)), selected_(std::move(selected)),
-      chooseSavePath_(default_save_path) {
+      chooseSavePath_(defaultSavePath) {
     setObjectName(QStringLiteral("GridCopyExport"));
-    copy_ = grid_action(grid, kCopyText, "CopyEntryAction");
+    copy_ = gridAction(grid, kCopyText, "CopyEntryAction");
     copy_->setShortcut(QKeySequence::Copy);
     copy_->setShortcutContext(Qt::WidgetShortcut);
-    copyAll_ = grid_action(grid, kCopyAllText, "CopyAllEntriesAction");
-    export_ = grid_action(grid, kExportText, "ExportEntriesAction");
+    copyAll_ = gridAction(grid, kCopyAllText, "CopyAllEntriesAction");
+    export_ = gridAction(grid, kExportText, "ExportEntriesAction");
     // Ctrl+C while the grid has the focus copies the row rather than the current cell.
     grid->addAction(copy_);
     connect(copy_, &QAction::triggered, this, [this] { guarded([this] { copySelectedEntry(); }); });
@@ -98,7 +98,7 @@ QMenu* GridCopyExport::buildContextMenu(QWidget* parent) {
     menu->addAction(export_);
     // A popup is a window of its own and takes no look from the grid. On the dark palette the
     // style's own frame and separator barely show, so they are drawn in the grid's line grey.
-    main_style_book()->applyTo(menu);
+    mainStyleBook()->applyTo(menu);
     menu->setStyleSheet(menu->styleSheet() + kMenuLook);
     return menu;
 }
@@ -144,10 +144,9 @@ QString GridCopyExport::suggestedExportPath() const {
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString name = QStringLiteral("checkedout");
-    if (DataModule1 && DataModule1->CheckOutConnection) {
-        const QString log =
-            QFileInfo(DataModule1->CheckOutConnection->param(QStringLiteral("Database")))
-                .completeBaseName();
+    if (dataModule && dataModule->logConnection) {
+        const QString log = QFileInfo(dataModule->logConnection->param(QStringLiteral("Database")))
+                                .completeBaseName();
         if (!log.isEmpty())
             name = log;
     }
@@ -191,7 +190,7 @@ bool GridCopyExport::withProgress(
     // The window takes its width from its first text: the widest one it will show.
     dialog.setLabelText(label(count > 0 ? count : 9999999));
     dialog.setMinimumDuration(showAfterMs_);
-    main_style_book()->applyTo(&dialog);
+    mainStyleBook()->applyTo(&dialog);
     dialog.setValue(0);
     dialog.setLabelText(label(0));
 
@@ -215,7 +214,7 @@ bool GridCopyExport::withProgress(
     return write(progress);
 }
 
-GridCopyExport* main_window_copy_export() {
-    return MainForm ? MainForm->findChild<GridCopyExport*>(QStringLiteral("GridCopyExport"))
-                    : nullptr;
+GridCopyExport* mainWindowCopyExport() {
+    return mainWindow ? mainWindow->findChild<GridCopyExport*>(QStringLiteral("GridCopyExport"))
+                      : nullptr;
 }

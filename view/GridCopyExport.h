@@ -74,4 +74,4 @@ private:
 
 // The main window's copy and export commands (null before it exists); the window menu's
 // entries run these.
-GridCopyExport* main_window_copy_export();
+GridCopyExport* mainWindowCopyExport();

@@ -14,21 +14,21 @@ constexpr int kRowHeight = 24;
 constexpr int kCellTextMargin = 4;
 
 // Paints one data cell: fill, text and the cell's right and bottom lines, in the colours of
-// the grid's cell layout for the cell's state.
+// the grid's cell colours for the cell's state.
 class LogGridDelegate : public QStyledItemDelegate {
 public:
     explicit LogGridDelegate(LogGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        TCellState state = csNormal;
+        CellState state = CellState::Normal;
         if (option.state & QStyle::State_Selected)
-            state = index == grid_->currentIndex() ? csFocused : csSelected;
-        const TCellLayout layout = grid_->cellLayout(index.column(), index.row() + 1, state);
+            state = index == grid_->currentIndex() ? CellState::Focused : CellState::Selected;
+        const CellColors layout = grid_->cellColors(index.column(), index.row() + 1, state);
 
         painter->save();
         const QRect rect = option.rect;
-        painter->fillRect(rect, layout.Fill);
+        painter->fillRect(rect, layout.fill);
 
         const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
         if (!text.isEmpty()) {
@@ -38,12 +38,12 @@ public:
                                             : Qt::AlignLeft | Qt::AlignVCenter;
             const QRect textRect = rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
             painter->setFont(option.font);
-            painter->setPen(layout.FontColor);
+            painter->setPen(layout.textColor);
             painter->drawText(
                 textRect, int(align),
                 option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
         }
-        painter->setPen(QPen(layout.LineColor, 0));
+        painter->setPen(QPen(layout.lineColor, 0));
         painter->drawLine(rect.topRight(), rect.bottomRight());
         painter->drawLine(rect.bottomLeft(), rect.bottomRight());
         painter->restore();
@@ -73,7 +73,7 @@ void LogGridHeader::paintSection(QPainter* painter, const QRect& rect, int logic
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
     // The mark is drawn from the grid's sort column, so it goes away once that is cleared.
-    if (logicalIndex != grid_->SortColumn())
+    if (logicalIndex != grid_->sortColumn())
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -139,13 +139,13 @@ void LogGrid::layoutNow() {
     updateGeometries();
 }
 
-bool LogGrid::cellIsCutOff(int ACol, int ARow) const {
-    const QModelIndex cell = link_->index(ARow - 1, ACol);
+bool LogGrid::cellIsCutOff(int column, int row) const {
+    const QModelIndex cell = link_->index(row - 1, column);
     if (!cell.isValid())
         return false;
     const QString text = cell.data(Qt::DisplayRole).toString();
     // The room the delegate leaves for the text.
-    const int room = header_->sectionSize(ACol) - 2 * kCellTextMargin - 1;
+    const int room = header_->sectionSize(column) - 2 * kCellTextMargin - 1;
     return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
 
@@ -155,8 +155,8 @@ void LogGrid::setLinkSource(QAbstractItemModel* source, const QStringList& membe
 
 void LogGrid::headerClicked(int column) {
     bool allow = true;
-    if (OnCanSortColumn)
-        OnCanSortColumn(column, allow);
+    if (onCanSortColumn)
+        onCanSortColumn(column, allow);
     if (!allow)
         return;
     // Ascending unless this header carries an ascending mark already.
@@ -168,60 +168,60 @@ void LogGrid::headerClicked(int column) {
     header_->viewport()->update();
 }
 
-void LogGrid::ClearSortColumn() {
+void LogGrid::clearSortColumn() {
     sortColumn_ = -1;
 }
 
-void LogGrid::ClearRowSelect() {
+void LogGrid::clearRowSelection() {
     if (QItemSelectionModel* selection = selectionModel()) {
         selection->clearSelection();
         selection->clearCurrentIndex();
     }
 }
 
-QString LogGrid::Cells(int ACol, int ARow) const {
-    if (ARow == 0)
-        return link_->headerText(ACol);
-    const QModelIndex cell = link_->index(ARow - 1, ACol);
+QString LogGrid::cells(int column, int row) const {
+    if (row == 0)
+        return link_->headerText(column);
+    const QModelIndex cell = link_->index(row - 1, column);
     return cell.isValid() ? cell.data(Qt::DisplayRole).toString() : QString();
 }
 
-void LogGrid::setCells(int ACol, int ARow, const QString& text) {
-    if (ARow == 0)
-        link_->setHeaderText(ACol, text);
+void LogGrid::setCells(int column, int row, const QString& text) {
+    if (row == 0)
+        link_->setHeaderText(column, text);
 }
 
-int LogGrid::RowCount() const {
+int LogGrid::rowCount() const {
     return 1 + link_->rowCount();
 }
 
-TCellLayout LogGrid::defaultLayout(TCellState state) const {
+CellColors LogGrid::defaultColors(CellState state) const {
     const QPalette& pal = palette();
     switch (state) {
-    case csFocused:
-    case csSelected:
+    case CellState::Focused:
+    case CellState::Selected:
         return {pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText),
                 pal.color(QPalette::Mid)};
-    case csNormal:
-    case csFixed:
-    case csFixedSelected:
+    case CellState::Normal:
+    case CellState::Fixed:
+    case CellState::FixedSelected:
         break;
     }
     return {pal.color(QPalette::Base), pal.color(QPalette::Text), pal.color(QPalette::Mid)};
 }
 
-TCellLayout LogGrid::cellLayout(int ACol, int ARow, TCellState state) const {
-    TCellLayout layout = defaultLayout(state);
-    if (OnGetCellLayout)
-        OnGetCellLayout(ACol, ARow, layout, state);
+CellColors LogGrid::cellColors(int column, int row, CellState state) const {
+    CellColors layout = defaultColors(state);
+    if (onCellColors)
+        onCellColors(column, row, layout, state);
     return layout;
 }
 
-QString LogGrid::ColumnStatesToString() const {
+QString LogGrid::columnStatesText() const {
     return columnStatesToString(*this);
 }
 
-void LogGrid::StringToColumnStates(const QString& text) {
+void LogGrid::applyColumnStates(const QString& text) {
     stringToColumnStates(*this, text);
 }
 

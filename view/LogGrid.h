@@ -1,6 +1,6 @@
 // The log grid: a table view over the log query's result, with one header row (row 0) and
 // the data rows below it. It offers what the main window relies on: a sort column set by
-// header clicks after a can-sort hook agreed, a cell-layout hook for the cell colours,
+// header clicks after a can-sort hook agreed, a cell-colour hook,
 // single-row selection, no editing, column sizing with the mouse, and the column-state
 // text of the settings file. Cells are painted by a delegate; no widget per cell and no
 // object per row, so a log of a million entries scrolls like one of a hundred.
@@ -16,13 +16,13 @@
 #include <functional>
 
 // The states in which the grid draws a cell.
-enum TCellState { csNormal, csFocused, csSelected, csFixed, csFixedSelected };
+enum class CellState { Normal, Focused, Selected, Fixed, FixedSelected };
 
-// What a cell-layout handler may change; each colour starts as the grid has it.
-struct TCellLayout {
-    QColor Fill;
-    QColor FontColor;
-    QColor LineColor;
+// What a cell-colour handler may change; each colour starts as the grid has it.
+struct CellColors {
+    QColor fill;
+    QColor textColor;
+    QColor lineColor;
 };
 
 class LogGrid;
@@ -44,10 +44,10 @@ class LogGrid : public QTableView, public ColumnLayout {
     Q_OBJECT
 public:
     // Asked on each header click before the grid sorts; leave allow true to let it sort.
-    using CanSortColumnHandler = std::function<void(int ACol, bool& Allow)>;
+    using CanSortColumnHandler = std::function<void(int column, bool& allow)>;
     // Asked for each data cell the grid draws.
-    using GetCellLayoutHandler =
-        std::function<void(int ACol, int ARow, TCellLayout& ALayout, TCellState AState)>;
+    using CellColorsHandler =
+        std::function<void(int column, int row, CellColors& colors, CellState state)>;
 
     explicit LogGrid(QWidget* parent = nullptr);
 
@@ -55,34 +55,34 @@ public:
     void setLinkSource(QAbstractItemModel* source, const QStringList& memberNames);
     LogGridLink* link() const { return link_; }
 
-    CanSortColumnHandler OnCanSortColumn;
-    GetCellLayoutHandler OnGetCellLayout;
+    CanSortColumnHandler onCanSortColumn;
+    CellColorsHandler onCellColors;
 
     // The column the grid is sorted by, -1 when none.
-    int SortColumn() const { return sortColumn_; }
+    int sortColumn() const { return sortColumn_; }
     // Forgets the sort column; the header mark goes away with the next repaint.
-    void ClearSortColumn();
+    void clearSortColumn();
     // Unselects every data row.
-    void ClearRowSelect();
+    void clearRowSelection();
 
     // Row 0 is the header row; data rows start at 1. Only header texts can be set.
-    QString Cells(int ACol, int ARow) const;
-    void setCells(int ACol, int ARow, const QString& text);
+    QString cells(int column, int row) const;
+    void setCells(int column, int row, const QString& text);
     // Header row plus data rows.
-    int RowCount() const;
+    int rowCount() const;
 
     // Lays out rows that arrived since the last layout now, so the scrollbar spans them.
     void layoutNow();
 
     // Whether a data cell's text is wider than the cell shows (its tooltip is the whole text).
-    bool cellIsCutOff(int ACol, int ARow) const;
+    bool cellIsCutOff(int column, int row) const;
 
     // The header mark of the sort column: ascending or descending.
     Qt::SortOrder sortMark() const { return markOrder_; }
 
     // The column-state text of the settings file, and applying one (may throw AppError).
-    QString ColumnStatesToString() const;
-    void StringToColumnStates(const QString& text);
+    QString columnStatesText() const;
+    void applyColumnStates(const QString& text);
 
     // ColumnLayout
     int columnCount() const override;
@@ -98,10 +98,10 @@ public:
     void moveColumn(int column, int position) override;
     void resetColumnOrder() override;
 
-    // The colours the grid draws with when a cell-layout handler leaves them as they are.
-    TCellLayout defaultLayout(TCellState state) const;
-    // The layout of one data cell in the given state, after the cell-layout handler.
-    TCellLayout cellLayout(int ACol, int ARow, TCellState state) const;
+    // The colours the grid draws with when a cell-colour handler leaves them as they are.
+    CellColors defaultColors(CellState state) const;
+    // The colours of one data cell in the given state, after the cell-colour handler.
+    CellColors cellColors(int column, int row, CellState state) const;
 
 protected:
     // A cell whose text is cut off shows the whole text as its tooltip.

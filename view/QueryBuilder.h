@@ -11,14 +11,14 @@ constexpr int kLogColumnCount = 6;
 
 // The remembered sort direction of each grid column ("DESC", "ASC", or empty before the
 // main window's creation). One copy for the program.
-extern std::array<QString, kLogColumnCount> sort_directions;
-// The grid column whose entry of sort_directions the next toggle or lookup uses.
-extern int sort_column;
+extern std::array<QString, kLogColumnCount> sortDirections;
+// The grid column whose entry of sortDirections the next toggle or lookup uses.
+extern int directionColumn;
 
-// Stores "DESC" in every entry of sort_directions.
-void reset_sort_directions();
-// The entry of sort_column, unchanged; empty when sort_column is not a grid column.
-QString current_direction();
+// Stores "DESC" in every entry of sortDirections.
+void resetSortDirections();
+// The entry of directionColumn, unchanged; empty when directionColumn is not a grid column.
+QString currentDirection();
 
 // What the builder reads from the main window.
 class QueryInputs {
@@ -36,39 +36,42 @@ public:
 // itself, as QueryInputs, to the constructor; the reference must outlive the builder.
 class LogQueryBuilder {
 public:
-    // make_sql's from_click: a header click toggles the direction, a filter or clear keeps it.
-    static constexpr int kFromHeaderClick = 1;
-    static constexpr int kKeepDirection = 2;
+    // What a query text does with the direction of its ordering column.
+    enum class DirectionChange : int {
+        Omit = 0,   // the order part names no direction
+        Toggle = 1, // a header click: the direction turns over
+        Keep = 2,   // a filter or a clear: the direction stays
+    };
 
     explicit LogQueryBuilder(const QueryInputs& inputs) : inputs_(inputs) {}
 
     // The complete query text: "select * from gagecheckout ", the where part (only with a
-    // filter pattern) and the order part. from_click 1 toggles the direction of the
-    // ordering column, 2 keeps it, any other value leaves the direction out.
-    QString make_sql(int from_click);
-    // The field to order by: "ID" without a grid sort column (sort_column untouched),
-    // otherwise the field of the grid's sort column, which is stored in sort_column.
-    QString get_sorted_field();
+    // filter pattern) and the order part, with the ordering column's direction toggled, kept
+    // or left out (any value but Toggle and Keep leaves it out).
+    QString queryText(DirectionChange change);
+    // The field to order by: "ID" without a grid sort column (directionColumn untouched),
+    // otherwise the field of the grid's sort column, which is stored in directionColumn.
+    QString sortedField();
     // The LIKE pattern made from the filter text; empty when the filter text is empty.
-    QString get_filter_str() const;
+    QString filterPattern() const;
     // The selected filter field; empty when none is selected or when the selection is not
     // one of the drop-down's fixed fields ("SerialNumber", "GageUser").
-    QString get_dropdown_data_field() const;
-    // Toggles the entry of sort_column ("DESC" -> "ASC", anything else -> "DESC") and
-    // returns its new value. Returns an empty text and changes nothing when sort_column is
+    QString selectedFilterField() const;
+    // Toggles the entry of directionColumn ("DESC" -> "ASC", anything else -> "DESC") and
+    // returns its new value. Returns an empty text and changes nothing when directionColumn is
     // not a grid column.
-    QString get_next_desc();
+    QString toggleDirection();
     // The field shown in that grid column, empty for a number outside 0..5; stores the
-    // number in sort_column in every case.
-    QString get_data_field_from_col(int data_field_number);
+    // number in directionColumn in every case.
+    QString fieldOfColumn(int column);
 
 private:
     const QueryInputs& inputs_;
 };
 
 // The field names of the grid columns, in column order.
-const std::array<QString, kLogColumnCount>& log_column_fields();
+const std::array<QString, kLogColumnCount>& logColumnFields();
 // The items of the filter-field drop-down, in order.
-const std::array<QString, 2>& filter_field_items();
+const std::array<QString, 2>& filterFieldItems();
 // A text as an SQL string literal: enclosed in single quotes, each single quote doubled.
-QString quote_sql_text(const QString& text);
+QString quoteSqlText(const QString& text);

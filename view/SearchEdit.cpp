@@ -9,7 +9,7 @@
 namespace {
 
 // The two button pictures, drawn in light grey for the dark look.
-QIcon draw_icon(bool magnifier) {
+QIcon drawIcon(bool magnifier) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -28,8 +28,8 @@ QIcon draw_icon(bool magnifier) {
 } // namespace
 
 SearchEdit::SearchEdit(QWidget* parent)
-    : QLineEdit(parent), find_(new QAction(draw_icon(true), QStringLiteral("Find"), this)),
-      clear_(new QAction(draw_icon(false), QStringLiteral("Clear"), this)) {
+    : QLineEdit(parent), find_(new QAction(drawIcon(true), QStringLiteral("Find"), this)),
+      clear_(new QAction(drawIcon(false), QStringLiteral("Clear"), this)) {
     find_->setObjectName(QStringLiteral("FindButton"));
     clear_->setObjectName(QStringLiteral("ClearButton"));
     addAction(clear_, QLineEdit::TrailingPosition);
@@ -37,8 +37,8 @@ SearchEdit::SearchEdit(QWidget* parent)
     clear_->setVisible(false);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
-    connect(find_, &QAction::triggered, this, &SearchEdit::ClickFind);
-    connect(clear_, &QAction::triggered, this, &SearchEdit::ClickClear);
+    connect(find_, &QAction::triggered, this, &SearchEdit::findClicked);
+    connect(clear_, &QAction::triggered, this, &SearchEdit::clearClicked);
 }
 
 int SearchEdit::keyCode(int qtKey) {
@@ -58,5 +58,5 @@ void SearchEdit::keyPressEvent(QKeyEvent* event) {
 void SearchEdit::keyReleaseEvent(QKeyEvent* event) {
     QLineEdit::keyReleaseEvent(event);
     if (!event->isAutoRepeat())
-        emit KeyUp(keyCode(event->key()));
+        emit keyReleased(keyCode(event->key()));
 }

@@ -10,7 +10,7 @@ class QAction;
 class SearchEdit : public QLineEdit {
     Q_OBJECT
 public:
-    // The key code of Enter, as reported by KeyUp.
+    // The key code of Enter, as reported by keyReleased.
     static constexpr int kEnterKey = 13;
 
     explicit SearchEdit(QWidget* parent = nullptr);
@@ -18,13 +18,13 @@ public:
     QAction* findAction() const { return find_; }
     QAction* clearAction() const { return clear_; }
 
-    // The code KeyUp reports for a Qt key: 13 for Return and Enter, the Qt key otherwise.
+    // The code keyReleased reports for a Qt key: 13 for Return and Enter, the Qt key otherwise.
     static int keyCode(int qtKey);
 
 signals:
-    void KeyUp(int key);
-    void ClickFind();
-    void ClickClear();
+    void keyReleased(int key);
+    void findClicked();
+    void clearClicked();
 
 protected:
     // Escape in a box that holds text is its clear button.

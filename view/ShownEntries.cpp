@@ -19,19 +19,19 @@ struct ShownColumns {
     QVector<int> fields;
 };
 
-ShownColumns shown_columns(const LogGrid& grid) {
+ShownColumns shownColumns(const LogGrid& grid) {
     ShownColumns shown;
     for (int position = 0; position < grid.columnCount(); ++position) {
         const int column = grid.columnAtPosition(position);
         if (column < 0 || grid.isColumnHidden(column))
             continue;
-        shown.titles << grid.Cells(column, 0);
+        shown.titles << grid.cells(column, 0);
         shown.fields << grid.link()->sourceColumn(column);
     }
     return shown;
 }
 
-QVariantList entry_values(const QAbstractItemModel& result, const QVector<int>& fields, int row) {
+QVariantList entryValues(const QAbstractItemModel& result, const QVector<int>& fields, int row) {
     QVariantList values;
     values.reserve(fields.size());
     for (const int field : fields)
@@ -73,7 +73,7 @@ private:
 
 // Fetches the next rows of a result that the view has not asked for yet; an error met while
 // fetching ends the walk with that error instead of a shorter list.
-void fetch_more(QAbstractItemModel& result) {
+void fetchMoreRows(QAbstractItemModel& result) {
     result.fetchMore(QModelIndex());
     if (auto* rows = qobject_cast<logdb::ResultModel*>(&result);
         rows && !rows->fetchError().isEmpty())
@@ -82,7 +82,7 @@ void fetch_more(QAbstractItemModel& result) {
 
 // Rows still arriving from a query under way: waits, handling events, until more rows are
 // there, the result is complete or it is replaced.
-void wait_for_rows(logdb::ResultModel& rows, int count) {
+void waitForRows(logdb::ResultModel& rows, int count) {
     if (rows.rowCount() > count || rows.isComplete())
         return;
     QEventLoop loop;
@@ -98,8 +98,8 @@ void wait_for_rows(logdb::ResultModel& rows, int count) {
 
 } // namespace
 
-celltext::EntryTable shown_entries(const LogGrid& grid) {
-    const ShownColumns columns = shown_columns(grid);
+celltext::EntryTable shownEntries(const LogGrid& grid) {
+    const ShownColumns columns = shownColumns(grid);
     celltext::EntryTable table;
     table.titles = columns.titles;
     QPointer<QAbstractItemModel> source = grid.link()->source();
@@ -120,14 +120,14 @@ celltext::EntryTable shown_entries(const LogGrid& grid) {
             while (row >= source->rowCount()) {
                 auto* arriving = qobject_cast<logdb::ResultModel*>(source.data());
                 if (arriving && !arriving->isComplete() && !arriving->canFetchMore(QModelIndex()))
-                    wait_for_rows(*arriving, row);
+                    waitForRows(*arriving, row);
                 else if (source->canFetchMore(QModelIndex()))
-                    fetch_more(*source);
+                    fetchMoreRows(*source);
                 else
                     return;
                 watch.check();
             }
-            if (!visit(entry_values(*source, fields, row)))
+            if (!visit(entryValues(*source, fields, row)))
                 return;
             watch.check();
         }
@@ -135,8 +135,8 @@ celltext::EntryTable shown_entries(const LogGrid& grid) {
     return table;
 }
 
-celltext::EntryTable selected_entry(const LogGrid& grid) {
-    const ShownColumns columns = shown_columns(grid);
+celltext::EntryTable selectedEntry(const LogGrid& grid) {
+    const ShownColumns columns = shownColumns(grid);
     celltext::EntryTable table;
     table.titles = columns.titles;
     table.count = 0;
@@ -147,7 +147,7 @@ celltext::EntryTable selected_entry(const LogGrid& grid) {
     const QModelIndexList rows = selection->selectedRows();
     if (rows.isEmpty())
         return table;
-    const QVariantList values = entry_values(*source, columns.fields, rows.first().row());
+    const QVariantList values = entryValues(*source, columns.fields, rows.first().row());
     table.count = 1;
     table.walk = [values](const celltext::EntryVisitor& visit) {
         visit(values);

@@ -10,7 +10,7 @@ class LogGrid;
 // Every entry of the grid's current result. The walk reads the entries the grid has not
 // fetched yet as it goes; it throws AppError when they cannot be read or when the result is
 // replaced (a refresh, a new sort) before the walk is through.
-celltext::EntryTable shown_entries(const LogGrid& grid);
+celltext::EntryTable shownEntries(const LogGrid& grid);
 
 // Only the grid's selected entry (none when no row is selected).
-celltext::EntryTable selected_entry(const LogGrid& grid);
+celltext::EntryTable selectedEntry(const LogGrid& grid);

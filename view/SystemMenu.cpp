@@ -1,18 +1,18 @@
 #include "view/SystemMenu.h"
 
-#include "data/identity/MyAppData.h"
-#include "dialogs/AboutUnit.h"
+#include "data/identity/AppIdentity.h"
+#include "dialogs/AboutBox.h"
 #include "dialogs/ErrorDialog.h"
-#include "dialogs/SettingsUnit.h"
+#include "dialogs/SettingsWindow.h"
+#include "view/DocumentLauncher.h"
 #include "view/GridCopyExport.h"
-#include "view/MyFileOpsFMX.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
-const QVector<SystemMenuEntry>& system_menu_table() {
+const QVector<SystemMenuEntry>& systemMenuTable() {
     static const QVector<SystemMenuEntry> table = {
         {QStringLiteral("about"), QStringLiteral("About..."), cmdAbout},
         {QStringLiteral("helpchm"), QStringLiteral("Help\tF1"), cmdHelpChm},
@@ -27,7 +27,7 @@ const QVector<SystemMenuEntry>& system_menu_table() {
     return table;
 }
 
-QString lower_ascii(const QString& text) {
+QString lowerAscii(const QString& text) {
     QString out = text;
     for (QChar& c : out) {
         if (c >= u'A' && c <= u'Z')
@@ -36,11 +36,11 @@ QString lower_ascii(const QString& text) {
     return out;
 }
 
-QVector<SystemMenuItem> system_menu_items(const QString& token_list) {
+QVector<SystemMenuItem> systemMenuItems(const QString& tokenList) {
     QVector<SystemMenuItem> items{{0, QString(), true}};
-    const QString list = lower_ascii(token_list);
+    const QString list = lowerAscii(tokenList);
     bool newGroup = false;
-    for (const SystemMenuEntry& entry : system_menu_table()) {
+    for (const SystemMenuEntry& entry : systemMenuTable()) {
         newGroup = newGroup || entry.separatorBefore;
         if (!list.contains(entry.token))
             continue;
@@ -52,18 +52,18 @@ QVector<SystemMenuItem> system_menu_items(const QString& token_list) {
     return items;
 }
 
-QString chm_help_path() {
-    return AppInfo.data_folder + QStringLiteral("Kalibrix") + QStringLiteral(".chm");
+QString chmHelpPath() {
+    return appIdentity.dataFolder + QStringLiteral("Kalibrix") + QStringLiteral(".chm");
 }
 
-QString html_help_path() {
-    return AppInfo.data_folder + QStringLiteral("help") + path_delim() +
+QString htmlHelpPath() {
+    return appIdentity.dataFolder + QStringLiteral("help") + pathDelimiter() +
            QStringLiteral("Kalibrix") + QStringLiteral(".htm");
 }
 
 namespace {
 
-void standard_window_command(QWidget* window, int command) {
+void standardWindowCommand(QWidget* window, int command) {
     switch (command) {
     case scRestore:
         window->showNormal();
@@ -84,71 +84,71 @@ void standard_window_command(QWidget* window, int command) {
 
 } // namespace
 
-SystemMenuActions default_system_menu_actions() {
+SystemMenuActions defaultSystemMenuActions() {
     SystemMenuActions actions;
-    actions.show_about = [] {
-        if (AboutBox)
-            AboutBox->exec();
+    actions.showAbout = [] {
+        if (aboutBox)
+            aboutBox->exec();
     };
-    actions.show_settings = [] {
-        if (SettingsForm)
-            SettingsForm->exec();
+    actions.showSettings = [] {
+        if (settingsWindow)
+            settingsWindow->exec();
     };
     // A help document that cannot be opened is not reported.
-    actions.open_chm_help = [](const QString& path) {
-        open_document(path);
+    actions.openChmHelp = [](const QString& path) {
+        openDocument(path);
     };
-    actions.open_html_help = [](const QString& path) {
-        open_document(path);
+    actions.openHtmlHelp = [](const QString& path) {
+        openDocument(path);
     };
-    actions.open_web_help = [](const QString& address) {
-        open_document(address);
+    actions.openWebHelp = [](const QString& address) {
+        openDocument(address);
     };
-    actions.copy_all_entries = [] {
-        if (GridCopyExport* commands = main_window_copy_export())
+    actions.copyAllEntries = [] {
+        if (GridCopyExport* commands = mainWindowCopyExport())
             guarded([commands] { commands->copyAllShownEntries(); });
     };
-    actions.export_entries = [] {
-        if (GridCopyExport* commands = main_window_copy_export())
+    actions.exportEntries = [] {
+        if (GridCopyExport* commands = mainWindowCopyExport())
             guarded([commands] { commands->exportShownEntries(); });
     };
-    actions.standard_command = standard_window_command;
+    actions.standardCommand = standardWindowCommand;
     return actions;
 }
 
 SystemMenu::SystemMenu(SystemMenuActions actions) : actions_(std::move(actions)) {}
 
-void SystemMenu::install(QWidget* window, const QString& token_list) {
+void SystemMenu::install(QWidget* window, const QString& tokenList) {
     if (installed_)
         return;
     installed_ = true;
     window_ = window;
-    items_ = system_menu_items(token_list);
+    items_ = systemMenuItems(tokenList);
     for (const SystemMenuItem& item : items_) {
         switch (item.id) {
         case cmdAbout:
-            flags_.about_entry = true;
+            flags_.aboutEntry = true;
             break;
         case cmdHelpChm:
-            flags_.help_chm_entry = true;
+            flags_.helpChmEntry = true;
             break;
         case cmdHelpFile:
-            flags_.help_file_entry = true;
+            flags_.helpFileEntry = true;
             break;
         case cmdHelpWeb:
-            flags_.help_web_entry = true;
+            flags_.helpWebEntry = true;
             break;
         case cmdFont:
-            flags_.font_entry = true;
+            flags_.fontEntry = true;
             break;
         case cmdSettings:
-            flags_.settings_entry = true;
+            flags_.settingsEntry = true;
             break;
         case cmdCopyAllEntries:
-            flags_.copy_all_entry = true;
+            flags_.copyAllEntry = true;
             break;
         case cmdExportEntries:
-            flags_.export_entry = true;
+            flags_.exportEntry = true;
             break;
         default:
             break;
@@ -156,7 +156,7 @@ void SystemMenu::install(QWidget* window, const QString& token_list) {
     }
 }
 
-bool SystemMenu::run_program_command(int id) {
+bool SystemMenu::runProgramCommand(int id) {
     const auto run = [](const auto& action, auto&&... args) {
         if (action)
             action(args...);
@@ -164,49 +164,49 @@ bool SystemMenu::run_program_command(int id) {
     };
     switch (id) {
     case cmdAbout:
-        return flags_.about_entry && run(actions_.show_about);
+        return flags_.aboutEntry && run(actions_.showAbout);
     case cmdHelpChm:
-        return flags_.help_chm_entry && run(actions_.open_chm_help, chm_help_path());
+        return flags_.helpChmEntry && run(actions_.openChmHelp, chmHelpPath());
     case cmdHelpFile:
-        return flags_.help_file_entry && run(actions_.open_html_help, html_help_path());
+        return flags_.helpFileEntry && run(actions_.openHtmlHelp, htmlHelpPath());
     case cmdHelpWeb:
-        return flags_.help_web_entry && run(actions_.open_web_help, QString());
+        return flags_.helpWebEntry && run(actions_.openWebHelp, QString());
     case cmdSettings:
-        return flags_.settings_entry && run(actions_.show_settings);
+        return flags_.settingsEntry && run(actions_.showSettings);
     case cmdCopyAllEntries:
-        return flags_.copy_all_entry && run(actions_.copy_all_entries);
+        return flags_.copyAllEntry && run(actions_.copyAllEntries);
     case cmdExportEntries:
-        return flags_.export_entry && run(actions_.export_entries);
+        return flags_.exportEntry && run(actions_.exportEntries);
     default:
         // "Install Font" (1028) has no command of its own.
         return false;
     }
 }
 
-void SystemMenu::handle_command(int id) {
-    run_program_command(id);
-    if (window_ && actions_.standard_command)
-        actions_.standard_command(window_, id);
+void SystemMenu::handleCommand(int id) {
+    runProgramCommand(id);
+    if (window_ && actions_.standardCommand)
+        actions_.standardCommand(window_, id);
 }
 
-SystemMenu& system_menu() {
+SystemMenu& systemMenu() {
     static SystemMenu menu;
     return menu;
 }
 
-void install_system_menu(QWidget* main_window, const QString& token_list) {
-    SystemMenu& menu = system_menu();
+void installSystemMenu(QWidget* mainWindow, const QString& tokenList) {
+    SystemMenu& menu = systemMenu();
     if (menu.installed())
         return;
-    menu.install(main_window, token_list);
-    install_platform_system_menu(main_window, menu.items());
+    menu.install(mainWindow, tokenList);
+    installPlatformSystemMenu(mainWindow, menu.items());
 }
 
-void system_menu_command(int id) {
-    system_menu().handle_command(id);
+void systemMenuCommand(int id) {
+    systemMenu().handleCommand(id);
 }
 
-QMenu* build_window_menu(const SystemMenu& menu, QWidget* parent) {
+QMenu* buildWindowMenu(const SystemMenu& menu, QWidget* parent) {
     auto* popup = new QMenu(parent);
     popup->setObjectName(QStringLiteral("WindowMenu"));
     const auto add = [popup](const QString& text, int id, bool enabled) {
@@ -231,11 +231,11 @@ QMenu* build_window_menu(const SystemMenu& menu, QWidget* parent) {
     return popup;
 }
 
-void exec_window_menu(SystemMenu& menu, const QPoint& global_pos) {
-    QPointer<QMenu> popup = build_window_menu(menu, menu.window());
-    QAction* chosen = popup->exec(global_pos);
+void execWindowMenu(SystemMenu& menu, const QPoint& globalPos) {
+    QPointer<QMenu> popup = buildWindowMenu(menu, menu.window());
+    QAction* chosen = popup->exec(globalPos);
     const int id = chosen ? chosen->data().toInt() : 0;
     delete popup.data();
     if (id != 0)
-        menu.handle_command(id);
+        menu.handleCommand(id);
 }

@@ -54,65 +54,65 @@ struct SystemMenuItem {
 
 // The entries, in the order in which they are appended: the six of the window's design, then
 // the commands on the shown entries.
-const QVector<SystemMenuEntry>& system_menu_table();
+const QVector<SystemMenuEntry>& systemMenuTable();
 
 // The token list with the letters A to Z (and no others) made lower-case.
-QString lower_ascii(const QString& text);
+QString lowerAscii(const QString& text);
 
 // What a token list appends: always the separator, then each entry whose token occurs
 // anywhere in the lower-cased list, in table order, with a separator before the first one of a
 // group that asks for it. Separators in the list mean nothing.
-QVector<SystemMenuItem> system_menu_items(const QString& token_list);
+QVector<SystemMenuItem> systemMenuItems(const QString& tokenList);
 
 // One flag per entry: true once the entry has been appended; a command runs only then.
 struct SystemMenuFlags {
-    bool about_entry = false;
-    bool help_chm_entry = false;
-    bool help_file_entry = false;
-    bool help_web_entry = false;
-    bool font_entry = false;
-    bool settings_entry = false;
-    bool copy_all_entry = false;
-    bool export_entry = false;
+    bool aboutEntry = false;
+    bool helpChmEntry = false;
+    bool helpFileEntry = false;
+    bool helpWebEntry = false;
+    bool fontEntry = false;
+    bool settingsEntry = false;
+    bool copyAllEntry = false;
+    bool exportEntry = false;
 };
 
-// What the program's commands do. The defaults show AboutBox and SettingsForm modally, open
-// the help documents with open_document, ignoring its result, and copy or export the main
+// What the program's commands do. The defaults show aboutBox and settingsWindow modally, open
+// the help documents with openDocument, ignoring its result, and copy or export the main
 // window's shown entries.
 struct SystemMenuActions {
-    std::function<void()> show_about;
-    std::function<void()> show_settings;
-    std::function<void(const QString& path)> open_chm_help;
-    std::function<void(const QString& path)> open_html_help;
-    std::function<void(const QString& address)> open_web_help;
-    std::function<void()> copy_all_entries;
-    std::function<void()> export_entries;
+    std::function<void()> showAbout;
+    std::function<void()> showSettings;
+    std::function<void(const QString& path)> openChmHelp;
+    std::function<void(const QString& path)> openHtmlHelp;
+    std::function<void(const QString& address)> openWebHelp;
+    std::function<void()> copyAllEntries;
+    std::function<void()> exportEntries;
     // The standard commands (restore, minimize, maximize, close) on the window.
-    std::function<void(QWidget* window, int command)> standard_command;
+    std::function<void(QWidget* window, int command)> standardCommand;
 };
-SystemMenuActions default_system_menu_actions();
+SystemMenuActions defaultSystemMenuActions();
 
 // The help documents the commands open, in the data folder.
-QString chm_help_path();  // <data folder>Kalibrix.chm
-QString html_help_path(); // <data folder>help<separator>Kalibrix.htm
+QString chmHelpPath();  // <data folder>Kalibrix.chm
+QString htmlHelpPath(); // <data folder>help<separator>Kalibrix.htm
 
 // The state of one window's system menu: the window, the appended items and the flags.
 class SystemMenu {
 public:
-    explicit SystemMenu(SystemMenuActions actions = default_system_menu_actions());
+    explicit SystemMenu(SystemMenuActions actions = defaultSystemMenuActions());
 
     // Appends the separator and the entries the token list asks for and sets their flags.
     // Only the first call does anything: the menu is set up once for the window's lifetime.
-    void install(QWidget* window, const QString& token_list);
+    void install(QWidget* window, const QString& tokenList);
 
     // Carries out a program command whose entry has been appended; any other id (a standard
     // command, an id whose flag is false, an unknown id) does nothing here. Returns whether
     // a command ran. A modal window shown here has closed when this returns.
-    bool run_program_command(int id);
+    bool runProgramCommand(int id);
 
     // The one system-command handler: the program command (if any), then the default
     // handling that every system command gets (the standard commands act on the window).
-    void handle_command(int id);
+    void handleCommand(int id);
 
     bool installed() const { return installed_; }
     QWidget* window() const { return window_; }
@@ -128,28 +128,28 @@ private:
 };
 
 // The main window's system menu (one for the program).
-SystemMenu& system_menu();
+SystemMenu& systemMenu();
 
 // Sets up the main window's system menu from the token list: the one call, from the main
 // window's creation, as its first step. The main window passes "about,settings".
-void install_system_menu(QWidget* main_window, const QString& token_list);
+void installSystemMenu(QWidget* mainWindow, const QString& tokenList);
 
 // The handler for a command chosen in the main window's system menu.
-void system_menu_command(int id);
+void systemMenuCommand(int id);
 
 // Builds the window menu that the main window opens itself: Restore, Minimize, Maximize,
 // Close, then the items of the system menu. Each action's data is its command id.
-QMenu* build_window_menu(const SystemMenu& menu, QWidget* parent);
+QMenu* buildWindowMenu(const SystemMenu& menu, QWidget* parent);
 
 // Opens the window menu at a global position and hands the chosen command to the handler.
-void exec_window_menu(SystemMenu& menu, const QPoint& global_pos);
+void execWindowMenu(SystemMenu& menu, const QPoint& globalPos);
 
 // Gives the main window's title banner the way to open its window menu: a menu button
 // ("WindowMenuButton") at the banner's left, kept vertically centred, a right click on the
-// banner, and Alt+Space in the banner's window. Call after install_system_menu. Where the
+// banner, and Alt+Space in the banner's window. Call after installSystemMenu. Where the
 // window system shows the real system menu (Windows), it adds nothing.
-void attach_window_menu(QWidget* banner);
+void attachWindowMenu(QWidget* banner);
 
 // Per operating system: puts the items into the window's real system menu and routes the
 // window system's system commands to the program (nothing where there is no such menu).
-void install_platform_system_menu(QWidget* window, const QVector<SystemMenuItem>& items);
+void installPlatformSystemMenu(QWidget* window, const QVector<SystemMenuItem>& items);

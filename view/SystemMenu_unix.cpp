@@ -17,7 +17,7 @@ constexpr int kButtonSize = 36;
 constexpr int kButtonMargin = 8;
 
 // Three short bars, light on the dark banner.
-QIcon window_menu_icon() {
+QIcon windowMenuIcon() {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -46,8 +46,7 @@ public:
             if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
                 place();
             else if (event->type() == QEvent::ContextMenu) {
-                exec_window_menu(system_menu(),
-                                 static_cast<QContextMenuEvent*>(event)->globalPos());
+                execWindowMenu(systemMenu(), static_cast<QContextMenuEvent*>(event)->globalPos());
                 return true;
             }
         }
@@ -61,19 +60,19 @@ private:
 
 } // namespace
 
-void install_platform_system_menu(QWidget* /*window*/, const QVector<SystemMenuItem>& /*items*/) {}
+void installPlatformSystemMenu(QWidget* /*window*/, const QVector<SystemMenuItem>& /*items*/) {}
 
-void attach_window_menu(QWidget* banner) {
+void attachWindowMenu(QWidget* banner) {
     auto* button = new QToolButton(banner);
     button->setObjectName(QStringLiteral("WindowMenuButton"));
-    button->setIcon(window_menu_icon());
+    button->setIcon(windowMenuIcon());
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(QStringLiteral("Window menu (Alt+Space)"));
     QObject::connect(button, &QToolButton::clicked, button, [button] {
-        exec_window_menu(system_menu(), button->mapToGlobal(QPoint(0, button->height())));
+        execWindowMenu(systemMenu(), button->mapToGlobal(QPoint(0, button->height())));
     });
 
     auto* filter = new BannerMenuFilter(banner, button);
@@ -84,6 +83,6 @@ void attach_window_menu(QWidget* banner) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), banner->window());
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, banner, [banner] {
-        exec_window_menu(system_menu(), banner->mapToGlobal(QPoint(0, banner->height())));
+        execWindowMenu(systemMenu(), banner->mapToGlobal(QPoint(0, banner->height())));
     });
 }

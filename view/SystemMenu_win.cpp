@@ -15,15 +15,15 @@ namespace {
 
 constexpr UINT_PTR kSubclassId = 0x4b56; // any id unique to this procedure
 
-LRESULT CALLBACK sys_command_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                  DWORD_PTR) {
+LRESULT CALLBACK sysCommandProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
     if (message == WM_SYSCOMMAND) {
         // Every entry's id arrives whole, the shown-entries commands (1033, 1034) as well as
-        // About... and Settings; run_program_command runs those whose flag is set.
+        // About... and Settings; runProgramCommand runs those whose flag is set.
         const int id = static_cast<int>(wParam);
         // The command (perhaps a modal window) runs once this message has been handled, not
         // inside the menu's own loop.
-        QTimer::singleShot(0, qApp, [id] { system_menu().run_program_command(id); });
+        QTimer::singleShot(0, qApp, [id] { systemMenu().runProgramCommand(id); });
     } else if ((message == WM_SYSKEYDOWN && wParam == VK_SPACE) ||
                (message == WM_SYSCHAR && wParam == L' ')) {
         // Qt answers Alt+Space by tracking the system menu itself and handing the choice
@@ -32,14 +32,14 @@ LRESULT CALLBACK sys_command_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         // posts the choice as WM_SYSCOMMAND, which comes here.
         return DefWindowProcW(hwnd, message, wParam, lParam);
     } else if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, sys_command_proc, kSubclassId);
+        RemoveWindowSubclass(hwnd, sysCommandProc, kSubclassId);
     }
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 } // namespace
 
-void install_platform_system_menu(QWidget* window, const QVector<SystemMenuItem>& items) {
+void installPlatformSystemMenu(QWidget* window, const QVector<SystemMenuItem>& items) {
     const HWND hwnd = reinterpret_cast<HWND>(window->winId());
     const HMENU menu = GetSystemMenu(hwnd, FALSE);
     for (const SystemMenuItem& item : items) {
@@ -50,8 +50,8 @@ void install_platform_system_menu(QWidget* window, const QVector<SystemMenuItem>
             AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(item.id), text.c_str());
         }
     }
-    SetWindowSubclass(hwnd, sys_command_proc, kSubclassId, 0);
+    SetWindowSubclass(hwnd, sysCommandProc, kSubclassId, 0);
 }
 
 // The window system shows the real system menu; the banner needs nothing.
-void attach_window_menu(QWidget*) {}
+void attachWindowMenu(QWidget*) {}

@@ -70,7 +70,7 @@ bool parseSectionHeader(const FieldReader& in, qint64 at, const ElfLayout& elf,
 
 } // namespace
 
-QByteArray read_elf_section(const QString& path, const QByteArray& name) {
+QByteArray readElfSection(const QString& path, const QByteArray& name) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// Largest section read_elf_section hands out; anything bigger is treated as absent.
+// Largest section readElfSection hands out; anything bigger is treated as absent.
 constexpr qint64 kElfSectionMaxSize = 1 << 20;
 
 // The bytes of the first section called `name`, or an empty block when the file is missing, is
 // no ELF file, has no such section or is damaged.
-QByteArray read_elf_section(const QString& path, const QByteArray& name);
+QByteArray readElfSection(const QString& path, const QByteArray& name);

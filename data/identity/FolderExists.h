@@ -4,4 +4,4 @@
 
 #include <QString>
 
-bool folder_exists_following_links(const QString& path);
+bool folderExistsFollowingLinks(const QString& path);

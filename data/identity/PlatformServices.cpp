@@ -11,11 +11,11 @@ const AppPlatformServices* currentServices = nullptr;
 
 } // namespace
 
-const AppPlatformServices& platform_services() {
-    return currentServices != nullptr ? *currentServices : real_platform_services();
+const AppPlatformServices& platformServices() {
+    return currentServices != nullptr ? *currentServices : realPlatformServices();
 }
 
-void set_platform_services(const AppPlatformServices* services) {
+void setPlatformServices(const AppPlatformServices* services) {
     currentServices = services;
 }
 
@@ -28,26 +28,26 @@ ScopedPlatformServices::~ScopedPlatformServices() {
     currentServices = previous_;
 }
 
-QString path_delim() {
+QString pathDelimiter() {
     return QString(QDir::separator());
 }
 
-QString program_folder() {
-    const QString file = platform_services().programFilePath();
+QString programFolder() {
+    const QString file = platformServices().programFilePath();
     QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath());
-    if (!folder.endsWith(path_delim()))
-        folder += path_delim();
+    if (!folder.endsWith(pathDelimiter()))
+        folder += pathDelimiter();
     return folder;
 }
 
-QString locate_beside_program(const QString& fileName) {
+QString locateBesideProgram(const QString& fileName) {
     // QFileInfo knows this system's separators (and drive letters).
     if (fileName.isEmpty() || QFileInfo(fileName).fileName() != fileName)
         return fileName;
-    const QString inProgramFolder = program_folder() + fileName;
+    const QString inProgramFolder = programFolder() + fileName;
     return QFileInfo::exists(inProgramFolder) ? inProgramFolder : fileName;
 }
 
-bool folder_exists_following_links(const QString& path) {
+bool folderExistsFollowingLinks(const QString& path) {
     return QFileInfo(path).isDir();
 }

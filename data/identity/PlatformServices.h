@@ -26,14 +26,14 @@ public:
 };
 
 // The real services of this operating system.
-const AppPlatformServices& real_platform_services();
+const AppPlatformServices& realPlatformServices();
 
 // The services in use: the real ones unless a test has put others in place.
-const AppPlatformServices& platform_services();
+const AppPlatformServices& platformServices();
 
 // Puts services in place of the real ones; nullptr restores the real ones. The caller keeps
 // ownership and must keep the object alive while it is in place.
-void set_platform_services(const AppPlatformServices* services);
+void setPlatformServices(const AppPlatformServices* services);
 
 // Puts services in place for the lifetime of the guard, then restores the previous ones.
 class ScopedPlatformServices {
@@ -48,11 +48,11 @@ private:
 };
 
 // The platform's folder separator as text ("/" on Linux, "\" on Windows).
-QString path_delim();
+QString pathDelimiter();
 
 // The folder of the program's own file, ending with the separator.
-QString program_folder();
+QString programFolder();
 
 // A file name without a folder is looked for in the program's folder first, as the Windows
 // loader looks for a module; a name with a folder, or one not there, is returned as it is.
-QString locate_beside_program(const QString& fileName);
+QString locateBesideProgram(const QString& fileName);

@@ -163,13 +163,13 @@ public:
     }
 
     bool folderExists(const QString& path) const override {
-        return folder_exists_following_links(path);
+        return folderExistsFollowingLinks(path);
     }
 };
 
 } // namespace
 
-const AppPlatformServices& real_platform_services() {
+const AppPlatformServices& realPlatformServices() {
     static const UnixPlatformServices services;
     return services;
 }

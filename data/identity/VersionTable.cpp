@@ -14,8 +14,8 @@ bool takeText(const QByteArray& block, qsizetype& pos, QString& text) {
 
 } // namespace
 
-bool find_version_table_value(const QByteArray& block, const QString& table, const QString& name,
-                              QString& value) {
+bool findVersionTableValue(const QByteArray& block, const QString& table, const QString& name,
+                           QString& value) {
     qsizetype pos = 0;
     QString tableName;
     while (takeText(block, pos, tableName) && !tableName.isEmpty()) {

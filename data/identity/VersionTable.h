@@ -9,5 +9,5 @@
 
 // Looks up a value; table and value names match without regard to letter case. Returns false
 // when the table or the value is missing, or the block ends before them.
-bool find_version_table_value(const QByteArray& block, const QString& table, const QString& name,
-                              QString& value);
+bool findVersionTableValue(const QByteArray& block, const QString& table, const QString& name,
+                           QString& value);

@@ -13,8 +13,6 @@
 namespace logdb {
 namespace {
 
-enum Mode { QueryTexts = 0, Loading = 1 };
-
 // A file whose modification time lies this close to when it was read may have changed again
 // within the same time stamp (coarse file-system clocks, FAT's two seconds), so the next open
 // reads it again rather than trust the stamp.
@@ -32,7 +30,7 @@ struct ChangedWhileRead {};
 
 // Query texts may only read. The engine's own loading switches the mode for its statements.
 int authorize(void* arg, int action, const char*, const char*, const char*, const char*) {
-    if (*static_cast<const int*>(arg) == Loading)
+    if (*static_cast<const LogEngine::Mode*>(arg) == LogEngine::Mode::OwnLoading)
         return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
@@ -47,14 +45,16 @@ int authorize(void* arg, int action, const char*, const char*, const char*, cons
 
 class ModeGuard {
 public:
-    ModeGuard(int& mode, int value) : mode_(mode), saved_(mode) { mode_ = value; }
+    ModeGuard(LogEngine::Mode& mode, LogEngine::Mode value) : mode_(mode), saved_(mode) {
+        mode_ = value;
+    }
     ~ModeGuard() { mode_ = saved_; }
     ModeGuard(const ModeGuard&) = delete;
     ModeGuard& operator=(const ModeGuard&) = delete;
 
 private:
-    int& mode_;
-    int saved_;
+    LogEngine::Mode& mode_;
+    LogEngine::Mode saved_;
 };
 
 QString qs(const std::string& s) {
@@ -101,7 +101,7 @@ LogEngine::LogEngine(QString path, SourceAccess access)
 LogEngine::~LogEngine() = default;
 
 void LogEngine::exec(const char* sql, const QString& failure) {
-    ModeGuard loading(mode_, Loading);
+    ModeGuard loading(mode_, Mode::OwnLoading);
     char* err = nullptr;
     const int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -243,7 +243,7 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
         if (stored.empty())
             return false;
         const jet::TableInfo info = source_->table(stored);
-        ModeGuard loading(mode_, Loading);
+        ModeGuard loading(mode_, Mode::OwnLoading);
         const std::int64_t room = std::max<std::int64_t>(stamp_.size, 0) / kLeastRowBytes;
         loadTable(db_.get(), *stores_, *source_, info, static_cast<std::size_t>(room),
                   traces_[stored]);

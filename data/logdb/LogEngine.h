@@ -18,6 +18,10 @@ namespace logdb {
 
 class LogEngine {
 public:
+    // What the connection may do: query texts may only read; the engine's own loading
+    // statements may also write its tables.
+    enum class Mode { QueryTexts, OwnLoading };
+
     LogEngine(QString path, SourceAccess access);
     ~LogEngine();
     LogEngine(const LogEngine&) = delete;
@@ -73,7 +77,7 @@ private:
     std::set<std::string> views_;
     int loadCount_ = 0;
     int refreshCount_ = 0;
-    int mode_ = 0; // 0: query texts (read only), 1: the engine's own loading
+    Mode mode_ = Mode::QueryTexts;
 };
 
 } // namespace logdb

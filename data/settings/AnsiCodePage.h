@@ -8,7 +8,7 @@
 // Every byte maps to one character; the five bytes that Windows-1252 leaves undefined map to the
 // control characters of the same number, as Windows does, so any file decodes and encodes back
 // byte for byte.
-QString decode_windows1252(const QByteArray& bytes);
+QString decodeWindows1252(const QByteArray& bytes);
 
 // False, leaving `out` unspecified, when the text holds a character that Windows-1252 lacks.
-bool encode_windows1252(const QString& text, QByteArray& out);
+bool encodeWindows1252(const QString& text, QByteArray& out);

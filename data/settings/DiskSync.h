@@ -5,4 +5,4 @@
 class QFileDevice;
 
 // Hands the file's written data to the disk; false when the system reports an error.
-bool sync_to_disk(QFileDevice& file);
+bool syncToDisk(QFileDevice& file);

@@ -4,6 +4,6 @@
 
 #include <unistd.h>
 
-bool sync_to_disk(QFileDevice& file) {
+bool syncToDisk(QFileDevice& file) {
     return file.flush() && ::fsync(file.handle()) == 0;
 }

@@ -6,6 +6,6 @@
 
 // QFileDevice::handle() gives a C runtime descriptor for the file's handle; _commit flushes
 // that handle's buffers to the disk.
-bool sync_to_disk(QFileDevice& file) {
+bool syncToDisk(QFileDevice& file) {
     return file.flush() && _commit(file.handle()) == 0;
 }

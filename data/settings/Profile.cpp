@@ -44,14 +44,14 @@ QByteArray encodeUtf16LittleEndian(const QString& text) {
 ProfileFile decode(const QByteArray& bytes) {
     if (bytes.startsWith(kUtf16Mark))
         return {decodeUtf16LittleEndian(bytes, kUtf16Mark.size()), true};
-    return {decode_windows1252(bytes), false};
+    return {decodeWindows1252(bytes), false};
 }
 
 // UTF-16 files stay UTF-16; an ANSI file whose new text the code page cannot hold becomes
 // UTF-16 too, which the Windows profile functions read and write just as well.
 QByteArray encode(const ProfileFile& file) {
     QByteArray ansi;
-    if (!file.utf16 && encode_windows1252(file.text, ansi))
+    if (!file.utf16 && encodeWindows1252(file.text, ansi))
         return ansi;
     return encodeUtf16LittleEndian(file.text);
 }
@@ -85,13 +85,13 @@ QString returnedDefault(const QString& defaultValue) {
 // to the disk.
 bool overwrite(QFile& file, const QByteArray& bytes) {
     return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
-           sync_to_disk(file);
+           syncToDisk(file);
 }
 
 } // namespace
 
-QString read_profile_string(const QString& section, const QString& key, const QString& defaultValue,
-                            const QString& fileName) {
+QString readProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                          const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return returnedDefault(defaultValue);
@@ -105,8 +105,8 @@ QString read_profile_string(const QString& section, const QString& key, const QS
     return value.left(kProfileValueMaxLength);
 }
 
-void write_profile_string(const QString& section, const QString& key, const QString& value,
-                          const QString& fileName) {
+void writeProfileString(const QString& section, const QString& key, const QString& value,
+                        const QString& fileName) {
     const QFileInfo info(fileName);
     const bool existed = info.exists();
     if (existed && (info.isDir() || isReadOnly(info)))

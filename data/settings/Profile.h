@@ -18,13 +18,13 @@
 // The most characters a read returns.
 constexpr int kProfileValueMaxLength = 2047;
 
-QString read_profile_string(const QString& section, const QString& key, const QString& defaultValue,
-                            const QString& fileName);
+QString readProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                          const QString& fileName);
 
 // Throws AppError "Unable to write to <full path>" when the file cannot be written (a read-only
 // file, a missing file in a folder that takes no new files, a full disk, ...); the file is then
 // left as it was. An existing file is written in place, so it keeps its owner, group and
 // permissions, and is written whenever the file itself may be written, whatever its folder
 // allows; when the writing fails part way, its old text is put back.
-void write_profile_string(const QString& section, const QString& key, const QString& value,
-                          const QString& fileName);
+void writeProfileString(const QString& section, const QString& key, const QString& value,
+                        const QString& fileName);

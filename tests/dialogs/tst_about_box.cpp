@@ -1,8 +1,8 @@
-// The about box: its texts from AppInfo and the version values (embedded or not), the
+// The about box: its texts from appIdentity and the version values (embedded or not), the
 // animations started by every showing and stopped by every closing, and its modal result.
-#include "dialogs/AboutUnit.h"
+#include "dialogs/AboutBox.h"
 
-#include "data/identity/MyAppData.h"
+#include "data/identity/AppIdentity.h"
 #include "data/identity/PlatformServices.h"
 #include "dialogs/FloatAnimation.h"
 #include "dialogs/GaussianBlurEffect.h"
@@ -24,15 +24,15 @@ class ProgramFileServices : public AppPlatformServices {
 public:
     explicit ProgramFileServices(QString file) : file_(std::move(file)) {}
     bool commonDocumentsFolder(QString& folder) const override {
-        return real_platform_services().commonDocumentsFolder(folder);
+        return realPlatformServices().commonDocumentsFolder(folder);
     }
     QString machineSetting(const QString& maker, const QString& product, const QString& subKey,
                            const QString& valueName) const override {
-        return real_platform_services().machineSetting(maker, product, subKey, valueName);
+        return realPlatformServices().machineSetting(maker, product, subKey, valueName);
     }
     QString programFilePath() const override { return file_; }
     bool folderExists(const QString& path) const override {
-        return real_platform_services().folderExists(path);
+        return realPlatformServices().folderExists(path);
     }
 
 private:
@@ -46,11 +46,11 @@ class TestAboutBox : public QObject {
 
 private slots:
     void init() {
-        AppInfo.product_name = QStringLiteral("Korvel Viewer (AppInfo)");
-        AppInfo.version = QStringLiteral("7.7.7.7");
-        AppInfo.web_address = QStringLiteral("https://www.tervane.com");
+        appIdentity.productName = QStringLiteral("Korvel Viewer (identity)");
+        appIdentity.version = QStringLiteral("7.7.7.7");
+        appIdentity.webAddress = QStringLiteral("https://www.tervane.com");
     }
-    void cleanup() { set_version_info_loader({}); }
+    void cleanup() { setVersionResourceLoader({}); }
 
     void texts_data() {
         QTest::addColumn<QByteArray>("block");
@@ -60,35 +60,35 @@ private slots:
 
         const QString table = QStringLiteral("040904E4");
         QTest::newRow("no version resource") << QByteArray() << "7.7.7.7"
-                                             << "Korvel Viewer (AppInfo)"
+                                             << "Korvel Viewer (identity)"
                                              << "Ver.  7.7.7.7";
-        QTest::newRow("no version resource, no AppInfo version") << QByteArray() << ""
-                                                                 << "Korvel Viewer (AppInfo)"
-                                                                 << "Ver.  ";
+        QTest::newRow("no version resource, no identity version") << QByteArray() << ""
+                                                                  << "Korvel Viewer (identity)"
+                                                                  << "Ver.  ";
         QTest::newRow("description and version")
-            << version_block(table, {"FileDescription", "Gage Log", "FileVersion", "1.0.1.3"})
+            << versionBlock(table, {"FileDescription", "Gage Log", "FileVersion", "1.0.1.3"})
             << "7.7.7.7"
             << "Gage Log"
             << "Ver.  1.0.1.3";
         QTest::newRow("empty description")
-            << version_block(table, {"FileDescription", "", "FileVersion", "1.0.1.3"}) << "7.7.7.7"
+            << versionBlock(table, {"FileDescription", "", "FileVersion", "1.0.1.3"}) << "7.7.7.7"
             << "Korvel Viewer"
             << "Ver.  1.0.1.3";
         QTest::newRow("missing description")
-            << version_block(table, {"FileVersion", "2.0"}) << "7.7.7.7"
+            << versionBlock(table, {"FileVersion", "2.0"}) << "7.7.7.7"
             << "Korvel Viewer"
             << "Ver.  2.0";
         QTest::newRow("empty file version falls back")
-            << version_block(table, {"FileDescription", "Gage Log", "FileVersion", ""}) << "7.7.7.7"
+            << versionBlock(table, {"FileDescription", "Gage Log", "FileVersion", ""}) << "7.7.7.7"
             << "Gage Log"
             << "Ver.  7.7.7.7";
         QTest::newRow("both versions empty")
-            << version_block(table, {"FileDescription", "Gage Log"}) << ""
+            << versionBlock(table, {"FileDescription", "Gage Log"}) << ""
             << "Gage Log"
             << "Ver.  ";
         QTest::newRow("only another language's table")
-            << version_block(QStringLiteral("040704E4"),
-                             {"FileDescription", "Protokoll", "FileVersion", "3.0"})
+            << versionBlock(QStringLiteral("040704E4"),
+                            {"FileDescription", "Protokoll", "FileVersion", "3.0"})
             << "7.7.7.7"
             << "Korvel Viewer"
             << "Ver.  7.7.7.7";
@@ -99,16 +99,16 @@ private slots:
         QFETCH(QString, appVersion);
         QFETCH(QString, product);
         QFETCH(QString, versionLine);
-        AppInfo.version = appVersion;
-        set_version_info_loader([block](const QString&) { return block; });
-        TAboutBox box;
-        box.FormCreate();
-        QCOMPARE(box.Label1->text(), product);
-        QCOMPARE(box.Label4->text(), versionLine);
-        QCOMPARE(box.Label6->text(), QStringLiteral("https://www.tervane.com"));
-        QCOMPARE(box.Label7->text(), QStringLiteral("09/29/2020"));
-        QVERIFY(!box.Label2->text().isEmpty());
-        QVERIFY(!box.Label3->text().isEmpty());
+        appIdentity.version = appVersion;
+        setVersionResourceLoader([block](const QString&) { return block; });
+        AboutBox box;
+        box.initialize();
+        QCOMPARE(box.productLabel->text(), product);
+        QCOMPARE(box.versionLabel->text(), versionLine);
+        QCOMPARE(box.webAddressLabel->text(), QStringLiteral("https://www.tervane.com"));
+        QCOMPARE(box.buildDateLabel->text(), QStringLiteral("09/29/2020"));
+        QVERIFY(!box.makerLabel->text().isEmpty());
+        QVERIFY(!box.noticeLabel->text().isEmpty());
         QCOMPARE(box.windowTitle(), QStringLiteral("About"));
         QCOMPARE(box.size(), QSize(305, 273));
     }
@@ -117,10 +117,10 @@ private slots:
     // without them.
     void embeddedValues() {
         {
-            TAboutBox box; // this test program carries the program's version values
-            box.FormCreate();
-            QCOMPARE(box.Label1->text(), QStringLiteral("Korvel Viewer"));
-            QCOMPARE(box.Label4->text(), QStringLiteral("Ver.  1.0.1.3"));
+            AboutBox box; // this test program carries the program's version values
+            box.initialize();
+            QCOMPARE(box.productLabel->text(), QStringLiteral("Korvel Viewer"));
+            QCOMPARE(box.versionLabel->text(), QStringLiteral("Ver.  1.0.1.3"));
         }
         QTemporaryFile plain;
         QVERIFY(plain.open());
@@ -128,24 +128,24 @@ private slots:
         plain.close();
         const ProgramFileServices services(plain.fileName());
         const ScopedPlatformServices scoped(services);
-        TAboutBox box;
-        box.FormCreate();
-        QCOMPARE(box.Label1->text(), QStringLiteral("Korvel Viewer (AppInfo)"));
-        QCOMPARE(box.Label4->text(), QStringLiteral("Ver.  7.7.7.7"));
+        AboutBox box;
+        box.initialize();
+        QCOMPARE(box.productLabel->text(), QStringLiteral("Korvel Viewer (identity)"));
+        QCOMPARE(box.versionLabel->text(), QStringLiteral("Ver.  7.7.7.7"));
     }
 
     // Before the first showing only the rotation runs, and the text block is out of sight.
     void createdState() {
-        TAboutBox box;
-        box.FormCreate();
-        QCOMPARE(AboutBox, &box);
-        QVERIFY(box.FloatAnimation1->Enabled() && box.FloatAnimation1->Running());
-        QVERIFY(!box.FloatAnimation2->Enabled() && !box.FloatAnimation2->Running());
-        QVERIFY(!box.FloatAnimation3->Enabled() && !box.FloatAnimation3->Running());
-        QVERIFY(!box.GaussianBlurEffect1->isEnabled());
-        QCOMPARE(box.Layout2->Position().y(), 280.0);
-        // Layout2's top lies below the client area.
-        QVERIFY(box.Layout2->Position().y() > box.height());
+        AboutBox box;
+        box.initialize();
+        QCOMPARE(aboutBox, &box);
+        QVERIFY(box.rotation->isEnabled() && box.rotation->isRunning());
+        QVERIFY(!box.blurPulse->isEnabled() && !box.blurPulse->isRunning());
+        QVERIFY(!box.textSlide->isEnabled() && !box.textSlide->isRunning());
+        QVERIFY(!box.starRingBlur->isEnabled());
+        QCOMPARE(box.textBlock->position().y(), 280.0);
+        // textBlock's top lies below the client area.
+        QVERIFY(box.textBlock->position().y() > box.height());
     }
 
     void showAndClose_data() {
@@ -159,49 +159,47 @@ private slots:
     // closing stops all animations and disables the blur.
     void showAndClose() {
         QFETCH(QString, how);
-        TAboutBox box;
-        box.FormCreate();
+        AboutBox box;
+        box.initialize();
         for (int showing = 1; showing <= 2; ++showing) {
             // Checked before any event runs, so no animation frame has moved them yet.
             box.show();
-            QVERIFY(box.GaussianBlurEffect1->isEnabled());
-            for (FloatAnimation* animation :
-                 {box.FloatAnimation1, box.FloatAnimation2, box.FloatAnimation3})
-                QVERIFY2(animation->Running(), qPrintable(animation->objectName()));
+            QVERIFY(box.starRingBlur->isEnabled());
+            for (FloatAnimation* animation : {box.rotation, box.blurPulse, box.textSlide})
+                QVERIFY2(animation->isRunning(), qPrintable(animation->objectName()));
             if (showing == 2) // at the first showing the rotation is already under way
-                QCOMPARE(box.ImageControl1->RotationAngle(), 0.0);
-            QCOMPARE(box.Layout2->Position().y(), 280.0);
-            QCOMPARE(box.GaussianBlurEffect1->BlurAmount(), 0.0);
+                QCOMPARE(box.starRing->rotationAngle(), 0.0);
+            QCOMPARE(box.textBlock->position().y(), 280.0);
+            QCOMPARE(box.starRingBlur->blurAmount(), 0.0);
 
-            box.FloatAnimation3->setCurrentTime(1000);
-            QCOMPARE(box.Layout2->Position().y(), 165.0);
-            box.FloatAnimation3->setCurrentTime(2000);
-            QCOMPARE(box.Layout2->Position().y(), 50.0);
-            QVERIFY(!box.FloatAnimation3->Running()); // it slides once and stays
+            box.textSlide->setCurrentTime(1000);
+            QCOMPARE(box.textBlock->position().y(), 165.0);
+            box.textSlide->setCurrentTime(2000);
+            QCOMPARE(box.textBlock->position().y(), 50.0);
+            QVERIFY(!box.textSlide->isRunning()); // it slides once and stays
 
             if (how == QLatin1String("button"))
-                QTest::mouseClick(box.CloseButton, Qt::LeftButton);
+                QTest::mouseClick(box.closeButton, Qt::LeftButton);
             else if (how == QLatin1String("close"))
                 box.close();
             else
                 QTest::keyClick(&box, Qt::Key_Escape);
             QVERIFY(!box.isVisible());
             QCOMPARE(box.result(), 2);
-            QVERIFY(!box.GaussianBlurEffect1->isEnabled());
-            for (FloatAnimation* animation :
-                 {box.FloatAnimation1, box.FloatAnimation2, box.FloatAnimation3}) {
-                QVERIFY2(!animation->Enabled(), qPrintable(animation->objectName()));
-                QVERIFY2(!animation->Running(), qPrintable(animation->objectName()));
+            QVERIFY(!box.starRingBlur->isEnabled());
+            for (FloatAnimation* animation : {box.rotation, box.blurPulse, box.textSlide}) {
+                QVERIFY2(!animation->isEnabled(), qPrintable(animation->objectName()));
+                QVERIFY2(!animation->isRunning(), qPrintable(animation->objectName()));
             }
         }
     }
 
     void modalResult() {
-        TAboutBox box;
-        box.FormCreate();
+        AboutBox box;
+        box.initialize();
         ModalDriver driver;
-        driver.onShown<TAboutBox>(
-            [](TAboutBox* shown) { QTest::mouseClick(shown->CloseButton, Qt::LeftButton); });
+        driver.onShown<AboutBox>(
+            [](AboutBox* shown) { QTest::mouseClick(shown->closeButton, Qt::LeftButton); });
         QCOMPARE(box.exec(), 2);
         QVERIFY(driver.seen());
         QVERIFY(!driver.leftOpen());
@@ -229,17 +227,16 @@ private slots:
         QFETCH(int, animation);
         QFETCH(int, ms);
         QFETCH(double, value);
-        TAboutBox box;
-        box.FormCreate();
-        FloatAnimation* animations[] = {box.FloatAnimation1, box.FloatAnimation2,
-                                        box.FloatAnimation3};
+        AboutBox box;
+        box.initialize();
+        FloatAnimation* animations[] = {box.rotation, box.blurPulse, box.textSlide};
         const qreal actual = animations[animation - 1]->valueAt(ms);
         QVERIFY2(qAbs(actual - value) < 1e-6, qPrintable(QString::number(actual)));
     }
 
     // Twelve yellow stars on black: the centre and corners are black, the ring is not.
     void starRing() {
-        const QImage picture = star_ring_picture(800);
+        const QImage picture = starRingPicture(800);
         QCOMPARE(picture.size(), QSize(800, 800));
         QCOMPARE(picture.pixelColor(400, 400), QColor(Qt::black));
         QCOMPARE(picture.pixelColor(5, 5), QColor(Qt::black));

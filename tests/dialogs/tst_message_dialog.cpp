@@ -1,8 +1,8 @@
 // The message dialog through its real widgets: the five message types, their buttons,
-// results and focus, closing the window, and show_app_message's set-up and clean-up.
+// results and focus, closing the window, and showMessageDialog's set-up and clean-up.
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
-#include "dialogs/MymessageFMX.h"
+#include "dialogs/MessageDialog.h"
 
 #include "tests/support/ModalDriver.h"
 
@@ -17,20 +17,20 @@ namespace {
 
 const QPoint kPicturePlace(21, 19);
 
-QList<QPushButton*> buttons_of(TMy* dialog) {
-    return {dialog->Button1, dialog->Button2, dialog->Button3};
+QList<QPushButton*> buttonsOf(MessageDialog* dialog) {
+    return {dialog->leftButton, dialog->middleButton, dialog->rightButton};
 }
 
-QList<QLabel*> pictures_of(TMy* dialog) {
-    return {dialog->ImageWarning, dialog->ImageStop, dialog->ImageQuestion};
+QList<QLabel*> picturesOf(MessageDialog* dialog) {
+    return {dialog->warningImage, dialog->stopImage, dialog->questionImage};
 }
 
-// Shows `dialog` with Mess and runs `interact` while it is up; returns Mess's result.
-int run_mess(TMy* dialog, int type, const std::function<void(TMy*)>& interact, ModalDriver& driver,
-             const QString& title = QStringLiteral("Title"),
-             const QString& body = QStringLiteral("Body")) {
-    driver.onShown<TMy>(interact);
-    return dialog->Mess(title, body, type);
+// Shows `dialog` with ask and runs `interact` while it is up; returns ask's result.
+int runAsk(MessageDialog* dialog, int type, const std::function<void(MessageDialog*)>& interact,
+           ModalDriver& driver, const QString& title = QStringLiteral("Title"),
+           const QString& body = QStringLiteral("Body")) {
+    driver.onShown<MessageDialog>(interact);
+    return dialog->ask(title, body, type);
 }
 
 } // namespace
@@ -66,7 +66,7 @@ void TestMessageDialog::init() {
 void TestMessageDialog::messageTypes_data() {
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("picture");
-    QTest::addColumn<QStringList>("captions"); // Button1..3, empty = hidden
+    QTest::addColumn<QStringList>("captions"); // leftButton..3, empty = hidden
     QTest::addColumn<QString>("focused");
     QTest::addColumn<int>("press"); // 1..3
     QTest::addColumn<int>("result");
@@ -76,19 +76,20 @@ void TestMessageDialog::messageTypes_data() {
     const QStringList yesNoCancel = {"Yes", "No", "Cancel"};
     const QStringList okCancel = {"", "OK", "Cancel"};
 
-    QTest::newRow("WarningOk OK") << 0 << "ImageWarning" << ok << "Button3" << 3 << 1;
-    QTest::newRow("QuestionYesNo Yes") << 1 << "ImageQuestion" << yesNo << "Button2" << 2 << 6;
-    QTest::newRow("QuestionYesNo No") << 1 << "ImageQuestion" << yesNo << "Button2" << 3 << 7;
+    QTest::newRow("WarningOk OK") << 0 << "warningImage" << ok << "rightButton" << 3 << 1;
+    QTest::newRow("QuestionYesNo Yes") << 1 << "questionImage" << yesNo << "middleButton" << 2 << 6;
+    QTest::newRow("QuestionYesNo No") << 1 << "questionImage" << yesNo << "middleButton" << 3 << 7;
     QTest::newRow("QuestionYesNoCancel Yes")
-        << 2 << "ImageQuestion" << yesNoCancel << "Button1" << 1 << 6;
+        << 2 << "questionImage" << yesNoCancel << "leftButton" << 1 << 6;
     QTest::newRow("QuestionYesNoCancel No")
-        << 2 << "ImageQuestion" << yesNoCancel << "Button1" << 2 << 7;
+        << 2 << "questionImage" << yesNoCancel << "leftButton" << 2 << 7;
     QTest::newRow("QuestionYesNoCancel Cancel")
-        << 2 << "ImageQuestion" << yesNoCancel << "Button1" << 3 << 2;
-    QTest::newRow("StopYesNo Yes") << 3 << "ImageStop" << yesNo << "Button2" << 2 << 6;
-    QTest::newRow("StopYesNo No") << 3 << "ImageStop" << yesNo << "Button2" << 3 << 7;
-    QTest::newRow("StopOkCancel OK") << 4 << "ImageStop" << okCancel << "Button2" << 2 << 1;
-    QTest::newRow("StopOkCancel Cancel") << 4 << "ImageStop" << okCancel << "Button2" << 3 << 2;
+        << 2 << "questionImage" << yesNoCancel << "leftButton" << 3 << 2;
+    QTest::newRow("StopYesNo Yes") << 3 << "stopImage" << yesNo << "middleButton" << 2 << 6;
+    QTest::newRow("StopYesNo No") << 3 << "stopImage" << yesNo << "middleButton" << 3 << 7;
+    QTest::newRow("StopOkCancel OK") << 4 << "stopImage" << okCancel << "middleButton" << 2 << 1;
+    QTest::newRow("StopOkCancel Cancel")
+        << 4 << "stopImage" << okCancel << "middleButton" << 3 << 2;
 }
 
 void TestMessageDialog::messageTypes() {
@@ -99,7 +100,7 @@ void TestMessageDialog::messageTypes() {
     QFETCH(int, press);
     QFETCH(int, result);
 
-    TMy dialog;
+    MessageDialog dialog;
     ModalDriver driver;
     QStringList shownCaptions;
     QStringList shownPictures;
@@ -107,22 +108,22 @@ void TestMessageDialog::messageTypes() {
     QList<QRect> buttonPlaces;
     QString focusName;
     bool modal = false;
-    const int got = run_mess(
+    const int got = runAsk(
         &dialog, type,
-        [&](TMy* shown) {
+        [&](MessageDialog* shown) {
             modal = shown->isModal() && QApplication::activeModalWidget() == shown;
-            for (QPushButton* button : buttons_of(shown)) {
+            for (QPushButton* button : buttonsOf(shown)) {
                 shownCaptions << (button->isVisible() ? button->text() : QString());
                 buttonPlaces << button->geometry();
             }
-            for (QLabel* image : pictures_of(shown)) {
+            for (QLabel* image : picturesOf(shown)) {
                 if (image->isVisible())
                     shownPictures << image->objectName();
                 picturePlaces << image->pos();
             }
             if (QWidget* focus = shown->focusWidget())
                 focusName = focus->objectName();
-            QTest::mouseClick(buttons_of(shown)[press - 1], Qt::LeftButton);
+            QTest::mouseClick(buttonsOf(shown)[press - 1], Qt::LeftButton);
         },
         driver);
 
@@ -130,7 +131,7 @@ void TestMessageDialog::messageTypes() {
     QVERIFY(!driver.leftOpen());
     QVERIFY(modal);
     QCOMPARE(got, result);
-    QCOMPARE(dialog.MessageType(), type);
+    QCOMPARE(dialog.messageType(), type);
     QCOMPARE(shownCaptions, captions);
     QCOMPARE(shownPictures, QStringList{picture});
     QCOMPARE(picturePlaces, QList<QPoint>(3, kPicturePlace));
@@ -158,11 +159,11 @@ void TestMessageDialog::keysPressFocusedButton() {
     QFETCH(int, key);
     QFETCH(int, result);
 
-    TMy dialog;
+    MessageDialog dialog;
     ModalDriver driver;
-    const int got = run_mess(
+    const int got = runAsk(
         &dialog, type,
-        [&](TMy* shown) {
+        [&](MessageDialog* shown) {
             QWidget* focus = shown->focusWidget();
             QVERIFY(focus != nullptr);
             QTest::keyClick(focus, Qt::Key(key));
@@ -188,11 +189,11 @@ void TestMessageDialog::closingTheWindowGivesCancel() {
     QFETCH(int, type);
     QFETCH(bool, byEscape);
 
-    TMy dialog;
+    MessageDialog dialog;
     ModalDriver driver;
-    const int got = run_mess(
+    const int got = runAsk(
         &dialog, type,
-        [&](TMy* shown) {
+        [&](MessageDialog* shown) {
             if (byEscape)
                 QTest::keyClick(shown->focusWidget(), Qt::Key_Escape);
             else
@@ -206,64 +207,66 @@ void TestMessageDialog::closingTheWindowGivesCancel() {
 }
 
 void TestMessageDialog::secondMessFocusesItsOwnButton() {
-    // The button clicked last keeps the focus unless Mess moves it.
-    TMy dialog;
+    // The button clicked last keeps the focus unless ask moves it.
+    MessageDialog dialog;
     ModalDriver driver;
-    QCOMPARE(run_mess(
-                 &dialog, QuestionYesNoCancel,
-                 [](TMy* shown) { QTest::mouseClick(shown->Button3, Qt::LeftButton); }, driver),
-             2);
+    QCOMPARE(
+        runAsk(
+            &dialog, QuestionYesNoCancel,
+            [](MessageDialog* shown) { QTest::mouseClick(shown->rightButton, Qt::LeftButton); },
+            driver),
+        2);
     QString focusName;
-    const int got = run_mess(
+    const int got = runAsk(
         &dialog, QuestionYesNo,
-        [&](TMy* shown) {
+        [&](MessageDialog* shown) {
             focusName = shown->focusWidget() ? shown->focusWidget()->objectName() : QString();
             QTest::keyClick(shown->focusWidget(), Qt::Key_Return);
         },
         driver);
-    QCOMPARE(focusName, QStringLiteral("Button2"));
+    QCOMPARE(focusName, QStringLiteral("middleButton"));
     QCOMPARE(got, 6);
 }
 
 void TestMessageDialog::unknownTypeShowsOk() {
-    TMy dialog;
+    MessageDialog dialog;
     ModalDriver driver;
     QStringList visible;
-    const int got = run_mess(
+    const int got = runAsk(
         &dialog, 9,
-        [&](TMy* shown) {
-            for (QPushButton* button : buttons_of(shown))
+        [&](MessageDialog* shown) {
+            for (QPushButton* button : buttonsOf(shown))
                 if (button->isVisible())
                     visible << button->objectName() + "=" + button->text();
-            QVERIFY(shown->ImageWarning->isVisible());
-            QTest::mouseClick(shown->Button3, Qt::LeftButton);
+            QVERIFY(shown->warningImage->isVisible());
+            QTest::mouseClick(shown->rightButton, Qt::LeftButton);
         },
         driver);
 
     QVERIFY(!driver.leftOpen());
-    QCOMPARE(visible, QStringList{"Button3=OK"});
+    QCOMPARE(visible, QStringList{"rightButton=OK"});
     QCOMPARE(got, 1);
 }
 
 void TestMessageDialog::layoutAfterCreationAndMess() {
-    TMy dialog;
+    MessageDialog dialog;
     QCOMPARE(dialog.size(), QSize(393, 142));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
-    QVERIFY(dialog.ImageStop->isHidden());
-    QVERIFY(dialog.ImageQuestion->isHidden());
-    for (QLabel* image : pictures_of(&dialog))
+    QVERIFY(dialog.stopImage->isHidden());
+    QVERIFY(dialog.questionImage->isHidden());
+    for (QLabel* image : picturesOf(&dialog))
         QCOMPARE(image->geometry(), QRect(kPicturePlace, QSize(50, 50)));
-    QCOMPARE(dialog.TitleLabel->geometry(), QRect(87, 3, 298, 40));
-    QCOMPARE(dialog.BodyLabel->geometry(), QRect(84, 36, 283, 40));
-    QVERIFY(dialog.TitleLabel->font().bold());
-    QCOMPARE(dialog.TitleLabel->font().pixelSize(), 16);
-    QVERIFY(dialog.TitleLabel->wordWrap());
-    QVERIFY(dialog.BodyLabel->wordWrap());
-    QCOMPARE(dialog.Button1->nextInFocusChain(), dialog.Button2);
-    QCOMPARE(dialog.Button2->nextInFocusChain(), dialog.Button3);
-    for (QLabel* image : pictures_of(&dialog))
+    QCOMPARE(dialog.titleLabel->geometry(), QRect(87, 3, 298, 40));
+    QCOMPARE(dialog.bodyLabel->geometry(), QRect(84, 36, 283, 40));
+    QVERIFY(dialog.titleLabel->font().bold());
+    QCOMPARE(dialog.titleLabel->font().pixelSize(), 16);
+    QVERIFY(dialog.titleLabel->wordWrap());
+    QVERIFY(dialog.bodyLabel->wordWrap());
+    QCOMPARE(dialog.leftButton->nextInFocusChain(), dialog.middleButton);
+    QCOMPARE(dialog.middleButton->nextInFocusChain(), dialog.rightButton);
+    for (QLabel* image : picturesOf(&dialog))
         QVERIFY(!image->pixmap().isNull());
 
     ModalDriver driver;
@@ -271,15 +274,15 @@ void TestMessageDialog::layoutAfterCreationAndMess() {
     QString title, body;
     dialog.setTitleCaption(QStringLiteral("Caption"));
     QString caption;
-    run_mess(
+    runAsk(
         &dialog, 0,
-        [&](TMy* shown) {
-            titleSize = shown->TitleLabel->size();
-            bodySize = shown->BodyLabel->size();
-            title = shown->TitleLabel->text();
-            body = shown->BodyLabel->text();
+        [&](MessageDialog* shown) {
+            titleSize = shown->titleLabel->size();
+            bodySize = shown->bodyLabel->size();
+            title = shown->titleLabel->text();
+            body = shown->bodyLabel->text();
             caption = shown->windowTitle();
-            shown->Button3->click();
+            shown->rightButton->click();
         },
         driver, QStringLiteral("A title"), QStringLiteral("A longer body text"));
     QCOMPARE(titleSize, QSize(298, 37));
@@ -290,38 +293,38 @@ void TestMessageDialog::layoutAfterCreationAndMess() {
 }
 
 void TestMessageDialog::textColourSurvivesStyleBook() {
-    TStyleBook book;
+    StyleBook book;
     for (bool colourFirst : {true, false}) {
-        TMy dialog;
+        MessageDialog dialog;
         if (colourFirst)
             dialog.setTextColor(0xFF123456);
-        dialog.setMyStylebook(&book);
+        dialog.setStyleBook(&book);
         if (!colourFirst)
             dialog.setTextColor(0xFF123456);
-        QCOMPARE(dialog.MyStylebook(), &book);
-        QCOMPARE(dialog.TextColor(), TAlphaColor(0xFF123456));
+        QCOMPARE(dialog.styleBook(), &book);
+        QCOMPARE(dialog.textColor(), QRgb(0xFF123456));
         // What is drawn: both labels in that colour, on the dark window.
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        for (QLabel* label : {dialog.TitleLabel, dialog.BodyLabel})
+        for (QLabel* label : {dialog.titleLabel, dialog.bodyLabel})
             QCOMPARE(label->palette().color(label->foregroundRole()).rgba(), 0xFF123456u);
-        QCOMPARE(dialog.palette().color(QPalette::Window), dark_palette().color(QPalette::Window));
+        QCOMPARE(dialog.palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
         dialog.hide();
     }
 }
 
 void TestMessageDialog::emptyTitleAndBody() {
-    TMy dialog;
+    MessageDialog dialog;
     ModalDriver driver;
     QString title = QStringLiteral("x"), body = QStringLiteral("x");
     bool buttonsShown = false;
-    const int got = run_mess(
+    const int got = runAsk(
         &dialog, 1,
-        [&](TMy* shown) {
-            title = shown->TitleLabel->text();
-            body = shown->BodyLabel->text();
-            buttonsShown = shown->Button2->isVisible() && shown->Button3->isVisible();
-            shown->Button3->click();
+        [&](MessageDialog* shown) {
+            title = shown->titleLabel->text();
+            body = shown->bodyLabel->text();
+            buttonsShown = shown->middleButton->isVisible() && shown->rightButton->isVisible();
+            shown->rightButton->click();
         },
         driver, QString(), QString());
     QCOMPARE(title, QString());
@@ -332,73 +335,73 @@ void TestMessageDialog::emptyTitleAndBody() {
 
 void TestMessageDialog::appMessageCaptionStyleAndColour() {
     ModalDriver driver;
-    QPointer<TMy> seen;
+    QPointer<MessageDialog> seen;
     QString caption, title, body;
-    TAlphaColor colour = 0;
-    TStyleBook* book = nullptr;
-    driver.onShown<TMy>([&](TMy* shown) {
+    QRgb colour = 0;
+    StyleBook* book = nullptr;
+    driver.onShown<MessageDialog>([&](MessageDialog* shown) {
         seen = shown;
         caption = shown->windowTitle();
-        title = shown->TitleLabel->text();
-        body = shown->BodyLabel->text();
-        colour = shown->TextColor();
-        book = shown->MyStylebook();
+        title = shown->titleLabel->text();
+        body = shown->bodyLabel->text();
+        colour = shown->textColor();
+        book = shown->styleBook();
         QVERIFY(shown->parentWidget() == nullptr);
-        shown->Button3->click();
+        shown->rightButton->click();
     });
-    const int got = show_app_message(QStringLiteral("Need Field to Search"),
-                                     QStringLiteral("Choose Field From Dropdown"), WarningOk);
+    const int got = showMessageDialog(QStringLiteral("Need Field to Search"),
+                                      QStringLiteral("Choose Field From Dropdown"), WarningOk);
 
     QVERIFY(driver.seen());
     QCOMPARE(got, 1);
     QCOMPARE(caption, QStringLiteral("Korvel"));
     QCOMPARE(title, QStringLiteral("Need Field to Search"));
     QCOMPARE(body, QStringLiteral("Choose Field From Dropdown"));
-    QCOMPARE(colour, TAlphaColor(0xFFFFFFFF));
+    QCOMPARE(colour, QRgb(0xFFFFFFFF));
     QVERIFY(book != nullptr);
-    QCOMPARE(book, main_style_book());
-    QVERIFY2(seen.isNull(), "the dialog must be freed when show_app_message returns");
+    QCOMPARE(book, mainStyleBook());
+    QVERIFY2(seen.isNull(), "the dialog must be freed when showMessageDialog returns");
 }
 
 void TestMessageDialog::appMessageUsesMainWindowStyleBook() {
     QWidget other;
-    auto* otherBook = new TStyleBook(&other);
-    otherBook->setObjectName(QStringLiteral("StyleBook1"));
-    QWidget mainForm;
-    mainForm.setObjectName(QStringLiteral("MainForm"));
-    auto* mainBook = new TStyleBook(&mainForm);
-    mainBook->setObjectName(QStringLiteral("StyleBook1"));
-    mainForm.show();
+    auto* otherBook = new StyleBook(&other);
+    otherBook->setObjectName(QStringLiteral("styleBook"));
+    QWidget mainWindow;
+    mainWindow.setObjectName(QStringLiteral("MainWindow"));
+    auto* mainBook = new StyleBook(&mainWindow);
+    mainBook->setObjectName(QStringLiteral("styleBook"));
+    mainWindow.show();
 
     ModalDriver driver;
-    TStyleBook* book = nullptr;
-    driver.onShown<TMy>([&](TMy* shown) {
-        book = shown->MyStylebook();
-        shown->Button2->click();
+    StyleBook* book = nullptr;
+    driver.onShown<MessageDialog>([&](MessageDialog* shown) {
+        book = shown->styleBook();
+        shown->middleButton->click();
     });
-    QCOMPARE(show_app_message(QStringLiteral("t"), QStringLiteral("b"), StopOkCancel), 1);
+    QCOMPARE(showMessageDialog(QStringLiteral("t"), QStringLiteral("b"), StopOkCancel), 1);
     QCOMPARE(book, mainBook);
 }
 
 void TestMessageDialog::appMessagesInARowUseSeparateDialogs() {
     ModalDriver driver;
-    QPointer<TMy> first;
-    driver.onShown<TMy>([&](TMy* shown) {
+    QPointer<MessageDialog> first;
+    driver.onShown<MessageDialog>([&](MessageDialog* shown) {
         first = shown;
-        shown->Button2->click(); // "No"
+        shown->middleButton->click(); // "No"
     });
-    QCOMPARE(show_app_message(QStringLiteral("one"), QString(), QuestionYesNoCancel), 7);
+    QCOMPARE(showMessageDialog(QStringLiteral("one"), QString(), QuestionYesNoCancel), 7);
     QVERIFY(first.isNull());
 
     QStringList visible;
-    driver.onShown<TMy>([&](TMy* shown) {
-        for (QPushButton* button : buttons_of(shown))
+    driver.onShown<MessageDialog>([&](MessageDialog* shown) {
+        for (QPushButton* button : buttonsOf(shown))
             if (button->isVisible())
                 visible << button->objectName() + "=" + button->text();
-        shown->Button3->click();
+        shown->rightButton->click();
     });
-    QCOMPARE(show_app_message(QStringLiteral("two"), QString(), WarningOk), 1);
-    QCOMPARE(visible, QStringList{"Button3=OK"});
+    QCOMPARE(showMessageDialog(QStringLiteral("two"), QString(), WarningOk), 1);
+    QCOMPARE(visible, QStringList{"rightButton=OK"});
 }
 
 QTEST_MAIN(TestMessageDialog)

@@ -1,6 +1,6 @@
 // The file-open dialog routine: the filter text and default extension it builds, how they
 // reach QFileDialog, and what a confirmed or cancelled dialog leaves in the result.
-#include "dialogs/MyFileOpsFMX.h"
+#include "dialogs/OpenFileDialog.h"
 
 #include "tests/support/ModalDriver.h"
 
@@ -22,7 +22,7 @@ struct Found {
 };
 
 // The system's own file dialog with this title, once this process shows it.
-HWND native_dialog(const wchar_t* title) {
+HWND nativeDialog(const wchar_t* title) {
     Found found{title};
     EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
@@ -43,7 +43,7 @@ HWND native_dialog(const wchar_t* title) {
 }
 
 // Types `path` into the dialog's file name box and presses Open, as a user would.
-bool pick_in_native_dialog(HWND dialog, const QString& path) {
+bool pickInNativeDialog(HWND dialog, const QString& path) {
     HWND edit = nullptr;
     EnumChildWindows(
         dialog,
@@ -70,7 +70,7 @@ class TestOpenFileDialog : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { set_file_dialog_runner({}); }
+    void cleanup() { setFileDialogRunner({}); }
 
     void filterText_data() {
         QTest::addColumn<QString>("description");
@@ -133,9 +133,9 @@ private slots:
         QFETCH(QString, extensions);
         QFETCH(QString, filter);
         QFETCH(QString, defaultExt);
-        const OpenDialogFilter built = build_open_dialog_filter(description, extensions);
+        const OpenDialogFilter built = buildOpenDialogFilter(description, extensions);
         QCOMPARE(built.filter, filter);
-        QCOMPARE(built.default_ext, defaultExt);
+        QCOMPARE(built.defaultExtension, defaultExt);
     }
 
     void commaText_data() {
@@ -156,7 +156,7 @@ private slots:
     void commaText() {
         QFETCH(QString, text);
         QFETCH(QStringList, entries);
-        QCOMPARE(split_comma_text(text), entries);
+        QCOMPARE(splitCommaText(text), entries);
     }
 
     void qtFilters_data() {
@@ -179,7 +179,7 @@ private slots:
     void qtFilters() {
         QFETCH(QString, filter);
         QFETCH(QStringList, qtFilters);
-        QCOMPARE(qt_name_filters(filter), qtFilters);
+        QCOMPARE(qtNameFilters(filter), qtFilters);
     }
 
     // What the dialog is set up with, and what a confirmed or cancelled run leaves.
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(folder.isValid());
 
         bool ran = false;
-        set_file_dialog_runner([&](QFileDialog& dialog, QString& picked) {
+        setFileDialogRunner([&](QFileDialog& dialog, QString& picked) {
             ran = true;
             [&] {
                 QCOMPARE(dialog.windowTitle(), title);
@@ -255,19 +255,19 @@ private slots:
             return true;
         });
         QString result;
-        open_file_dialog(title, description, extensions, folder.path(), result);
+        openFileDialog(title, description, extensions, folder.path(), result);
         QVERIFY(ran);
         QCOMPARE(result, QStringLiteral("/data/picked.mdb"));
     }
 
     void cancelLeavesResult() {
-        set_file_dialog_runner([](QFileDialog&, QString& picked) {
+        setFileDialogRunner([](QFileDialog&, QString& picked) {
             picked = QStringLiteral("/ignored.mdb");
             return false;
         });
         QString result = QStringLiteral("as it was");
-        open_file_dialog(QString(), QStringLiteral("Database"), QStringLiteral("*"), QString(),
-                         result);
+        openFileDialog(QString(), QStringLiteral("Database"), QStringLiteral("*"), QString(),
+                       result);
         QCOMPARE(result, QStringLiteral("as it was"));
     }
 
@@ -286,15 +286,15 @@ private slots:
         bool picked = false;
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
-            if (HWND dialog = native_dialog(L"Database")) {
+            if (HWND dialog = nativeDialog(L"Database")) {
                 poll.stop();
-                picked = pick_in_native_dialog(dialog, QDir::toNativeSeparators(path));
+                picked = pickInNativeDialog(dialog, QDir::toNativeSeparators(path));
             }
         });
         poll.start(50);
         QString result;
-        open_file_dialog(QStringLiteral("Database"), QStringLiteral("Database"),
-                         QStringLiteral("*"), folder.path(), result);
+        openFileDialog(QStringLiteral("Database"), QStringLiteral("Database"), QStringLiteral("*"),
+                       folder.path(), result);
         QVERIFY(picked);
         QCOMPARE(result, QDir::toNativeSeparators(path));
 #else
@@ -306,8 +306,8 @@ private slots:
             dialog->accept();
         });
         QString result;
-        open_file_dialog(QStringLiteral("Database"), QStringLiteral("Database"),
-                         QStringLiteral("*"), folder.path(), result);
+        openFileDialog(QStringLiteral("Database"), QStringLiteral("Database"), QStringLiteral("*"),
+                       folder.path(), result);
         QVERIFY(driver.seen());
         QVERIFY(!driver.leftOpen());
         QCOMPARE(result, path);
@@ -321,8 +321,8 @@ private slots:
             dialog->reject();
         });
         QString result;
-        open_file_dialog(QStringLiteral("Database"), QStringLiteral("Database"),
-                         QStringLiteral("*"), QString(), result);
+        openFileDialog(QStringLiteral("Database"), QStringLiteral("Database"), QStringLiteral("*"),
+                       QString(), result);
         QVERIFY(driver.seen());
         QVERIFY(result.isEmpty());
     }

@@ -50,7 +50,7 @@ private:
 } // namespace
 
 void writeLog(const QString& path, const QString& tag, int count) {
-    write_whole_log(path, [&](const QString& target) {
+    writeWholeLog(path, [&](const QString& target) {
         TaggedRows rows(tag, count);
         mdbwriter::createDatabase(target.toStdString(),
                                   {{mdbwriter::gageCheckOutTable(false), &rows}});
@@ -63,7 +63,7 @@ void appendToLog(const QString& path, const QString& tag, int count) {
 }
 
 void overwriteInPlace(const QString& path, const QString& from) {
-    overwrite_in_place(path, from);
+    rewriteInPlace(path, from);
 }
 
 void truncateFile(const QString& path, std::int64_t size) {

@@ -4,7 +4,7 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/ResultModel.h"
@@ -116,36 +116,36 @@ void TestReadOnly::refusedTextsChangeNothing() {
     QFETCH(QString, sql);
     QFETCH(bool, refused);
     UntouchedFile untouched(path_);
-    TDataModule1 module;
-    module.CheckOutConnection->setParam("Database", path_);
-    TFDQuery* query = module.CheckOutQuery;
-    query->Open(); // the log loaded
-    logdb::LogEngine* engine = module.CheckOutConnection->engine();
+    DataModule module;
+    module.logConnection->setParam("Database", path_);
+    LogQuery* query = module.logQuery;
+    query->open(); // the log loaded
+    logdb::LogEngine* engine = module.logConnection->engine();
     const QStringList before = snapshot(engine->handle());
     QVERIFY2(before.size() > 5 && before[2].startsWith(QString::number(kRows)),
              qPrintable(before.join('\n')));
     const int loads = engine->loadCount();
 
-    query->setSQL(sql);
+    query->setSql(sql);
     QString error;
     try {
-        query->Open();
+        query->open();
     } catch (const AppError& e) {
         error = e.message();
     }
     if (refused) {
         QVERIFY2(!error.isEmpty(), "the text ran");
         QVERIFY2(error.contains(path_), qPrintable(error));
-        QVERIFY(!query->Active());
+        QVERIFY(!query->isActive());
     } else {
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
-    QCOMPARE(module.CheckOutConnection->engine(), engine); // the same loaded database...
-    QCOMPARE(snapshot(engine->handle()), before);          // ...unchanged
+    QCOMPARE(module.logConnection->engine(), engine); // the same loaded database...
+    QCOMPARE(snapshot(engine->handle()), before);     // ...unchanged
     QCOMPARE(engine->loadCount(), loads);
-    query->setSQL(kInitialLogQuery);
-    query->Open();
+    query->setSql(kInitialLogQuery);
+    query->open();
     query->resultModel()->fetchAll();
     QCOMPARE(serials(query->model()), expectedSerials(QStringLiteral("OLD"), kRows));
 }

@@ -4,10 +4,10 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "dialogs/ErrorDialog.h"
 #include "tests/support/ViewFixture.h"
-#include "view/MainUnit.h"
+#include "view/MainWindow.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -27,14 +27,14 @@ enum class Break { Empty, HeaderOnly, Half, LastPageCut, Gone, FolderInItsPlace 
 class RecordedMessages {
 public:
     explicit RecordedMessages(QStringList& messages)
-        : previous_(TDataModule1::setMessageFunction(
+        : previous_(DataModule::setMessageFunction(
               [&messages](const QString& text) { messages << text; })) {}
-    ~RecordedMessages() { TDataModule1::setMessageFunction(previous_); }
+    ~RecordedMessages() { DataModule::setMessageFunction(previous_); }
     RecordedMessages(const RecordedMessages&) = delete;
     RecordedMessages& operator=(const RecordedMessages&) = delete;
 
 private:
-    TDataModule1::MessageFunction previous_;
+    DataModule::MessageFunction previous_;
 };
 
 } // namespace
@@ -47,20 +47,20 @@ class TestRefresh : public QObject {
 
     std::unique_ptr<TempDataFolder> folder;
     std::unique_ptr<RunningViewer> viewer;
-    TMainForm* form = nullptr;
+    MainWindow* window = nullptr;
     QStringList errors;
     QString path;
     std::unique_ptr<UntouchedFile> untouched; // from before the first open to after the last
 
     QStringList shownSerials() const {
         QStringList out;
-        for (int row = 1; row < form->TMSFMXGrid1->RowCount(); ++row)
-            out << form->TMSFMXGrid1->Cells(0, row);
+        for (int row = 1; row < window->grid->rowCount(); ++row)
+            out << window->grid->cells(0, row);
         return out;
     }
     // Refresh, and wait until its rows are in (the engine thread reads them).
     void refresh() {
-        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
         QVERIFY(viewer->waitUntilLoaded());
     }
 
@@ -83,13 +83,13 @@ void TestRefresh::init() {
     setModifiedSecondsAgo(path, 3600);
     untouched = std::make_unique<UntouchedFile>(path);
     viewer = std::make_unique<RunningViewer>(errors);
-    form = viewer->form();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
+    window = viewer->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(shownSerials(), expectedSerials(kOld, kRows));
 }
 
 void TestRefresh::cleanup() {
-    form = nullptr;
+    window = nullptr;
     viewer.reset();
     untouched.reset();
     folder.reset();
@@ -182,8 +182,8 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(path), qPrintable(errors[0]));
     QCOMPARE(shownSerials(), QStringList()); // nothing of the file as it was
-    QCOMPARE(form->TMSFMXGrid1->Cells(5, 0), QStringLiteral("Log ID"));
-    QVERIFY(!viewer->module()->CheckOutQuery->Active());
+    QCOMPARE(window->grid->cells(5, 0), QStringLiteral("Log ID"));
+    QVERIFY(!viewer->module()->logQuery->isActive());
     refresh(); // still broken: told again, still empty
     QCOMPARE(errors.size(), 2);
     QCOMPARE(shownSerials(), QStringList());
@@ -230,7 +230,7 @@ void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere() {
         const RecordedMessages recorded(messages);
         viewer = std::make_unique<RunningViewer>(errors);
     }
-    form = viewer->form();
+    window = viewer->window();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].split(QStringLiteral("\r\n")).value(1), configured);
     QCOMPARE(shownSerials(), QStringList());

@@ -6,7 +6,7 @@
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "data/logdb/ResultModel.h"
 
@@ -49,7 +49,7 @@ private:
     QString path_;  // the log
     QString other_; // another state of it, written elsewhere
     std::shared_ptr<ReadHook> hook_;
-    std::unique_ptr<TDataModule1> module_;
+    std::unique_ptr<DataModule> module_;
 };
 
 void TestRewrite::init() {
@@ -63,18 +63,18 @@ void TestRewrite::init() {
     QCOMPARE(QFileInfo(path_).size(), QFileInfo(other_).size()); // same pages, other rows
     setModifiedSecondsAgo(path_, 3600);
     hook_ = std::make_shared<ReadHook>();
-    module_ = std::make_unique<TDataModule1>();
-    module_->CheckOutConnection->setParam("Database", path_);
-    module_->CheckOutConnection->setSourceAccess(hookedSourceAccess(hook_));
+    module_ = std::make_unique<DataModule>();
+    module_->logConnection->setParam("Database", path_);
+    module_->logConnection->setSourceAccess(hookedSourceAccess(hook_));
 }
 
 bool TestRewrite::openLog(QStringList& rows, QString& error) {
     rows.clear();
     error.clear();
-    TFDQuery* query = module_->CheckOutQuery;
+    LogQuery* query = module_->logQuery;
     try {
-        query->setSQL(kInitialLogQuery);
-        query->Open();
+        query->setSql(kInitialLogQuery);
+        query->open();
         query->resultModel()->fetchAll();
     } catch (const AppError& e) {
         error = e.message();
@@ -174,8 +174,8 @@ void TestRewrite::changedWhileRead() {
         QVERIFY2(error.contains(path_), qPrintable(error));
         if (change == Change::KeepsChanging)
             QVERIFY2(error.contains(QLatin1String("kept changing")), qPrintable(error));
-        QVERIFY(!module_->CheckOutQuery->Active());
-        QCOMPARE(module_->CheckOutQuery->model()->rowCount(), 0);
+        QVERIFY(!module_->logQuery->isActive());
+        QCOMPARE(module_->logQuery->model()->rowCount(), 0);
     }
     QCOMPARE(shown ? (rows == newRows ? QStringLiteral("new") : QStringLiteral("old"))
                    : QStringLiteral("error"),

@@ -1,7 +1,7 @@
 // The program's identity and the resolution of its data folder.
 #include "tests/support/FakePlatformServices.h"
 
-#include "data/identity/MyAppData.h"
+#include "data/identity/AppIdentity.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,7 +14,7 @@ class TestAppIdentity : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { AppInfo = TAppInfo(); }
+    void init() { appIdentity = AppIdentity(); }
 
     void resolvesDataFolder_data();
     void resolvesDataFolder();
@@ -88,9 +88,9 @@ bool putKalibrixConf(const QTemporaryDir& dir, const QByteArray& bytes) {
 }
 
 QString realUserFilesPath() {
-    return real_platform_services().machineSetting(
-        QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"), QStringLiteral("1.0"),
-        QStringLiteral("UserFilesPath"));
+    return realPlatformServices().machineSetting(QStringLiteral("Tervane Software"),
+                                                 QStringLiteral("Kalibrix"), QStringLiteral("1.0"),
+                                                 QStringLiteral("UserFilesPath"));
 }
 
 #endif
@@ -140,18 +140,18 @@ void TestAppIdentity::resolvesDataFolder() {
     if (!registryValue.isNull())
         services.settings.insert(kKey, registryValue);
     services.folders = QSet<QString>(folders.begin(), folders.end());
-    AppInfo.version_prefix = QStringLiteral("1.0");
+    appIdentity.versionPrefix = QStringLiteral("1.0");
 
     const QString viaServices =
-        get_user_files_folder(services, QStringLiteral("Tervane Software"),
-                              QStringLiteral("Kalibrix"), QStringLiteral("Tervane"));
+        userFilesFolder(services, QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                        QStringLiteral("Tervane"));
     QCOMPARE(viaServices, expected);
     QCOMPARE(services.settingReads, registryRead ? QStringList{kKey} : QStringList{});
 
     // The same through the services put in place for the whole program.
     const ScopedPlatformServices inUse(services);
-    QCOMPARE(get_user_files_folder(QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
-                                   QStringLiteral("Tervane")),
+    QCOMPARE(userFilesFolder(QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                             QStringLiteral("Tervane")),
              expected);
 }
 
@@ -171,14 +171,14 @@ void TestAppIdentity::versionPrefix_data() {
 void TestAppIdentity::versionPrefix() {
     QFETCH(QString, version);
     QFETCH(QString, prefix);
-    QCOMPARE(version_prefix_of(version), prefix);
+    QCOMPARE(versionPrefixOf(version), prefix);
 }
 
 void TestAppIdentity::registryKeyFollowsVersionPrefix() {
     FakePlatformServices services;
-    AppInfo.version_prefix = version_prefix_of(QStringLiteral("10.2.0.1"));
-    get_user_files_folder(services, QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
-                          QStringLiteral("Tervane"));
+    appIdentity.versionPrefix = versionPrefixOf(QStringLiteral("10.2.0.1"));
+    userFilesFolder(services, QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                    QStringLiteral("Tervane"));
     QCOMPARE(services.settingReads,
              QStringList{QStringLiteral("Tervane Software|Kalibrix|10.|UserFilesPath")});
 }
@@ -191,13 +191,13 @@ void TestAppIdentity::initAppInfoReadsEmbeddedValues() {
     services.folders.insert(P("/srv/shared/Tervane/Kalibrix/"));
     const ScopedPlatformServices inUse(services);
 
-    QCOMPARE(init_app_info(), P("/srv/shared/Tervane/Kalibrix/"));
-    QCOMPARE(AppInfo.version, QStringLiteral("1.0.1.3"));
-    QCOMPARE(AppInfo.version_prefix, QStringLiteral("1.0"));
-    QCOMPARE(AppInfo.product_name, QStringLiteral("Korvel Viewer"));
-    QCOMPARE(AppInfo.web_address, QStringLiteral("https://www.tervane.com"));
+    QCOMPARE(loadAppIdentity(), P("/srv/shared/Tervane/Kalibrix/"));
+    QCOMPARE(appIdentity.version, QStringLiteral("1.0.1.3"));
+    QCOMPARE(appIdentity.versionPrefix, QStringLiteral("1.0"));
+    QCOMPARE(appIdentity.productName, QStringLiteral("Korvel Viewer"));
+    QCOMPARE(appIdentity.webAddress, QStringLiteral("https://www.tervane.com"));
     QCOMPARE(services.settingReads, QStringList{kKey});
-    QVERIFY(AppInfo.data_folder.isEmpty()); // stored by the caller
+    QVERIFY(appIdentity.dataFolder.isEmpty()); // stored by the caller
 }
 
 void TestAppIdentity::initAppInfoWithoutVersionValues_data() {
@@ -212,14 +212,14 @@ void TestAppIdentity::initAppInfoWithoutVersionValues() {
     services.program = program;
     const ScopedPlatformServices inUse(services);
 
-    const QString folder = init_app_info();
+    const QString folder = loadAppIdentity();
     QCOMPARE(folder,
              QDir::toNativeSeparators(QFileInfo(program).absolutePath()) + QDir::separator());
-    QCOMPARE(AppInfo.version, QString());
-    QCOMPARE(AppInfo.version_prefix, QString());
-    QCOMPARE(AppInfo.product_name, QStringLiteral("Korvel Viewer"));
-    QCOMPARE(AppInfo.web_address, maker_web_address());
-    QVERIFY(!maker_web_address().isEmpty());
+    QCOMPARE(appIdentity.version, QString());
+    QCOMPARE(appIdentity.versionPrefix, QString());
+    QCOMPARE(appIdentity.productName, QStringLiteral("Korvel Viewer"));
+    QCOMPARE(appIdentity.webAddress, makerWebAddress());
+    QVERIFY(!makerWebAddress().isEmpty());
     // An empty prefix reads the value at the product's own key.
     QCOMPARE(services.settingReads,
              QStringList{QStringLiteral("Tervane Software|Kalibrix||UserFilesPath")});
@@ -227,12 +227,12 @@ void TestAppIdentity::initAppInfoWithoutVersionValues() {
 
 #ifndef Q_OS_WIN
 void TestAppIdentity::realServices() {
-    const AppPlatformServices& real = real_platform_services();
-    QCOMPARE(&platform_services(), &real);
+    const AppPlatformServices& real = realPlatformServices();
+    QCOMPARE(&platformServices(), &real);
 
     QCOMPARE(QFileInfo(real.programFilePath()).canonicalFilePath(),
              QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
-    QCOMPARE(program_folder(), QCoreApplication::applicationDirPath() + "/");
+    QCOMPARE(programFolder(), QCoreApplication::applicationDirPath() + "/");
     QString documents;
     QVERIFY(!real.commonDocumentsFolder(documents)); // Linux has none
     QCOMPARE(real.machineSetting(QStringLiteral("Tervane Software Test"),
@@ -335,10 +335,10 @@ void TestAppIdentity::userFilesPathWithComma() {
     QVERIFY(QDir().mkpath(shared + QStringLiteral("/Tervane/Kalibrix")));
     QVERIFY(putKalibrixConf(dir, "[1.0]\nUserFilesPath=" + QFile::encodeName(shared) + "\n"));
     const ScopedSystemSettingsFolder folder(dir.path());
-    AppInfo.version_prefix = QStringLiteral("1.0");
+    appIdentity.versionPrefix = QStringLiteral("1.0");
 
-    QCOMPARE(get_user_files_folder(real_platform_services(), QStringLiteral("Tervane Software"),
-                                   QStringLiteral("Kalibrix"), QStringLiteral("Tervane")),
+    QCOMPARE(userFilesFolder(realPlatformServices(), QStringLiteral("Tervane Software"),
+                             QStringLiteral("Kalibrix"), QStringLiteral("Tervane")),
              shared + QStringLiteral("/Tervane/Kalibrix/"));
 }
 #endif

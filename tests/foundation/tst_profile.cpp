@@ -18,7 +18,7 @@
 
 namespace {
 
-using namespace profile_cases;
+using namespace profileCases;
 
 // Bytes that are no INI text: NULs, lone CRs and LFs, every byte value; the same each run.
 // The last byte is a plain letter, so the file does not end with a line end.
@@ -169,7 +169,7 @@ private:
 };
 
 void TestProfile::reads_data() {
-    add_profile_read_rows();
+    addProfileReadRows();
 }
 
 void TestProfile::reads() {
@@ -179,11 +179,11 @@ void TestProfile::reads() {
     QFETCH(QString, expected);
     if (file != "<no file>")
         putFile(file);
-    QCOMPARE(read_profile_string(section, key, QStringLiteral("dflt"), path_), expected);
+    QCOMPARE(readProfileString(section, key, QStringLiteral("dflt"), path_), expected);
 }
 
 void TestProfile::defaultLosesTrailingBlanks_data() {
-    add_profile_default_rows();
+    addProfileDefaultRows();
 }
 
 void TestProfile::defaultLosesTrailingBlanks() {
@@ -193,12 +193,12 @@ void TestProfile::defaultLosesTrailingBlanks() {
     if (file != "<no file>")
         putFile(file);
     QCOMPARE(
-        read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), defaultValue, path_),
+        readProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), defaultValue, path_),
         expected);
 }
 
 void TestProfile::writes_data() {
-    add_profile_write_rows();
+    addProfileWriteRows();
 }
 
 void TestProfile::writes() {
@@ -208,9 +208,9 @@ void TestProfile::writes() {
     QFETCH(QByteArray, expected);
     if (file != "<no file>")
         putFile(file);
-    write_profile_string(QStringLiteral("Korvel"), key, value, path_);
+    writeProfileString(QStringLiteral("Korvel"), key, value, path_);
     QCOMPARE(fileBytes(), expected);
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), key, QStringLiteral("dflt"), path_),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), key, QStringLiteral("dflt"), path_),
              value.size() > 1 && value.startsWith('"') && value.endsWith('"')
                  ? value.mid(1, value.size() - 2)
                  : value);
@@ -220,16 +220,15 @@ void TestProfile::writes() {
 }
 
 void TestProfile::writeThenReadLongValue() {
-    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), longValue(), path_);
+    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), longValue(), path_);
     QVERIFY(fileBytes().contains(longValue().toLatin1())); // stored whole
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QString(), path_),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), QString(), path_),
              longValue().left(kProfileValueMaxLength));
 }
 
 void TestProfile::newFileIsNotPrivate() {
     const mode_t previous = umask(022);
-    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("v"),
-                         path_);
+    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("v"), path_);
     umask(previous);
     const auto permissions = QFile::permissions(path_);
     QVERIFY(permissions & QFileDevice::ReadOther);
@@ -260,8 +259,8 @@ void TestProfile::writesInPlace() {
 
     {
         const ScopedUmask mask{static_cast<mode_t>(umaskDuringWrite)};
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
-                             path_);
+        writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
+                           path_);
     }
 
     FileStat after;
@@ -319,7 +318,7 @@ void TestProfile::refusedWrites() {
             QVERIFY(sizeLimit->ok());
         }
         try {
-            write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), value, target);
+            writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), value, target);
         } catch (const AppError& error) {
             raised = error.message();
         }
@@ -358,8 +357,8 @@ void TestProfile::unwritableFolder() {
         const ScopedReadOnlyFolder folder(dir_->path());
         QVERIFY(folder.ok());
         try {
-            write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
-                                 QStringLiteral("new"), path_);
+            writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                               QStringLiteral("new"), path_);
         } catch (const AppError& error) {
             raised = error.message();
         }
@@ -384,12 +383,12 @@ void TestProfile::folderNobodyMayWrite() {
     const QString target = QStringLiteral("/proc/Korvel.ini");
     if (!QFileInfo(QStringLiteral("/proc/self")).isDir())
         QSKIP("no /proc on this system");
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
-                                 QStringLiteral("dflt"), target),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                               QStringLiteral("dflt"), target),
              QStringLiteral("dflt"));
     try {
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
-                             target);
+        writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
+                           target);
         QFAIL("the write did not fail");
     } catch (const AppError& error) {
         QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + target);
@@ -431,16 +430,16 @@ void TestProfile::hostileFiles() {
     QFETCH(QString, read);
     QFETCH(QByteArray, afterWrite);
     putFile(file);
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
-                                 QStringLiteral("dflt"), path_),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                               QStringLiteral("dflt"), path_),
              read);
-    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
-                         path_);
+    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"), QStringLiteral("new"),
+                       path_);
     const QByteArray after = fileBytes();
     QCOMPARE(after.size(), afterWrite.size());
     QVERIFY(after == afterWrite); // no dump of megabytes on failure
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("Key"),
-                                 QStringLiteral("dflt"), path_),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("Key"),
+                               QStringLiteral("dflt"), path_),
              QStringLiteral("new"));
 }
 
@@ -449,11 +448,11 @@ void TestProfile::windows1252RoundTrip() {
     for (int b = 0; b < 256; ++b)
         all += char(b);
     QByteArray back;
-    QVERIFY(encode_windows1252(decode_windows1252(all), back));
+    QVERIFY(encodeWindows1252(decodeWindows1252(all), back));
     QCOMPARE(back, all);
-    QCOMPARE(decode_windows1252(raw("\x80\x9f\xff")), QStringLiteral("\u20ac\u0178\u00ff"));
-    QVERIFY(!encode_windows1252(QStringLiteral("\u0100"), back));
-    QVERIFY(!encode_windows1252(QStringLiteral("\U0001F600"), back));
+    QCOMPARE(decodeWindows1252(raw("\x80\x9f\xff")), QStringLiteral("\u20ac\u0178\u00ff"));
+    QVERIFY(!encodeWindows1252(QStringLiteral("\u0100"), back));
+    QVERIFY(!encodeWindows1252(QStringLiteral("\U0001F600"), back));
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

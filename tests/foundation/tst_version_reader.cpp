@@ -1,11 +1,11 @@
-// Reading the version values of a program file: TEPInfoExe, the ELF section reader and the
+// Reading the version values of a program file: VersionReader, the ELF section reader and the
 // embedded table form.
 #include "tests/support/FakePlatformServices.h"
 
 #include "data/identity/ElfSection.h"
-#include "data/identity/GetVersion.h"
+#include "data/identity/VersionReader.h"
+#include "data/identity/VersionResource.h"
 #include "data/identity/VersionTable.h"
-#include "data/identity/verinfo2.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,51 +154,51 @@ private:
 };
 
 void TestVersionReader::readsEmbeddedValuesOfThisProgram() {
-    TEPInfoExe reader;
+    VersionReader reader;
     reader.setExeName(QCoreApplication::applicationFilePath());
-    reader.Execute();
-    QCOMPARE(reader.CompanyName(), QStringLiteral("Tervane Software"));
-    QCOMPARE(reader.FileDescription(), QStringLiteral("Korvel Viewer"));
-    QCOMPARE(reader.FileVersion(), QStringLiteral("1.0.1.3"));
-    QCOMPARE(reader.ProductName(), QStringLiteral("Korvel Viewer"));
-    QCOMPARE(reader.Comments(), QStringLiteral("https://www.tervane.com"));
-    QVERIFY(!reader.InternalName().isEmpty());
-    QVERIFY(!reader.LegalCopyright().isEmpty());
+    reader.read();
+    QCOMPARE(reader.companyName(), QStringLiteral("Tervane Software"));
+    QCOMPARE(reader.fileDescription(), QStringLiteral("Korvel Viewer"));
+    QCOMPARE(reader.fileVersion(), QStringLiteral("1.0.1.3"));
+    QCOMPARE(reader.productName(), QStringLiteral("Korvel Viewer"));
+    QCOMPARE(reader.comments(), QStringLiteral("https://www.tervane.com"));
+    QVERIFY(!reader.internalName().isEmpty());
+    QVERIFY(!reader.legalCopyright().isEmpty());
     // Stored as "LegalTrademarks": names match without regard to case, as on Windows.
-    QVERIFY(!reader.LegalTradeMarks().isEmpty());
+    QVERIFY(!reader.legalTradeMarks().isEmpty());
     // Not in the table: empty.
-    QCOMPARE(reader.LastCompiledTime(), QString());
+    QCOMPARE(reader.lastCompiledTime(), QString());
 
-    const QByteArray block = load_version_info(QCoreApplication::applicationFilePath());
+    const QByteArray block = loadVersionResource(QCoreApplication::applicationFilePath());
     QString value;
-    QVERIFY(query_version_value(block, QStringLiteral("040904E4"),
-                                QStringLiteral("OriginalFilename"), value));
+    QVERIFY(findVersionValue(block, QStringLiteral("040904E4"), QStringLiteral("OriginalFilename"),
+                             value));
     QCOMPARE(value, QStringLiteral("KorvelViewer.exe"));
-    QVERIFY(query_version_value(block, QStringLiteral("040904e4"), QStringLiteral("productversion"),
-                                value));
+    QVERIFY(findVersionValue(block, QStringLiteral("040904e4"), QStringLiteral("productversion"),
+                             value));
     QCOMPARE(value, QStringLiteral("1.0.0.0"));
 }
 
 void TestVersionReader::readsTheViewersValues() {
     if (!QFile::exists(QStringLiteral(VIEWER_EXE)))
         QSKIP("KorvelViewer is not built");
-    TEPInfoExe reader;
+    VersionReader reader;
     reader.setExeName(QStringLiteral(VIEWER_EXE));
-    reader.Execute();
-    QCOMPARE(reader.FileVersion(), QStringLiteral("1.0.1.3"));
-    QCOMPARE(reader.ProductName(), QStringLiteral("Korvel Viewer"));
-    QCOMPARE(reader.Comments(), QStringLiteral("https://www.tervane.com"));
+    reader.read();
+    QCOMPARE(reader.fileVersion(), QStringLiteral("1.0.1.3"));
+    QCOMPARE(reader.productName(), QStringLiteral("Korvel Viewer"));
+    QCOMPARE(reader.comments(), QStringLiteral("https://www.tervane.com"));
 }
 
 void TestVersionReader::createdEmpty() {
     QObject owner;
-    auto* reader = new TEPInfoExe(&owner);
+    auto* reader = new VersionReader(&owner);
     QCOMPARE(reader->parent(), &owner);
-    QCOMPARE(reader->LangId(), QStringLiteral("0409"));
-    QCOMPARE(reader->ExeName(), QString());
-    QCOMPARE(reader->property("FileVersion").toString(), QString());
-    reader->Execute(); // no file named: nothing read, nothing fails
-    QCOMPARE(reader->ProductName(), QString());
+    QCOMPARE(reader->langId(), QStringLiteral("0409"));
+    QCOMPARE(reader->exeName(), QString());
+    QCOMPARE(reader->property("fileVersion").toString(), QString());
+    reader->read(); // no file named: nothing read, nothing fails
+    QCOMPARE(reader->productName(), QString());
 }
 
 void TestVersionReader::fileWithoutValuesKeepsEarlierValues_data() {
@@ -210,48 +210,48 @@ void TestVersionReader::fileWithoutValuesKeepsEarlierValues_data() {
 
 void TestVersionReader::fileWithoutValuesKeepsEarlierValues() {
     QFETCH(QString, file);
-    QCOMPARE(load_version_info(file), QByteArray());
+    QCOMPARE(loadVersionResource(file), QByteArray());
 
-    TEPInfoExe reader;
+    VersionReader reader;
     reader.setExeName(QCoreApplication::applicationFilePath());
-    reader.Execute();
+    reader.read();
     reader.setExeName(file);
-    reader.Execute();
-    QCOMPARE(reader.FileVersion(), QStringLiteral("1.0.1.3"));
-    QCOMPARE(reader.CompanyName(), QStringLiteral("Tervane Software"));
+    reader.read();
+    QCOMPARE(reader.fileVersion(), QStringLiteral("1.0.1.3"));
+    QCOMPARE(reader.companyName(), QStringLiteral("Tervane Software"));
 }
 
 void TestVersionReader::otherLanguageTableIsMissing() {
 #ifdef Q_OS_WIN
     // This program's resource has the US English table only; a second table would need a file
     // built for it, so the language that is there is checked on the ELF table form alone.
-    TEPInfoExe reader;
+    VersionReader reader;
     reader.setExeName(QCoreApplication::applicationFilePath());
-    reader.Execute();
-    QCOMPARE(reader.FileVersion(), QStringLiteral("1.0.1.3"));
+    reader.read();
+    QCOMPARE(reader.fileVersion(), QStringLiteral("1.0.1.3"));
     reader.setLangId(QStringLiteral("0411"));
-    reader.Execute();
-    QCOMPARE(reader.FileVersion(), QString()); // no such table: every value empty
-    QCOMPARE(reader.CompanyName(), QString());
+    reader.read();
+    QCOMPARE(reader.fileVersion(), QString()); // no such table: every value empty
+    QCOMPARE(reader.companyName(), QString());
 #else
     ElfBuilder elf(true, false);
     elf.addSection(".korvel_verinfo", kTable);
     const QString path = dir_.filePath(QStringLiteral("german"));
     QVERIFY(writeFile(path, elf.build()));
 
-    TEPInfoExe reader;
+    VersionReader reader;
     reader.setExeName(QCoreApplication::applicationFilePath());
-    reader.Execute();
+    reader.read();
     reader.setExeName(path);
     reader.setLangId(QStringLiteral("0407"));
-    reader.Execute();
-    QCOMPARE(reader.FileVersion(), QStringLiteral("9.9"));
-    QCOMPARE(reader.ProductName(), QString()); // missing from this table
+    reader.read();
+    QCOMPARE(reader.fileVersion(), QStringLiteral("9.9"));
+    QCOMPARE(reader.productName(), QString()); // missing from this table
 
     reader.setLangId(QStringLiteral("0411"));
-    reader.Execute();
-    QCOMPARE(reader.FileVersion(), QString()); // no such table: every value empty
-    QCOMPARE(reader.CompanyName(), QString());
+    reader.read();
+    QCOMPARE(reader.fileVersion(), QString()); // no such table: every value empty
+    QCOMPARE(reader.companyName(), QString());
 #endif
 }
 
@@ -280,13 +280,13 @@ void TestVersionReader::bareNameIsLookedForInProgramFolderFirst() {
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(workDir));
 
-    TEPInfoExe reader;
+    VersionReader reader;
     reader.setExeName(QStringLiteral("Viewer"));
-    reader.Execute();
-    const QString fromProgramFolder = reader.FileVersion();
+    reader.read();
+    const QString fromProgramFolder = reader.fileVersion();
     reader.setExeName(QStringLiteral("OnlyHere"));
-    reader.Execute();
-    const QString fromWorkFolder = reader.FileVersion();
+    reader.read();
+    const QString fromWorkFolder = reader.fileVersion();
     QVERIFY(QDir::setCurrent(previous));
 
     QCOMPARE(fromProgramFolder, inProgramFolder);
@@ -351,7 +351,7 @@ void TestVersionReader::elfSection() {
     QFETCH(QByteArray, expected);
     const QString path = dir_.filePath(QStringLiteral("elf"));
     QVERIFY(writeFile(path, file));
-    QCOMPARE(read_elf_section(path, ".korvel_verinfo"), expected);
+    QCOMPARE(readElfSection(path, ".korvel_verinfo"), expected);
 }
 
 void TestVersionReader::tableLookup_data() {
@@ -392,7 +392,7 @@ void TestVersionReader::tableLookup() {
     QFETCH(bool, found);
     QFETCH(QString, value);
     QString result = QStringLiteral("untouched");
-    QCOMPARE(find_version_table_value(block, table, name, result), found);
+    QCOMPARE(findVersionTableValue(block, table, name, result), found);
     QCOMPARE(result, found ? value : QStringLiteral("untouched"));
 }
 

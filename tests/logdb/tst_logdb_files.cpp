@@ -1,6 +1,6 @@
 // The data module's connection and query on real Jet 4 files written by our writer and read by
 // our Access reader: the whole path from the file's pages to the grid's model.
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/LogEngine.h"
@@ -51,7 +51,7 @@ std::vector<Row> sampleRows() {
 
 void writeLog(const QString& path, std::vector<Row> rows, std::vector<RowState> states = {},
               bool withId = true) {
-    write_whole_log(path, [&](const QString& target) {
+    writeWholeLog(path, [&](const QString& target) {
         mdbwriter::VectorRowSource source(std::move(rows), std::move(states));
         mdbwriter::createDatabase(target.toStdString(), {{logTable(withId), &source}});
     });
@@ -99,7 +99,7 @@ private:
 
     QTemporaryDir dir_;
     QString path_;
-    std::unique_ptr<TDataModule1> module_;
+    std::unique_ptr<DataModule> module_;
 };
 
 void TestFiles::initTestCase() {
@@ -124,18 +124,18 @@ void TestFiles::init() {
     // The last case's engine lets the file go first: Windows does not replace an open file.
     module_.reset();
     writeLog(path_, sampleRows());
-    module_ = std::make_unique<TDataModule1>();
-    module_->CheckOutConnection->setParam("Database", path_);
+    module_ = std::make_unique<DataModule>();
+    module_->logConnection->setParam("Database", path_);
 }
 
 void TestFiles::openWith(const QString& sql) {
-    module_->CheckOutQuery->setSQL(sql);
-    module_->CheckOutQuery->Open();
+    module_->logQuery->setSql(sql);
+    module_->logQuery->open();
 }
 
 void TestFiles::goodFileByDescendingId() {
     openWith(kInitialLogQuery);
-    QAbstractTableModel* model = module_->CheckOutQuery->model();
+    QAbstractTableModel* model = module_->logQuery->model();
     QCOMPARE(columnOf(model, 5), QStringList({"6", "5", "4", "3", "2", "1"}));
     QCOMPARE(columnOf(model, 0).first(), QStringLiteral("SN-105"));
     QCOMPARE(model->data(model->index(0, 3)).toString(), QString()); // null CheckInTime
@@ -144,26 +144,26 @@ void TestFiles::goodFileByDescendingId() {
 void TestFiles::appendedRowsAppearDeletedRowGoes() {
     ageFile(path_);
     openWith(kInitialLogQuery);
-    logdb::LogEngine* engine = module_->CheckOutConnection->engine();
+    logdb::LogEngine* engine = module_->logConnection->engine();
     const int loads = engine->loadCount();
     // Reopened unchanged: not read again.
     openWith(kInitialLogQuery);
     QCOMPARE(engine->loadCount(), loads);
-    QCOMPARE(module_->CheckOutQuery->model()->rowCount(), 6);
+    QCOMPARE(module_->logQuery->model()->rowCount(), 6);
 
     mdbwriter::VectorRowSource more(
         {logRow("SN-106", "Neu", 45010.0, 0, 7), logRow("SN-107", "Neu", 45011.0, 0, 8)});
     mdbwriter::appendRows(path_.toStdString(), "GageCheckOut", more);
     openWith(kInitialLogQuery); // the Refresh command: same text again
     QCOMPARE(engine->loadCount(), loads + 1);
-    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 5).mid(0, 3), QStringList({"8", "7", "6"}));
+    QCOMPARE(columnOf(module_->logQuery->model(), 5).mid(0, 3), QStringList({"8", "7", "6"}));
 
     // The sibling product deletes entry 2: the file now holds it as a deleted row.
     std::vector<RowState> states(6, RowState::Live);
     states[1] = RowState::Deleted;
     writeLog(path_, sampleRows(), states);
     openWith(kInitialLogQuery);
-    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 5), QStringList({"6", "5", "4", "3", "1"}));
+    QCOMPARE(columnOf(module_->logQuery->model(), 5), QStringList({"6", "5", "4", "3", "1"}));
 }
 
 void TestFiles::fileUnchangedAfterUse() {
@@ -175,11 +175,11 @@ void TestFiles::fileUnchangedAfterUse() {
     openWith("select * from gagecheckout where GageUser LIKE '%an%'  order by ID DESC");
     for (const char* write : {"delete from gagecheckout", "drop table gagecheckout",
                               "update gagecheckout set GageUser = 'x'"}) {
-        module_->CheckOutQuery->setSQL(write);
-        QVERIFY_THROWS_EXCEPTION(AppError, module_->CheckOutQuery->Open());
+        module_->logQuery->setSql(write);
+        QVERIFY_THROWS_EXCEPTION(AppError, module_->logQuery->open());
     }
-    module_->CheckOutQuery->Close();
-    module_->CheckOutConnection->Close();
+    module_->logQuery->close();
+    module_->logConnection->close();
     QCOMPARE(digestOf(path_), before);
     QCOMPARE(QFileInfo(path_).lastModified(), mtime);
     QVERIFY(!QFile::exists(path_ + "-journal"));
@@ -188,11 +188,11 @@ void TestFiles::fileUnchangedAfterUse() {
 
 void TestFiles::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
     openWith("select * from gagecheckout where GageUser LIKE '%müller%'  order by ID DESC");
-    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 1), QStringList({"MÜLLER"}));
+    QCOMPARE(columnOf(module_->logQuery->model(), 1), QStringList({"MÜLLER"}));
     openWith("select * from gagecheckout where GageUser LIKE 'ŁUKASZ'  order by ID ASC");
-    QCOMPARE(columnOf(module_->CheckOutQuery->model(), 1), QStringList({"łukasz", "Łukasz"}));
+    QCOMPARE(columnOf(module_->logQuery->model(), 1), QStringList({"łukasz", "Łukasz"}));
     openWith("select * from gagecheckout  order by GageUser ASC");
-    const QStringList users = columnOf(module_->CheckOutQuery->model(), 1);
+    const QStringList users = columnOf(module_->logQuery->model(), 1);
     // Ł with L, case ignored: the two Łukasz are one name in this order.
     QCOMPARE(users.mid(0, 2), QStringList({"adam", "Jane Doe"}));
     QCOMPARE(QSet<QString>(users.begin() + 2, users.begin() + 4),
@@ -202,7 +202,7 @@ void TestFiles::caseInsensitiveLikeAndOrderWithNonAsciiLetters() {
 
 void TestFiles::datesAtBothEndsInOrder() {
     openWith("select * from gagecheckout  order by CheckOutTime ASC");
-    QAbstractTableModel* model = module_->CheckOutQuery->model();
+    QAbstractTableModel* model = module_->logQuery->model();
     QCOMPARE(columnOf(model, 5), QStringList({"4", "5", "1", "2", "3", "6"}));
     QCOMPARE(model->data(model->index(0, 2), Qt::EditRole).toDateTime(),
              QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC));
@@ -242,7 +242,7 @@ void TestFiles::clearErrors() {
     } else if (kind == 2) {
         writeLog(path, {logRow("S", "U", 1, 0, 1, false)}, {}, false);
     }
-    module_->CheckOutConnection->setParam("Database", path);
+    module_->logConnection->setParam("Database", path);
     QString error;
     try {
         openWith(kInitialLogQuery);
@@ -251,7 +251,7 @@ void TestFiles::clearErrors() {
     }
     QVERIFY2(error.contains(path), qPrintable(error));
     QVERIFY2(error.contains(fragment), qPrintable(error));
-    QVERIFY(!module_->CheckOutQuery->Active());
+    QVERIFY(!module_->logQuery->isActive());
 }
 
 QTEST_MAIN(TestFiles)

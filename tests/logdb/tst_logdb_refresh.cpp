@@ -230,7 +230,7 @@ void TestRefresh::changedPagesOnlyGiveAFullRead() {
     if (change == Change::Rewrite) {
         mdbwriter::GageOptions other = o;
         other.seed = 4;
-        write_whole_log(path, [&](const QString& target) {
+        writeWholeLog(path, [&](const QString& target) {
             mdbwriter::GageRowGenerator rows(other);
             mdbwriter::createDatabase(target.toStdString(),
                                       {{mdbwriter::gageCheckOutTable(extras), &rows}});

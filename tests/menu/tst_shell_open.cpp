@@ -1,6 +1,6 @@
 // The document launcher where there is no Windows shell: what reaches the desktop's URL
 // handler, and the shell-style results (above 32 on success, 2 on failure).
-#include "view/MyFileOpsFMX.h"
+#include "view/DocumentLauncher.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +11,7 @@ class TestShellOpen : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { set_url_opener({}); }
+    void cleanup() { setUrlOpener({}); }
 
     void open_data() {
         QTest::addColumn<QString>("target"); // "@file" / "@missing": in the temporary folder
@@ -49,11 +49,11 @@ private slots:
         };
 
         QList<QUrl> urls;
-        set_url_opener([&](const QUrl& url) {
+        setUrlOpener([&](const QUrl& url) {
             urls << url;
             return accepted;
         });
-        QCOMPARE(open_document(resolve(target)), result);
+        QCOMPARE(openDocument(resolve(target)), result);
         QList<QUrl> expected;
         if (opened == QLatin1String("@file"))
             expected << QUrl::fromLocalFile(file);

@@ -3,11 +3,11 @@
 // window opens itself, and the real about box and settings window shown from it.
 #include "view/SystemMenu.h"
 
-#include "data/identity/MyAppData.h"
-#include "dialogs/AboutUnit.h"
-#include "dialogs/SettingsUnit.h"
+#include "data/identity/AppIdentity.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/SettingsWindow.h"
 #include "tests/support/ModalDriver.h"
-#include "view/MyFileOpsFMX.h"
+#include "view/DocumentLauncher.h"
 
 #include <QAction>
 #include <QMenu>
@@ -20,7 +20,7 @@
 
 namespace {
 
-QList<int> entry_ids(const QVector<SystemMenuItem>& items) {
+QList<int> entryIds(const QVector<SystemMenuItem>& items) {
     QList<int> ids;
     for (const SystemMenuItem& item : items)
         if (!item.separator)
@@ -28,16 +28,16 @@ QList<int> entry_ids(const QVector<SystemMenuItem>& items) {
     return ids;
 }
 
-QList<int> flagged_ids(const SystemMenuFlags& flags) {
+QList<int> flaggedIds(const SystemMenuFlags& flags) {
     QList<int> ids;
-    const std::pair<bool, int> all[] = {{flags.about_entry, cmdAbout},
-                                        {flags.help_chm_entry, cmdHelpChm},
-                                        {flags.help_file_entry, cmdHelpFile},
-                                        {flags.help_web_entry, cmdHelpWeb},
-                                        {flags.font_entry, cmdFont},
-                                        {flags.settings_entry, cmdSettings},
-                                        {flags.copy_all_entry, cmdCopyAllEntries},
-                                        {flags.export_entry, cmdExportEntries}};
+    const std::pair<bool, int> all[] = {{flags.aboutEntry, cmdAbout},
+                                        {flags.helpChmEntry, cmdHelpChm},
+                                        {flags.helpFileEntry, cmdHelpFile},
+                                        {flags.helpWebEntry, cmdHelpWeb},
+                                        {flags.fontEntry, cmdFont},
+                                        {flags.settingsEntry, cmdSettings},
+                                        {flags.copyAllEntry, cmdCopyAllEntries},
+                                        {flags.exportEntry, cmdExportEntries}};
     for (const auto& [flag, id] : all)
         if (flag)
             ids << id;
@@ -49,28 +49,28 @@ struct Recorder {
     QStringList calls;
     SystemMenuActions actions() {
         SystemMenuActions a;
-        a.show_about = [this] {
+        a.showAbout = [this] {
             calls << QStringLiteral("about");
         };
-        a.show_settings = [this] {
+        a.showSettings = [this] {
             calls << QStringLiteral("settings");
         };
-        a.open_chm_help = [this](const QString& p) {
+        a.openChmHelp = [this](const QString& p) {
             calls << QStringLiteral("chm ") + p;
         };
-        a.open_html_help = [this](const QString& p) {
+        a.openHtmlHelp = [this](const QString& p) {
             calls << QStringLiteral("html ") + p;
         };
-        a.open_web_help = [this](const QString& p) {
+        a.openWebHelp = [this](const QString& p) {
             calls << QStringLiteral("web ") + p;
         };
-        a.copy_all_entries = [this] {
+        a.copyAllEntries = [this] {
             calls << QStringLiteral("copy all");
         };
-        a.export_entries = [this] {
+        a.exportEntries = [this] {
             calls << QStringLiteral("export");
         };
-        a.standard_command = [this](QWidget*, int id) {
+        a.standardCommand = [this](QWidget*, int id) {
             calls << QStringLiteral("default ") + QString::number(id);
         };
         return a;
@@ -83,8 +83,8 @@ class TestSystemMenu : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { AppInfo.data_folder = QStringLiteral("/data/Tervane/Kalibrix/"); }
-    void cleanup() { set_url_opener({}); }
+    void init() { appIdentity.dataFolder = QStringLiteral("/data/Tervane/Kalibrix/"); }
+    void cleanup() { setUrlOpener({}); }
 
     void tokenLists_data() {
         QTest::addColumn<QString>("tokens");
@@ -118,8 +118,8 @@ private slots:
         QVERIFY(!menu.items().isEmpty());
         QVERIFY(menu.items().first().separator); // always appended, first
         QCOMPARE(menu.items().first().id, 0);
-        QCOMPARE(entry_ids(menu.items()), ids);
-        QCOMPARE(flagged_ids(menu.flags()), ids);
+        QCOMPARE(entryIds(menu.items()), ids);
+        QCOMPARE(flaggedIds(menu.flags()), ids);
     }
 
     void entryTexts() {
@@ -154,13 +154,13 @@ private slots:
         QFETCH(QString, tokens);
         QFETCH(QList<int>, ids);
         QList<int> got;
-        for (const SystemMenuItem& item : system_menu_items(tokens)) {
+        for (const SystemMenuItem& item : systemMenuItems(tokens)) {
             QCOMPARE(item.separator, item.id == 0);
             got << item.id;
         }
         QCOMPARE(got, ids);
-        const QStringList texts{system_menu_items(QStringLiteral("copyall export")).at(1).text,
-                                system_menu_items(QStringLiteral("copyall export")).at(2).text};
+        const QStringList texts{systemMenuItems(QStringLiteral("copyall export")).at(1).text,
+                                systemMenuItems(QStringLiteral("copyall export")).at(2).text};
         QCOMPARE(texts, (QStringList{"Copy all shown entries", "Export shown entries…"}));
     }
 
@@ -171,8 +171,8 @@ private slots:
         menu.install(&first, QStringLiteral("about"));
         menu.install(&second, QStringLiteral("settings helpweb"));
         QCOMPARE(menu.window(), &first);
-        QCOMPARE(entry_ids(menu.items()), QList<int>{cmdAbout});
-        QVERIFY(!menu.flags().settings_entry);
+        QCOMPARE(entryIds(menu.items()), QList<int>{cmdAbout});
+        QVERIFY(!menu.flags().settingsEntry);
     }
 
     void dispatch_data() {
@@ -225,9 +225,9 @@ private slots:
         SystemMenu menu(recorder.actions());
         QWidget window;
         menu.install(&window, tokens);
-        QCOMPARE(menu.run_program_command(id), !ran.isEmpty());
+        QCOMPARE(menu.runProgramCommand(id), !ran.isEmpty());
         recorder.calls.clear();
-        menu.handle_command(id);
+        menu.handleCommand(id);
         QStringList expected;
         if (!ran.isEmpty())
             expected << ran;
@@ -240,9 +240,9 @@ private slots:
     void windowMenu() {
         QWidget window;
         window.show();
-        SystemMenu menu(default_system_menu_actions());
+        SystemMenu menu(defaultSystemMenuActions());
         menu.install(&window, QStringLiteral("about,settings"));
-        std::unique_ptr<QMenu> popup(build_window_menu(menu, &window));
+        std::unique_ptr<QMenu> popup(buildWindowMenu(menu, &window));
         QStringList texts;
         QList<int> ids;
         QList<bool> enabled;
@@ -257,14 +257,14 @@ private slots:
                                   cmdSettings}));
         QCOMPARE(enabled, (QList<bool>{false, true, true, true, true, true, true}));
 
-        menu.handle_command(scMaximize);
+        menu.handleCommand(scMaximize);
         QVERIFY(window.windowState().testFlag(Qt::WindowMaximized));
-        popup.reset(build_window_menu(menu, &window));
+        popup.reset(buildWindowMenu(menu, &window));
         QVERIFY(popup->actions().at(0)->isEnabled());  // Restore
         QVERIFY(!popup->actions().at(2)->isEnabled()); // Maximize
-        menu.handle_command(scRestore);
+        menu.handleCommand(scRestore);
         QVERIFY(!window.windowState().testFlag(Qt::WindowMaximized));
-        menu.handle_command(scClose);
+        menu.handleCommand(scClose);
         QVERIFY(!window.isVisible());
     }
 
@@ -280,14 +280,14 @@ private slots:
         QFETCH(int, id);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        AppInfo.data_folder = folder.path() + QLatin1Char('/');
+        appIdentity.dataFolder = folder.path() + QLatin1Char('/');
         QWidget mainWindow;
         mainWindow.resize(400, 300);
         mainWindow.show();
         const QRect geometry = mainWindow.geometry();
-        TSettingsForm settings;
-        TAboutBox about;
-        SystemMenu menu(default_system_menu_actions());
+        SettingsWindow settings;
+        AboutBox about;
+        SystemMenu menu(defaultSystemMenuActions());
         menu.install(&mainWindow, QStringLiteral("about,settings"));
 
         QString shownClass;
@@ -298,12 +298,12 @@ private slots:
             modal = shown->isModal();
             shown->close();
         });
-        menu.handle_command(id);
+        menu.handleCommand(id);
         QVERIFY(driver.seen());
         QVERIFY(!driver.leftOpen());
         QVERIFY(modal);
         QCOMPARE(shownClass,
-                 id == cmdAbout ? QStringLiteral("TAboutBox") : QStringLiteral("TSettingsForm"));
+                 id == cmdAbout ? QStringLiteral("AboutBox") : QStringLiteral("SettingsWindow"));
         QVERIFY(!about.isVisible() && !settings.isVisible());
         QVERIFY(mainWindow.isVisible());
         QCOMPARE(mainWindow.geometry(), geometry);
@@ -313,17 +313,17 @@ private slots:
     void missingHelpDocumentDoesNothing() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        AppInfo.data_folder = folder.path() + QLatin1Char('/');
+        appIdentity.dataFolder = folder.path() + QLatin1Char('/');
         QList<QUrl> opened;
-        set_url_opener([&](const QUrl& url) {
+        setUrlOpener([&](const QUrl& url) {
             opened << url;
             return true;
         });
-        SystemMenu menu(default_system_menu_actions());
+        SystemMenu menu(defaultSystemMenuActions());
         QWidget window;
         menu.install(&window, QStringLiteral("helpchm,helpfile,helpweb"));
         for (int id : {cmdHelpChm, cmdHelpFile, cmdHelpWeb})
-            QVERIFY(menu.run_program_command(id));
+            QVERIFY(menu.runProgramCommand(id));
         QVERIFY(opened.isEmpty());
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(nullptr));
     }
@@ -331,20 +331,20 @@ private slots:
     void helpDocumentOpened() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        AppInfo.data_folder = folder.path() + QLatin1Char('/');
+        appIdentity.dataFolder = folder.path() + QLatin1Char('/');
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("help")));
-        QFile file(html_help_path());
+        QFile file(htmlHelpPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QList<QUrl> opened;
-        set_url_opener([&](const QUrl& url) {
+        setUrlOpener([&](const QUrl& url) {
             opened << url;
             return true;
         });
-        SystemMenu menu(default_system_menu_actions());
+        SystemMenu menu(defaultSystemMenuActions());
         QWidget window;
         menu.install(&window, QStringLiteral("helpfile"));
-        QVERIFY(menu.run_program_command(cmdHelpFile));
+        QVERIFY(menu.runProgramCommand(cmdHelpFile));
         QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(folder.filePath("help/Kalibrix.htm"))});
     }
 
@@ -353,7 +353,7 @@ private slots:
         QWidget window;
         auto* banner = new QWidget(&window);
         banner->setGeometry(0, 0, 600, 63);
-        attach_window_menu(banner);
+        attachWindowMenu(banner);
         auto* button = banner->findChild<QToolButton*>(QStringLiteral("WindowMenuButton"));
         QVERIFY(button);
         window.show();

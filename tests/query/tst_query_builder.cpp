@@ -1,5 +1,5 @@
 // The log query builder: the exact query texts for filters, header clicks, Refresh and the
-// odd inputs that must not reach the text or leave sort_directions.
+// odd inputs that must not reach the text or leave sortDirections.
 #include "view/QueryBuilder.h"
 
 #include <QtTest>
@@ -17,9 +17,11 @@ struct FakeInputs : QueryInputs {
     QString filterField() const override { return field; }
 };
 
+using Change = LogQueryBuilder::DirectionChange;
+
 const QString kStart = QStringLiteral("select * from gagecheckout ");
 
-QString order_part(const QString& field, const QString& direction) {
+QString orderPart(const QString& field, const QString& direction) {
     return QStringLiteral(" order by ") + field + QStringLiteral(" ") + direction;
 }
 
@@ -59,9 +61,9 @@ private slots:
 
 void TestQueryBuilder::init() {
     // The state of a fresh program whose main window has been created.
-    sort_directions.fill(QString());
-    sort_column = 0;
-    reset_sort_directions();
+    sortDirections.fill(QString());
+    directionColumn = 0;
+    resetSortDirections();
     inputs = FakeInputs();
 }
 
@@ -121,9 +123,9 @@ void TestQueryBuilder::filterPatterns() {
     inputs.filter = filter;
     inputs.field = QStringLiteral("GageUser");
 
-    QCOMPARE(builder.get_filter_str(), pattern);
-    QCOMPARE(builder.make_sql(LogQueryBuilder::kKeepDirection),
-             kStart + "where GageUser LIKE " + quoted + order_part("ID", "DESC"));
+    QCOMPARE(builder.filterPattern(), pattern);
+    QCOMPARE(builder.queryText(Change::Keep),
+             kStart + "where GageUser LIKE " + quoted + orderPart("ID", "DESC"));
 }
 
 void TestQueryBuilder::firstFilterAfterStart() {
@@ -134,17 +136,17 @@ void TestQueryBuilder::firstFilterAfterStart() {
                              QStringLiteral(" LIKE ") + QStringLiteral("'%bob%'") +
                              QStringLiteral(" order by ") + QStringLiteral("ID") +
                              QStringLiteral(" ") + QStringLiteral("DESC");
-    QCOMPARE(builder.make_sql(2), expected);
+    QCOMPARE(builder.queryText(Change::Keep), expected);
     QCOMPARE(
         expected,
         QStringLiteral("select * from gagecheckout where GageUser LIKE '%bob%' order by ID DESC"));
-    QCOMPARE(sort_column, 0);
+    QCOMPARE(directionColumn, 0);
 }
 
 void TestQueryBuilder::emptyFilterHasNoWherePart() {
     inputs.filter.clear();
-    QCOMPARE(builder.get_filter_str(), QString());
-    QCOMPARE(builder.make_sql(2),
+    QCOMPARE(builder.filterPattern(), QString());
+    QCOMPARE(builder.queryText(Change::Keep),
              QStringLiteral("select * from gagecheckout  order by ID DESC")); // two blanks
 }
 
@@ -172,11 +174,11 @@ void TestQueryBuilder::filterFieldOnlyFromFixedItems() {
     inputs.field = selected;
     inputs.filter = QStringLiteral("a");
 
-    QCOMPARE(builder.get_dropdown_data_field(), field);
+    QCOMPARE(builder.selectedFilterField(), field);
     // Without a field the where part keeps its place with an empty name, which the database
     // rejects; the main window asks for a field before it gets this far.
-    QCOMPARE(builder.make_sql(2),
-             kStart + "where " + field + " LIKE '%a%'" + order_part("ID", "DESC"));
+    QCOMPARE(builder.queryText(Change::Keep),
+             kStart + "where " + field + " LIKE '%a%'" + orderPart("ID", "DESC"));
 }
 
 void TestQueryBuilder::headerClicks_data() {
@@ -184,7 +186,7 @@ void TestQueryBuilder::headerClicks_data() {
     QTest::addColumn<QStringList>("texts");
 
     const auto text = [](const char* field, const char* direction) {
-        return kStart + order_part(QLatin1String(field), QLatin1String(direction));
+        return kStart + orderPart(QLatin1String(field), QLatin1String(direction));
     };
     QTest::newRow("one column alternates")
         << QList<int>{1, 1, 1}
@@ -211,10 +213,10 @@ void TestQueryBuilder::headerClicks() {
 
     for (int i = 0; i < clicks.size(); ++i) {
         // The click handler records the column, then the grid marks it as its sort column.
-        sort_column = clicks[i];
+        directionColumn = clicks[i];
         inputs.sortColumn = clicks[i];
-        QCOMPARE(builder.make_sql(LogQueryBuilder::kFromHeaderClick), texts[i]);
-        QCOMPARE(sort_column, clicks[i]);
+        QCOMPARE(builder.queryText(Change::Toggle), texts[i]);
+        QCOMPARE(directionColumn, clicks[i]);
     }
 }
 
@@ -222,39 +224,40 @@ void TestQueryBuilder::headerClickAppliesFilterText() {
     inputs.filter = QStringLiteral("an*");
     inputs.field = QStringLiteral("GageUser");
     inputs.sortColumn = 2;
-    QCOMPARE(builder.make_sql(1),
+    QCOMPARE(builder.queryText(Change::Toggle),
              QStringLiteral(
                  "select * from gagecheckout where GageUser LIKE 'an%' order by CheckOutTime ASC"));
 }
 
 void TestQueryBuilder::filterAndClearKeepDirection() {
     inputs.sortColumn = 3;
-    QCOMPARE(builder.make_sql(1), kStart + order_part("CheckInTime", "ASC"));
+    QCOMPARE(builder.queryText(Change::Toggle), kStart + orderPart("CheckInTime", "ASC"));
 
     inputs.filter = QStringLiteral("x");
-    QCOMPARE(builder.make_sql(2),
-             kStart + "where SerialNumber LIKE '%x%'" + order_part("CheckInTime", "ASC"));
+    QCOMPARE(builder.queryText(Change::Keep),
+             kStart + "where SerialNumber LIKE '%x%'" + orderPart("CheckInTime", "ASC"));
     inputs.filter.clear();
-    QCOMPARE(builder.make_sql(2), kStart + order_part("CheckInTime", "ASC"));
-    QCOMPARE(sort_directions[3], QStringLiteral("ASC"));
+    QCOMPARE(builder.queryText(Change::Keep), kStart + orderPart("CheckInTime", "ASC"));
+    QCOMPARE(sortDirections[3], QStringLiteral("ASC"));
 }
 
 void TestQueryBuilder::refreshOrdersByIdWithLastColumnsDirection() {
     inputs.sortColumn = 1;
-    QCOMPARE(builder.make_sql(1), kStart + order_part("GageUser", "ASC"));
+    QCOMPARE(builder.queryText(Change::Toggle), kStart + orderPart("GageUser", "ASC"));
 
     // Refresh clears the grid's sort column but leaves the remembered directions alone.
     inputs.sortColumn = -1;
     inputs.filter = QStringLiteral("bob");
     inputs.field = QStringLiteral("GageUser");
-    QCOMPARE(builder.make_sql(2), kStart + "where GageUser LIKE '%bob%'" + order_part("ID", "ASC"));
-    QCOMPARE(sort_column, 1);
-    QCOMPARE(sort_directions[5], QStringLiteral("DESC"));
+    QCOMPARE(builder.queryText(Change::Keep),
+             kStart + "where GageUser LIKE '%bob%'" + orderPart("ID", "ASC"));
+    QCOMPARE(directionColumn, 1);
+    QCOMPARE(sortDirections[5], QStringLiteral("DESC"));
 
     // Without a grid sort column, a toggle works on the column recorded last.
     inputs.filter.clear();
-    QCOMPARE(builder.make_sql(1), kStart + order_part("ID", "DESC"));
-    QCOMPARE(sort_directions[1], QStringLiteral("DESC"));
+    QCOMPARE(builder.queryText(Change::Toggle), kStart + orderPart("ID", "DESC"));
+    QCOMPARE(sortDirections[1], QStringLiteral("DESC"));
 }
 
 void TestQueryBuilder::otherFromClickLeavesDirectionOut_data() {
@@ -273,10 +276,10 @@ void TestQueryBuilder::otherFromClickLeavesDirectionOut() {
     QFETCH(int, gridColumn);
     QFETCH(QString, text);
     inputs.sortColumn = gridColumn;
-    const auto before = sort_directions;
+    const auto before = sortDirections;
 
-    QCOMPARE(builder.make_sql(fromClick), text);
-    QCOMPARE(sort_directions, before);
+    QCOMPARE(builder.queryText(static_cast<Change>(fromClick)), text);
+    QCOMPARE(sortDirections, before);
 }
 
 void TestQueryBuilder::columnFields_data() {
@@ -298,37 +301,37 @@ void TestQueryBuilder::columnFields_data() {
 void TestQueryBuilder::columnFields() {
     QFETCH(int, column);
     QFETCH(QString, field);
-    sort_column = 3;
+    directionColumn = 3;
 
-    QCOMPARE(builder.get_data_field_from_col(column), field);
-    QCOMPARE(sort_column, column); // stored whatever the number
+    QCOMPARE(builder.fieldOfColumn(column), field);
+    QCOMPARE(directionColumn, column); // stored whatever the number
 
-    // get_sorted_field goes through the same lookup only for a grid sort column.
-    sort_column = 3;
+    // sortedField goes through the same lookup only for a grid sort column.
+    directionColumn = 3;
     inputs.sortColumn = column;
-    QCOMPARE(builder.get_sorted_field(), column < 0 ? QStringLiteral("ID") : field);
-    QCOMPARE(sort_column, column < 0 ? 3 : column);
+    QCOMPARE(builder.sortedField(), column < 0 ? QStringLiteral("ID") : field);
+    QCOMPARE(directionColumn, column < 0 ? 3 : column);
 }
 
 void TestQueryBuilder::nextDescOnEmptyEntry() {
-    sort_directions.fill(QString());
-    sort_column = 4;
-    QCOMPARE(builder.get_next_desc(), QStringLiteral("DESC"));
-    QCOMPARE(builder.get_next_desc(), QStringLiteral("ASC"));
-    QCOMPARE(current_direction(), QStringLiteral("ASC"));
+    sortDirections.fill(QString());
+    directionColumn = 4;
+    QCOMPARE(builder.toggleDirection(), QStringLiteral("DESC"));
+    QCOMPARE(builder.toggleDirection(), QStringLiteral("ASC"));
+    QCOMPARE(currentDirection(), QStringLiteral("ASC"));
     // Letter case counts: "desc" is not "DESC".
-    sort_directions[4] = QStringLiteral("desc");
-    QCOMPARE(builder.get_next_desc(), QStringLiteral("DESC"));
-    QCOMPARE(sort_directions[3], QString());
+    sortDirections[4] = QStringLiteral("desc");
+    QCOMPARE(builder.toggleDirection(), QStringLiteral("DESC"));
+    QCOMPARE(sortDirections[3], QString());
 }
 
 void TestQueryBuilder::resetSetsEveryEntryToDesc() {
-    sort_directions = {"ASC", "", "ASC", "DESC", "x", ""};
-    sort_column = 2;
-    reset_sort_directions();
-    for (const QString& direction : sort_directions)
+    sortDirections = {"ASC", "", "ASC", "DESC", "x", ""};
+    directionColumn = 2;
+    resetSortDirections();
+    for (const QString& direction : sortDirections)
         QCOMPARE(direction, QStringLiteral("DESC"));
-    QCOMPARE(sort_column, 2);
+    QCOMPARE(directionColumn, 2);
 }
 
 void TestQueryBuilder::outOfRangeColumnsStayInsideDirections_data() {
@@ -342,22 +345,22 @@ void TestQueryBuilder::outOfRangeColumnsStayInsideDirections_data() {
 
 void TestQueryBuilder::outOfRangeColumnsStayInsideDirections() {
     QFETCH(int, column);
-    sort_directions = {"ASC", "DESC", "ASC", "DESC", "ASC", "DESC"};
-    const auto before = sort_directions;
+    sortDirections = {"ASC", "DESC", "ASC", "DESC", "ASC", "DESC"};
+    const auto before = sortDirections;
 
-    sort_column = column;
-    QCOMPARE(builder.get_next_desc(), QString());
-    QCOMPARE(current_direction(), QString());
-    QCOMPARE(sort_directions, before);
+    directionColumn = column;
+    QCOMPARE(builder.toggleDirection(), QString());
+    QCOMPARE(currentDirection(), QString());
+    QCOMPARE(sortDirections, before);
 
     // A grid reporting such a column orders by no field and changes no direction.
     if (column >= 0) {
         inputs.sortColumn = column;
-        QCOMPARE(builder.make_sql(1), kStart + " order by  ");
-        QCOMPARE(builder.make_sql(2), kStart + " order by  ");
-        QCOMPARE(sort_column, column);
+        QCOMPARE(builder.queryText(Change::Toggle), kStart + " order by  ");
+        QCOMPARE(builder.queryText(Change::Keep), kStart + " order by  ");
+        QCOMPARE(directionColumn, column);
     }
-    QCOMPARE(sort_directions, before);
+    QCOMPARE(sortDirections, before);
 }
 
 QTEST_APPLESS_MAIN(TestQueryBuilder)

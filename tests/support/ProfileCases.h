@@ -9,7 +9,7 @@
 #include <QString>
 #include <QTest>
 
-namespace profile_cases {
+namespace profileCases {
 
 template <int N> QByteArray raw(const char (&text)[N]) {
     return QByteArray(text, N - 1);
@@ -33,7 +33,7 @@ inline QString longValue() {
 }
 
 // Columns file, section, key, expected; the default is "dflt". A file "<no file>" means none.
-inline void add_profile_read_rows() {
+inline void addProfileReadRows() {
     QTest::addColumn<QByteArray>("file"); // "<no file>": none
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
@@ -135,7 +135,7 @@ inline void add_profile_read_rows() {
 }
 
 // Columns file, defaultValue, expected: reads of the key "Key" in the section "Korvel".
-inline void add_profile_default_rows() {
+inline void addProfileDefaultRows() {
     QTest::addColumn<QByteArray>("file"); // "<no file>": none
     QTest::addColumn<QString>("defaultValue");
     QTest::addColumn<QString>("expected");
@@ -162,7 +162,7 @@ inline void add_profile_default_rows() {
 }
 
 // Columns file, key, value, expected: the file after writing the key in the section "Korvel".
-inline void add_profile_write_rows() {
+inline void addProfileWriteRows() {
     QTest::addColumn<QByteArray>("file"); // "<no file>": none
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -232,4 +232,4 @@ inline void add_profile_write_rows() {
         << utf16File(QStringLiteral("[Korvel]\r\nKey=\u6f22\r\n"));
 }
 
-} // namespace profile_cases
+} // namespace profileCases

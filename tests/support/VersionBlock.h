@@ -1,4 +1,4 @@
-// A version resource made in memory, in the form load_version_info gives on this platform: on
+// A version resource made in memory, in the form loadVersionResource gives on this platform: on
 // Windows a VS_VERSIONINFO block as the system's version functions read it, elsewhere the
 // embedded table form. For tests that feed the about box or the reader values of their own.
 #pragma once
@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QtEndian>
 
-namespace version_block_detail {
+namespace versionBlockDetail {
 
 inline void pad4(QByteArray& bytes) {
     while (bytes.size() % 4 != 0)
@@ -42,12 +42,12 @@ inline QByteArray node(const QString& key, const QByteArray& value, int valueLen
     return bytes;
 }
 
-} // namespace version_block_detail
+} // namespace versionBlockDetail
 
 // One string table named `table` (such as "040904E4") holding the name/value pairs.
-inline QByteArray version_block(const QString& table, const QStringList& namesAndValues) {
+inline QByteArray versionBlock(const QString& table, const QStringList& namesAndValues) {
 #ifdef Q_OS_WIN
-    using namespace version_block_detail;
+    using namespace versionBlockDetail;
     QList<QByteArray> strings;
     for (int i = 0; i + 1 < namesAndValues.size(); i += 2) {
         const QString& value = namesAndValues.at(i + 1);

@@ -1,7 +1,7 @@
 #include "tests/support/ViewFixture.h"
 
-#include "data/DataUnit.h"
-#include "view/MainUnit.h"
+#include "data/DataModule.h"
+#include "view/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,7 +61,7 @@ bool TempDataFolder::folderExists(const QString& path) const {
     return QFileInfo(path).isDir();
 }
 
-std::unique_ptr<fake::File> sample_log() {
+std::unique_ptr<fake::File> sampleLog() {
     auto file = std::make_unique<fake::File>();
     fake::Table table = fake::gageCheckOut();
     // Days since 1899-12-30: early 2024.
@@ -73,33 +73,32 @@ std::unique_ptr<fake::File> sample_log() {
     return file;
 }
 
-RunningViewer::RunningViewer(QStringList& errors,
-                             const std::function<void(TDataModule1&)>& prepare) {
-    previousDialogs_ = set_error_dialogs({[&errors](const QString& m) { errors << m; },
-                                          [&errors](const QString& m) {
-                                              errors << QStringLiteral("Application Error: ") + m;
-                                          }});
-    module_ = std::make_unique<TDataModule1>();
-    DataModule1 = module_.get();
+RunningViewer::RunningViewer(QStringList& errors, const std::function<void(DataModule&)>& prepare) {
+    previousDialogs_ = setErrorDialogs({[&errors](const QString& m) { errors << m; },
+                                        [&errors](const QString& m) {
+                                            errors << QStringLiteral("Application Error: ") + m;
+                                        }});
+    module_ = std::make_unique<DataModule>();
+    dataModule = module_.get();
     if (prepare)
         prepare(*module_);
-    module_->DataModuleCreate();
-    form_ = std::make_unique<TMainForm>();
-    MainForm = form_.get();
-    form_->FormCreate();
-    form_->resize(1000, 600);
-    form_->show();
+    module_->initialize();
+    window_ = std::make_unique<MainWindow>();
+    mainWindow = window_.get();
+    window_->initialize();
+    window_->resize(1000, 600);
+    window_->show();
     waitUntilLoaded();
 }
 
 bool RunningViewer::waitUntilLoaded() const {
-    return QTest::qWaitFor([this] { return !module_->CheckOutQuery->Loading(); }, 10000);
+    return QTest::qWaitFor([this] { return !module_->logQuery->isLoading(); }, 10000);
 }
 
 RunningViewer::~RunningViewer() {
-    form_.reset();
-    MainForm = nullptr;
+    window_.reset();
+    mainWindow = nullptr;
     module_.reset();
-    DataModule1 = nullptr;
-    set_error_dialogs(previousDialogs_);
+    dataModule = nullptr;
+    setErrorDialogs(previousDialogs_);
 }

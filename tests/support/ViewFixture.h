@@ -15,8 +15,8 @@
 #include <functional>
 #include <memory>
 
-class TDataModule1;
-class TMainForm;
+class DataModule;
+class MainWindow;
 
 class TempDataFolder : public AppPlatformServices {
 public:
@@ -59,20 +59,20 @@ private:
 class RunningViewer {
 public:
     explicit RunningViewer(QStringList& errors,
-                           const std::function<void(TDataModule1&)>& prepare = {});
+                           const std::function<void(DataModule&)>& prepare = {});
     ~RunningViewer();
     RunningViewer(const RunningViewer&) = delete;
     RunningViewer& operator=(const RunningViewer&) = delete;
 
-    TDataModule1* module() const { return module_.get(); }
-    TMainForm* form() const { return form_.get(); }
+    DataModule* module() const { return module_.get(); }
+    MainWindow* window() const { return window_.get(); }
     // Handles events until the log query has no more rows to bring; false after 10 s.
     bool waitUntilLoaded() const;
 
 private:
     ErrorDialogs previousDialogs_;
-    std::unique_ptr<TDataModule1> module_;
-    std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<DataModule> module_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 // The check-out log: entry n has ID n.
@@ -81,4 +81,4 @@ private:
 //  2   SN-001        alice     10
 //  3   AB-002        bob       20
 //  4   SN-010        dave      40
-std::unique_ptr<fake::File> sample_log();
+std::unique_ptr<fake::File> sampleLog();

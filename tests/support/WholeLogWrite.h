@@ -7,7 +7,7 @@
 
 // Writes the bytes of the file `from` over the file `path`, in place: the same file, as a writer
 // that keeps it open sees it, then cut to the new length.
-inline void overwrite_in_place(const QString& path, const QString& from) {
+inline void rewriteInPlace(const QString& path, const QString& from) {
     QFile source(from);
     QFile target(path);
     if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::ReadWrite))
@@ -20,12 +20,12 @@ inline void overwrite_in_place(const QString& path, const QString& from) {
 // Writes a whole new log at `path` through `write`, which writes a new file at the path it is
 // given. Windows does not replace a file that a reader holds open, so there a file that is
 // already there gets the new bytes written over it in place, as a writer on Windows must.
-template <typename Write> void write_whole_log(const QString& path, Write write) {
+template <typename Write> void writeWholeLog(const QString& path, Write write) {
 #ifdef Q_OS_WIN
     if (QFile::exists(path)) {
         const QString fresh = path + QStringLiteral(".whole");
         write(fresh);
-        overwrite_in_place(path, fresh);
+        rewriteInPlace(path, fresh);
         QFile::remove(fresh);
         return;
     }

@@ -3,11 +3,11 @@
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ViewFixture.h"
 
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "dialogs/DarkStyle.h"
 #include "view/GridCopyExport.h"
-#include "view/MainUnit.h"
+#include "view/MainWindow.h"
 #include "view/SystemMenu.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@ constexpr double kLeapDayEvening = 45351.75; // 2024-02-29T18:00:00
 constexpr double kMarchFirst = 45352.0;      // 2024-03-01T00:00:00
 
 // Names from several scripts, quotes, commas, line breaks, an empty text and NULLs.
-std::unique_ptr<fake::File> awkward_log() {
+std::unique_ptr<fake::File> awkwardLog() {
     auto file = std::make_unique<fake::File>();
     fake::Table table = fake::gageCheckOut();
     table.rows.push_back({Cell::text("SN-001"), Cell::text("Łukasz \"Łu\" Kowalski"),
@@ -47,7 +47,7 @@ std::unique_ptr<fake::File> awkward_log() {
 }
 
 // `count` plain entries, for runs long enough to show their progress.
-std::unique_ptr<fake::File> long_log(int count) {
+std::unique_ptr<fake::File> longLog(int count) {
     auto file = std::make_unique<fake::File>();
     fake::Table table = fake::gageCheckOut();
     for (int id = 1; id <= count; ++id)
@@ -112,7 +112,7 @@ void clickMenuItem(QMenu* menu, const QString& text) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
-std::unique_ptr<fake::File> empty_log() {
+std::unique_ptr<fake::File> emptyLog() {
     auto file = std::make_unique<fake::File>();
     file->tables.push_back(fake::gageCheckOut());
     return file;
@@ -126,25 +126,24 @@ class TestCopyExport : public QObject {
     std::unique_ptr<TempDataFolder> folder;
     std::unique_ptr<fake::File> log;
     std::unique_ptr<RunningViewer> viewer;
-    TMainForm* form = nullptr;
+    MainWindow* window = nullptr;
     GridCopyExport* commands = nullptr;
     QStringList errors;
     std::unique_ptr<QTemporaryDir> out;
 
-    LogGrid* grid() const { return form->TMSFMXGrid1; }
+    LogGrid* grid() const { return window->grid; }
 
     void start(std::unique_ptr<fake::File> content) {
         viewer.reset();
         log = std::move(content);
-        viewer = std::make_unique<RunningViewer>(errors, [this](TDataModule1& m) {
-            m.CheckOutConnection->setSourceAccess(log->access());
-        });
-        form = viewer->form();
-        commands = main_window_copy_export();
+        viewer = std::make_unique<RunningViewer>(
+            errors, [this](DataModule& m) { m.logConnection->setSourceAccess(log->access()); });
+        window = viewer->window();
+        commands = mainWindowCopyExport();
         QVERIFY(commands);
-        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         // The log is read on the engine thread: every entry is in the grid once it is done.
-        QTRY_VERIFY(!viewer->module()->CheckOutQuery->Loading());
+        QTRY_VERIFY(!viewer->module()->logQuery->isLoading());
     }
 
     QString outPath(const QString& name) const { return out->filePath(name); }
@@ -157,12 +156,12 @@ private slots:
         out = std::make_unique<QTemporaryDir>();
         QVERIFY(out->isValid());
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        start(awkward_log());
+        start(awkwardLog());
     }
 
     void cleanup() {
         commands = nullptr;
-        form = nullptr;
+        window = nullptr;
         viewer.reset();
         log.reset();
         folder.reset();
@@ -191,14 +190,14 @@ private slots:
 
     void ctrlCWithoutSelectionCopiesNothing() {
         grid()->setFocus();
-        grid()->ClearRowSelect();
+        grid()->clearRowSelection();
         QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(clipboardText(), QStringLiteral("before"));
     }
 
     // The headers follow the grid: moved columns in their places, hidden ones left out.
     void copyFollowsTheShownColumns() {
-        grid()->StringToColumnStates(
+        grid()->applyColumnStates(
             QStringLiteral("6#120,130,170,170,80,80#5,0,1,2,3,4#1,1,1,0,1,1"));
         grid()->selectRow(0);
         QVERIFY(commands->copySelectedEntry());
@@ -215,7 +214,7 @@ private slots:
             QCOMPARE(menu->objectName(), QStringLiteral("GridContextMenu"));
             // The main window's dark look, not the light default of a new window.
             QCOMPARE(menu->palette().color(QPalette::Window),
-                     dark_palette().color(QPalette::Window));
+                     darkPalette().color(QPalette::Window));
             for (QAction* action : menu->actions()) {
                 texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
                 enabled << action->isEnabled();
@@ -233,7 +232,7 @@ private slots:
     }
 
     void contextMenuOnAnEmptyResult() {
-        start(empty_log());
+        start(emptyLog());
         QList<bool> enabled;
         bool seen = false;
         QTimer::singleShot(0, grid(), [&] {
@@ -259,7 +258,7 @@ private slots:
         });
         QCOMPARE(clipboardText(), all);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        QVERIFY(system_menu().run_program_command(cmdCopyAllEntries));
+        QVERIFY(systemMenu().runProgramCommand(cmdCopyAllEntries));
         QCOMPARE(clipboardText(), all);
     }
 
@@ -267,7 +266,7 @@ private slots:
     void windowMenuEntries() {
         QStringList texts;
         QList<int> ids;
-        for (const SystemMenuItem& item : system_menu().items()) {
+        for (const SystemMenuItem& item : systemMenu().items()) {
             texts << (item.separator ? QStringLiteral("-") : item.text);
             ids << item.id;
         }
@@ -283,15 +282,15 @@ private slots:
         QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, {},
                           QPoint(grid()->horizontalHeader()->sectionViewportPosition(5) + 10,
                                  grid()->horizontalHeader()->height() / 2));
-        QTRY_VERIFY(!form->SortTimer->isActive());
-        QTRY_COMPARE(grid()->Cells(5, 1), QStringLiteral("1")); // Log ID ascending
+        QTRY_VERIFY(!window->sortTimer->isActive());
+        QTRY_COMPARE(grid()->cells(5, 1), QStringLiteral("1")); // Log ID ascending
         const QString path = outPath(QStringLiteral("shown.csv"));
         QString suggested;
         commands->setSavePathChooser([&](QWidget*, const QString& offered) {
             suggested = offered;
             return path;
         });
-        QVERIFY(system_menu().run_program_command(cmdExportEntries));
+        QVERIFY(systemMenu().runProgramCommand(cmdExportEntries));
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("checkedout.csv"));
         const QByteArray expected =
             "\xEF\xBB\xBF" +
@@ -322,7 +321,7 @@ private slots:
 
     void cancelLongRun() {
         QFETCH(bool, toFile);
-        start(long_log(20000));
+        start(longLog(20000));
         commands->setProgressPacing(0, 0);
         const QString path = outPath(QStringLiteral("long.csv"));
         {
@@ -350,7 +349,7 @@ private slots:
 
     // A long run that is not cancelled writes every entry, newest first.
     void longExportComplete() {
-        start(long_log(20000));
+        start(longLog(20000));
         commands->setProgressPacing(0, 0);
         const QString path = outPath(QStringLiteral("long.csv"));
         QVERIFY(commands->exportShownEntriesTo(path));
@@ -363,10 +362,10 @@ private slots:
     // A refresh while the entries are being written ends the export with a plain error and
     // no file.
     void resultReplacedDuringExport() {
-        start(long_log(20000));
+        start(longLog(20000));
         commands->setProgressPacing(0, 0);
         ModalDriver driver;
-        driver.onShown<QProgressDialog>([&](QProgressDialog*) { form->RefreshButtonClick(); });
+        driver.onShown<QProgressDialog>([&](QProgressDialog*) { window->refresh(); });
         const QString path = outPath(QStringLiteral("long.csv"));
         QString error;
         try {

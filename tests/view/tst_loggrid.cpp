@@ -80,16 +80,16 @@ private slots:
         LogGrid grid;
         grid.setLinkSource(&result, kMembers);
         QCOMPARE(grid.columnCount(), 6);
-        QCOMPARE(grid.RowCount(), 4); // header row + 3 data rows
+        QCOMPARE(grid.rowCount(), 4); // header row + 3 data rows
         for (int c = 0; c < kMembers.size(); ++c)
-            QCOMPARE(grid.Cells(c, 0), kMembers[c]);
-        QCOMPARE(grid.Cells(0, 1), QStringLiteral("SERIALNUMBER:0"));
-        QCOMPARE(grid.Cells(2, 3), QStringLiteral("CheckOutTime:2"));
-        QCOMPARE(grid.Cells(5, 2), QStringLiteral("id:1"));
+            QCOMPARE(grid.cells(c, 0), kMembers[c]);
+        QCOMPARE(grid.cells(0, 1), QStringLiteral("SERIALNUMBER:0"));
+        QCOMPARE(grid.cells(2, 3), QStringLiteral("CheckOutTime:2"));
+        QCOMPARE(grid.cells(5, 2), QStringLiteral("id:1"));
         // A result without a member's field leaves that column empty.
         result.requery(2, {"SerialNumber", "GageUser"});
-        QCOMPARE(grid.Cells(1, 2), QStringLiteral("GageUser:1"));
-        QCOMPARE(grid.Cells(4, 1), QString());
+        QCOMPARE(grid.cells(1, 2), QStringLiteral("GageUser:1"));
+        QCOMPARE(grid.cells(4, 1), QString());
         QCOMPARE(grid.columnCount(), 6);
     }
 
@@ -114,10 +114,10 @@ private slots:
 
         QList<int> asked;
         QList<int> sortColumnWhenAsked;
-        grid.OnCanSortColumn = [&](int column, bool& allow) {
+        grid.onCanSortColumn = [&](int column, bool& allow) {
             QVERIFY(allow); // preset to true
             asked << column;
-            sortColumnWhenAsked << grid.SortColumn();
+            sortColumnWhenAsked << grid.sortColumn();
         };
         int previous = -1;
         for (int i = 0; i < clicks.size(); ++i) {
@@ -126,7 +126,7 @@ private slots:
             QCOMPARE(asked.last(), clicks[i]);
             // The hook is asked before the grid records the column.
             QCOMPARE(sortColumnWhenAsked.last(), previous);
-            QCOMPARE(grid.SortColumn(), clicks[i]);
+            QCOMPARE(grid.sortColumn(), clicks[i]);
             QCOMPARE(grid.sortMark(),
                      marks[i] == QLatin1Char('A') ? Qt::AscendingOrder : Qt::DescendingOrder);
             previous = clicks[i];
@@ -141,15 +141,15 @@ private slots:
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
         clickHeader(grid, 2);
-        grid.OnCanSortColumn = [](int, bool& allow) {
+        grid.onCanSortColumn = [](int, bool& allow) {
             allow = false;
         };
         clickHeader(grid, 4);
-        QCOMPARE(grid.SortColumn(), 2);
+        QCOMPARE(grid.sortColumn(), 2);
         clickHeader(grid, 2);
         QCOMPARE(grid.sortMark(), Qt::AscendingOrder);
-        grid.ClearSortColumn();
-        QCOMPARE(grid.SortColumn(), -1);
+        grid.clearSortColumn();
+        QCOMPARE(grid.sortColumn(), -1);
     }
 
     // The mark is painted on the sort column's header, and gone once the column is cleared.
@@ -176,7 +176,7 @@ private slots:
         clickHeader(grid, 3);
         QVERIFY(markShown(3));
         QVERIFY(!markShown(2));
-        grid.ClearSortColumn();
+        grid.clearSortColumn();
         QVERIFY(!markShown(3));
     }
 
@@ -192,13 +192,13 @@ private slots:
         grid.setColumnWidth(5, 61);
         const QStringList fields = result.fields();
         result.requery(0, {}); // closed: no rows, no fields
-        QCOMPARE(grid.RowCount(), 1);
+        QCOMPARE(grid.rowCount(), 1);
         QCOMPARE(grid.columnCount(), 6);
         result.requery(7, fields); // opened again
-        QCOMPARE(grid.RowCount(), 8);
-        QCOMPARE(grid.Cells(5, 0), QStringLiteral("Log ID"));
-        QCOMPARE(grid.Cells(0, 0), QStringLiteral("SerialNumber"));
-        QCOMPARE(grid.Cells(2, 1), QStringLiteral("CheckOutTime:0"));
+        QCOMPARE(grid.rowCount(), 8);
+        QCOMPARE(grid.cells(5, 0), QStringLiteral("Log ID"));
+        QCOMPARE(grid.cells(0, 0), QStringLiteral("SerialNumber"));
+        QCOMPARE(grid.cells(2, 1), QStringLiteral("CheckOutTime:0"));
         QCOMPARE(grid.columnWidth(2), 222.0);
         QCOMPARE(grid.columnWidth(5), 61.0);
     }
@@ -210,17 +210,17 @@ private slots:
         const int widths[] = {120, 95, 140, 141, 60, 50};
         for (int c = 0; c < 6; ++c)
             grid.setColumnWidth(c, widths[c]);
-        QCOMPARE(grid.ColumnStatesToString(),
+        QCOMPARE(grid.columnStatesText(),
                  QStringLiteral("6#120,95,140,141,60,50#0,1,2,3,4,5#1,1,1,1,1,1"));
 
-        grid.StringToColumnStates(QStringLiteral("6#70,71,72,73,74,75#0,1,2,3,4,5#1,1,1,1,1,1"));
+        grid.applyColumnStates(QStringLiteral("6#70,71,72,73,74,75#0,1,2,3,4,5#1,1,1,1,1,1"));
         for (int c = 0; c < 6; ++c)
             QCOMPARE(grid.columnWidth(c), 70.0 + c);
         QCOMPARE(grid.shownColumnCount(), 6);
-        QCOMPARE(grid.ColumnStatesToString(),
+        QCOMPARE(grid.columnStatesText(),
                  QStringLiteral("6#70,71,72,73,74,75#0,1,2,3,4,5#1,1,1,1,1,1"));
 
-        QVERIFY_THROWS_EXCEPTION(AppError, grid.StringToColumnStates(QStringLiteral(
+        QVERIFY_THROWS_EXCEPTION(AppError, grid.applyColumnStates(QStringLiteral(
                                                "6#80,x,82,83,84,85#0,1,2,3,4,5#1,1,1,1,1,1")));
         QCOMPARE(grid.columnWidth(1), 71.0); // widths come last: nothing of them applied
         QCOMPARE(grid.columnCount(), 6);
@@ -247,9 +247,9 @@ private slots:
         QTest::keyClick(&grid, Qt::Key_A);
         QVERIFY(!(grid.model()->flags(grid.model()->index(5, 1)) & Qt::ItemIsEditable));
         QVERIFY(grid.findChildren<QLineEdit*>().isEmpty());
-        QCOMPARE(grid.Cells(1, 6), QStringLiteral("GageUser:5"));
+        QCOMPARE(grid.cells(1, 6), QStringLiteral("GageUser:5"));
 
-        grid.ClearRowSelect();
+        grid.clearRowSelection();
         QVERIFY(grid.selectionModel()->selectedIndexes().isEmpty());
     }
 
@@ -269,7 +269,7 @@ private slots:
         QTest::mouseMove(viewport, QPoint(border + 40, y));
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(border + 40, y));
         QCOMPARE(header->sectionSize(1), before + 40);
-        QCOMPARE(grid.SortColumn(), -1); // sizing is not a click
+        QCOMPARE(grid.sortColumn(), -1); // sizing is not a click
     }
 
     // Showing and scrolling through a million entries reads only the cells on screen and
@@ -286,8 +286,8 @@ private slots:
         grid.viewport()->repaint();
         grid.scrollToBottom();
         grid.viewport()->repaint();
-        QCOMPARE(grid.RowCount(), 1'000'001);
-        QCOMPARE(grid.Cells(0, 1'000'000), QStringLiteral("SERIALNUMBER:999999"));
+        QCOMPARE(grid.rowCount(), 1'000'001);
+        QCOMPARE(grid.cells(0, 1'000'000), QStringLiteral("SERIALNUMBER:999999"));
         QVERIFY2(result.reads < 20'000, qPrintable(QString::number(result.reads)));
         QCOMPARE(grid.findChildren<QWidget*>().size(), widgets);
     }

@@ -6,10 +6,10 @@
 #include "tests/support/ViewFixture.h"
 
 #include "app/CjkFonts.h"
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/logdb/ResultModel.h"
 #include "data/settings/Profile.h"
-#include "view/MainUnit.h"
+#include "view/MainWindow.h"
 #include "view/ShownEntries.h"
 
 #include <QComboBox>
@@ -24,7 +24,7 @@
 namespace {
 
 // Entry n (1 .. count) has ID n, serial "SN-<n>" and one of four users.
-std::unique_ptr<fake::File> numbered_log(int count) {
+std::unique_ptr<fake::File> numberedLog(int count) {
     auto file = std::make_unique<fake::File>();
     fake::Table table = fake::gageCheckOut();
     static const char* const users[] = {"alice", "bob", "carol", "dave"};
@@ -57,16 +57,16 @@ class TestResultView : public QObject {
     std::unique_ptr<TempDataFolder> folder;
     std::unique_ptr<fake::File> log;
     std::unique_ptr<RunningViewer> viewer;
-    TMainForm* form = nullptr;
+    MainWindow* window = nullptr;
     QStringList errors;
 
-    LogGrid* grid() const { return form->TMSFMXGrid1; }
-    TFDQuery* query() const { return viewer->module()->CheckOutQuery; }
-    QString status() const { return form->StatusLabel->text(); }
-    bool idle() const { return !form->SortTimer->isActive() && !query()->Loading(); }
+    LogGrid* grid() const { return window->grid; }
+    LogQuery* query() const { return viewer->module()->logQuery; }
+    QString status() const { return window->statusLabel->text(); }
+    bool idle() const { return !window->sortTimer->isActive() && !query()->isLoading(); }
     qint64 selectedId() const {
         const QModelIndexList rows = grid()->selectionModel()->selectedRows();
-        return rows.isEmpty() ? -1 : grid()->Cells(5, rows.first().row() + 1).toLongLong();
+        return rows.isEmpty() ? -1 : grid()->cells(5, rows.first().row() + 1).toLongLong();
     }
     bool rowInView(int row) const {
         const QRect cell = grid()->visualRect(grid()->model()->index(row, 0));
@@ -76,12 +76,11 @@ class TestResultView : public QObject {
     void start(std::unique_ptr<fake::File> content) {
         viewer.reset();
         log = std::move(content);
-        viewer = std::make_unique<RunningViewer>(errors, [this](TDataModule1& m) {
-            m.CheckOutConnection->setSourceAccess(log->access());
-        });
-        form = viewer->form();
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        QVERIFY(!query()->Loading());
+        viewer = std::make_unique<RunningViewer>(
+            errors, [this](DataModule& m) { m.logConnection->setSourceAccess(log->access()); });
+        window = viewer->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!query()->isLoading());
     }
 
     void appendEntry(int id) {
@@ -98,7 +97,7 @@ private slots:
     }
 
     void cleanup() {
-        form = nullptr;
+        window = nullptr;
         viewer.reset();
         log.reset();
         folder.reset();
@@ -107,41 +106,41 @@ private slots:
     // The grid knows all 100,000 entries at once: the scrollbar spans them and Ctrl+End goes
     // from the first entry to the last one in one press.
     void ctrlEndReachesTheLastEntry() {
-        start(numbered_log(100000));
-        QCOMPARE(grid()->RowCount(), 1 + 100000);
+        start(numberedLog(100000));
+        QCOMPARE(grid()->rowCount(), 1 + 100000);
         QScrollBar* bar = grid()->verticalScrollBar();
         const int rowsInView = grid()->viewport()->height() / grid()->rowHeight(0);
         QTRY_VERIFY(bar->maximum() >= 100000 - rowsInView - 1);
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         grid()->setFocus();
         grid()->setCurrentIndex(grid()->model()->index(0, 0));
-        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("100000"));
+        QCOMPARE(grid()->cells(5, 1), QStringLiteral("100000"));
         QTest::keyClick(grid(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(grid()->currentIndex().row(), 99999);
-        QCOMPARE(grid()->Cells(5, 100000), QStringLiteral("1"));
+        QCOMPARE(grid()->cells(5, 100000), QStringLiteral("1"));
         QVERIFY(rowInView(99999));
         QVERIFY(errors.isEmpty());
     }
 
     // A new order starts at its first entry, wherever the list was.
     void resortGoesToTheTop() {
-        start(numbered_log(20000));
+        start(numberedLog(20000));
         QTRY_VERIFY(grid()->verticalScrollBar()->maximum() > 15000);
         grid()->verticalScrollBar()->setValue(15000);
         clickHeader(grid(), 5); // Log ID, ascending
         QTRY_VERIFY(idle());
         QCOMPARE(grid()->verticalScrollBar()->value(), 0);
-        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("1"));
-        QCOMPARE(grid()->RowCount(), 1 + 20000);
+        QCOMPARE(grid()->cells(5, 1), QStringLiteral("1"));
+        QCOMPARE(grid()->rowCount(), 1 + 20000);
     }
 
     // Copy and export walk every entry of a result whose rows are still arriving.
     void shownEntriesWaitForRowsStillArriving() {
-        start(numbered_log(30000));
+        start(numberedLog(30000));
         clickHeader(grid(), 5);
-        QTRY_VERIFY(!form->SortTimer->isActive());
-        const celltext::EntryTable table = shown_entries(*grid());
+        QTRY_VERIFY(!window->sortTimer->isActive());
+        const celltext::EntryTable table = shownEntries(*grid());
         int walked = 0;
         QString last;
         table.walk([&](const QVariantList& values) {
@@ -167,11 +166,11 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, filter);
         QFETCH(QString, expected);
-        start(sample_log());
+        start(sampleLog());
         if (field >= 0) {
-            form->ComboBox1->setCurrentIndex(field);
-            form->TMSFMXSearchEdit1->setText(filter);
-            form->do_find_filter();
+            window->filterFieldBox->setCurrentIndex(field);
+            window->filterEdit->setText(filter);
+            window->applyFilter();
             QTRY_VERIFY(idle());
         }
         if (expected.contains(QLatin1Char('/'))) {
@@ -181,7 +180,7 @@ private slots:
         } else {
             QCOMPARE(status(), expected);
         }
-        QCOMPARE(grid()->RowCount() - 1, expected.startsWith(QLatin1String("No"))
+        QCOMPARE(grid()->rowCount() - 1, expected.startsWith(QLatin1String("No"))
                                              ? 0
                                              : expected.section('/', 0, 0).toInt());
         QVERIFY(errors.isEmpty());
@@ -189,7 +188,7 @@ private slots:
 
     // Thousands are grouped; a failed query leaves no count behind.
     void statusLineOfALargeLogAndOfAFailure() {
-        start(numbered_log(12345));
+        start(numberedLog(12345));
         QVERIFY2(countLine(QStringLiteral("12,345"), QStringLiteral("12,345"))
                      .match(status())
                      .hasMatch(),
@@ -205,7 +204,7 @@ private slots:
     // Refresh keeps the selected entry selected and where it was on screen, also when new
     // entries come in above it; without a selection it keeps the place in the list.
     void refreshKeepsThePlace() {
-        start(numbered_log(50000));
+        start(numberedLog(50000));
         QScrollBar* bar = grid()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 30000);
         bar->setValue(30000);
@@ -215,9 +214,9 @@ private slots:
         const QRect before = grid()->visualRect(grid()->model()->index(30005, 0));
         appendEntry(50001);
         appendEntry(50002);
-        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
         QTRY_VERIFY(idle());
-        QCOMPARE(grid()->RowCount(), 1 + 50002);
+        QCOMPARE(grid()->rowCount(), 1 + 50002);
         QCOMPARE(selectedId(), id);
         const int row = grid()->selectionModel()->selectedRows().first().row();
         QCOMPARE(row, 30007);
@@ -226,7 +225,7 @@ private slots:
         // The selected entry is gone from the result: the place in the list stays.
         grid()->clearSelection();
         bar->setValue(12000);
-        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
         QTRY_VERIFY(idle());
         QCOMPARE(bar->value(), 12000);
         QVERIFY(errors.isEmpty());
@@ -235,37 +234,37 @@ private slots:
     // Ctrl+F puts the cursor in the filter box; F5 refreshes; Escape in the filter box clears
     // it and shows every entry, as the clear button does, and does nothing in an empty box.
     void keys() {
-        start(sample_log());
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
+        start(sampleLog());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
         grid()->setFocus();
         QTest::keyClick(grid(), Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(QApplication::focusWidget(), form->TMSFMXSearchEdit1);
+        QCOMPARE(QApplication::focusWidget(), window->filterEdit);
 
-        form->ComboBox1->setCurrentIndex(1);
-        QTest::keyClicks(form->TMSFMXSearchEdit1, QStringLiteral("bob"));
-        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Return);
+        window->filterFieldBox->setCurrentIndex(1);
+        QTest::keyClicks(window->filterEdit, QStringLiteral("bob"));
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
         QTRY_VERIFY(idle());
-        QCOMPARE(grid()->RowCount(), 2);
-        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Escape);
+        QCOMPARE(grid()->rowCount(), 2);
+        QTest::keyClick(window->filterEdit, Qt::Key_Escape);
         QTRY_VERIFY(idle());
-        QCOMPARE(form->TMSFMXSearchEdit1->text(), QString());
-        QCOMPARE(query()->SQL(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
-        QCOMPARE(grid()->RowCount(), 5);
+        QCOMPARE(window->filterEdit->text(), QString());
+        QCOMPARE(query()->sql(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
+        QCOMPARE(grid()->rowCount(), 5);
         int opens = 0;
-        connect(query(), &TFDQuery::activeChanged, this, [&](bool active) { opens += active; });
-        QTest::keyClick(form->TMSFMXSearchEdit1, Qt::Key_Escape); // empty: nothing runs
+        connect(query(), &LogQuery::activeChanged, this, [&](bool active) { opens += active; });
+        QTest::keyClick(window->filterEdit, Qt::Key_Escape); // empty: nothing runs
         QCOMPARE(opens, 0);
 
         clickHeader(grid(), 1);
         QTRY_VERIFY(idle());
-        QCOMPARE(grid()->SortColumn(), 1);
+        QCOMPARE(grid()->sortColumn(), 1);
         appendEntry(5);
         QTest::keyClick(grid(), Qt::Key_F5);
         QTRY_VERIFY(idle());
-        QCOMPARE(grid()->SortColumn(), -1); // Refresh's own work
-        QCOMPARE(query()->SQL(), QStringLiteral("select * from gagecheckout order by ID DESC"));
-        QCOMPARE(grid()->Cells(5, 1), QStringLiteral("5"));
+        QCOMPARE(grid()->sortColumn(), -1); // Refresh's own work
+        QCOMPARE(query()->sql(), QStringLiteral("select * from gagecheckout order by ID DESC"));
+        QCOMPARE(grid()->cells(5, 1), QStringLiteral("5"));
         QVERIFY(errors.isEmpty());
     }
 
@@ -273,9 +272,9 @@ private slots:
     // have stopped, in the order and with the filter shown, the selection kept; with it off
     // the list stays as it is.
     void autoRefreshPicksUpAnAppendedEntry() {
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
-                             QStringLiteral("1"), folder->settingsFile());
-        start(sample_log());
+        writeProfileString(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
+                           QStringLiteral("1"), folder->settingsFile());
+        start(sampleLog());
         clickHeader(grid(), 5); // Log ID ascending
         QTRY_VERIFY(idle());
         grid()->selectRow(1);
@@ -286,28 +285,28 @@ private slots:
             QVERIFY(file.open(QIODevice::Append));
             file.write("written");
         }
-        QTRY_COMPARE_WITH_TIMEOUT(grid()->RowCount(), 6, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(grid()->rowCount(), 6, 15000);
         QTRY_VERIFY(idle());
-        QCOMPARE(grid()->Cells(5, 5), QStringLiteral("5")); // still ascending
+        QCOMPARE(grid()->cells(5, 5), QStringLiteral("5")); // still ascending
         QCOMPARE(selectedId(), qint64(2));
 
-        write_profile_string(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
-                             QStringLiteral("0"), folder->settingsFile());
+        writeProfileString(QStringLiteral("Korvel"), QStringLiteral("AutoRefresh"),
+                           QStringLiteral("0"), folder->settingsFile());
         appendEntry(6);
         {
             QFile file(folder->databaseFile());
             QVERIFY(file.open(QIODevice::Append));
             file.write("again");
         }
-        QTRY_VERIFY_WITH_TIMEOUT(form->AutoRefreshTimer->isActive(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->AutoRefreshTimer->isActive(), 15000);
-        QCOMPARE(grid()->RowCount(), 6);
+        QTRY_VERIFY_WITH_TIMEOUT(window->autoRefreshTimer->isActive(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->autoRefreshTimer->isActive(), 15000);
+        QCOMPARE(grid()->rowCount(), 6);
         QVERIFY(errors.isEmpty());
     }
 
     // Only a cell whose text does not fit has the whole text as its tooltip.
     void cutOffCellsHaveTooltips() {
-        auto file = sample_log();
+        auto file = sampleLog();
         file->table("GageCheckOut").rows[0][1] =
             fake::Cell::text("Maximiliane Theodora von Hohenzollern-Sigmaringen");
         start(std::move(file));
@@ -336,7 +335,7 @@ private slots:
         QFETCH(QStringList, available);
         QFETCH(QStringList, cjk);
         QFETCH(QStringList, expected);
-        QCOMPARE(cjk_fallback_families(available, cjk), expected);
+        QCOMPARE(cjkFallbackFamilies(available, cjk), expected);
     }
 };
 

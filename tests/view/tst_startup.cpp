@@ -4,11 +4,11 @@
 
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
-#include "data/DataUnit.h"
+#include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "dialogs/ErrorDialog.h"
-#include "dialogs/MymessageFMX.h"
-#include "view/MainUnit.h"
+#include "dialogs/MessageDialog.h"
+#include "view/MainWindow.h"
 #include "view/SystemMenu.h"
 
 #include <QLabel>
@@ -103,17 +103,17 @@ class TestStartup : public QObject {
     QStringList applicationErrors;
 
     void recordFour() {
-        app()->forms().clear();
-        app()->CreateForm(ModuleRef, &Module::Create);
-        app()->CreateForm(MainRef, &Main::Create);
-        app()->CreateForm(SettingsRef, &Settings::Create);
-        app()->CreateForm(AboutRef, &About::Create);
+        app()->registry().clear();
+        app()->add(ModuleRef, &Module::Create);
+        app()->add(MainRef, &Main::Create);
+        app()->add(SettingsRef, &Settings::Create);
+        app()->add(AboutRef, &About::Create);
     }
 
     // Closes the main window once the program runs, recording what start-up left.
     QMetaObject::Connection closeWhenStarted(const std::function<void()>& check = {}) {
         return connect(app(), &KorvelViewer::started, this, [check] {
-            QWidget* main = app()->forms().mainForm();
+            QWidget* main = app()->registry().mainWindow();
             events << QStringLiteral("shown maximized=%1 visible=%2")
                           .arg(main->isMaximized())
                           .arg(visibleWindows());
@@ -124,8 +124,8 @@ class TestStartup : public QObject {
     }
 
     // The column-state text of a window's log grid.
-    static QString layoutOf(TMainForm* form) {
-        return form ? form->TMSFMXGrid1->ColumnStatesToString() : QString();
+    static QString layoutOf(MainWindow* window) {
+        return window ? window->grid->columnStatesText() : QString();
     }
 
     // Runs the real program on the current data folder until its main window has closed.
@@ -134,16 +134,16 @@ class TestStartup : public QObject {
     // before it is closed. Returns the exit code.
     int runProgram(QVector<ShownMessage>& dialogs, const std::function<void()>& check = {},
                    const QString& answer = QString()) {
-        const auto previousMessage = TDataModule1::setMessageFunction([](const QString&) {});
+        const auto previousMessage = DataModule::setMessageFunction([](const QString&) {});
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<TMy*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
             dialogs.push_back(
-                {box->TitleLabel->text(), box->BodyLabel->text(), box->MessageType()});
+                {box->titleLabel->text(), box->bodyLabel->text(), box->messageType()});
             const QString caption = answer.isEmpty() ? QStringLiteral("OK") : answer;
-            for (QPushButton* button : {box->Button1, box->Button2, box->Button3})
+            for (QPushButton* button : {box->leftButton, box->middleButton, box->rightButton})
                 if (button->isVisible() && button->text() == caption) {
                     button->click();
                     return;
@@ -151,10 +151,10 @@ class TestStartup : public QObject {
             box->close();
         });
         watcher.start(0);
-        app()->forms().clear();
-        register_forms(*app());
+        app()->registry().clear();
+        registerStartupObjects(*app());
         const auto started = connect(app(), &KorvelViewer::started, this, [this, check] {
-            QWidget* main = app()->forms().mainForm();
+            QWidget* main = app()->registry().mainWindow();
             events << QStringLiteral("shown maximized=%1 visible=%2")
                           .arg(main->isMaximized())
                           .arg(visibleWindows());
@@ -166,9 +166,9 @@ class TestStartup : public QObject {
                     app()->exit(3);
             });
         });
-        const int code = app()->Run();
+        const int code = app()->run();
         disconnect(started);
-        TDataModule1::setMessageFunction(previousMessage);
+        DataModule::setMessageFunction(previousMessage);
         return code;
     }
 
@@ -177,7 +177,7 @@ class TestStartup : public QObject {
         TempDataFolder folder;
         QVector<ShownMessage> dialogs;
         QString layout;
-        runProgram(dialogs, [&] { layout = layoutOf(MainForm); });
+        runProgram(dialogs, [&] { layout = layoutOf(mainWindow); });
         return layout;
     }
 
@@ -187,21 +187,21 @@ private slots:
         failIn.clear();
         errors.clear();
         applicationErrors.clear();
-        previous = set_error_dialogs({[this](const QString& m) { errors << m; },
-                                      [this](const QString& m) {
-                                          applicationErrors << m;
-                                      }});
+        previous = setErrorDialogs({[this](const QString& m) { errors << m; },
+                                    [this](const QString& m) {
+                                        applicationErrors << m;
+                                    }});
     }
     void cleanup() {
         disconnect(app(), &KorvelViewer::started, this, nullptr);
-        app()->forms().clear();
-        set_error_dialogs(previous);
+        app()->registry().clear();
+        setErrorDialogs(previous);
     }
 
     void createsInOrderShowsMainLastDestroysLastFirst() {
         recordFour();
         closeWhenStarted();
-        QCOMPARE(app()->Run(), 0);
+        QCOMPARE(app()->run(), 0);
         QCOMPARE(events, QStringList({
                              "build module",
                              "create module ref=set visible=0",
@@ -225,7 +225,7 @@ private slots:
         failIn = QStringLiteral("module");
         recordFour();
         closeWhenStarted();
-        QCOMPARE(app()->Run(), 0);
+        QCOMPARE(app()->run(), 0);
         QCOMPARE(errors, QStringList({"module cannot start"}));
         QVERIFY(applicationErrors.isEmpty());
         QVERIFY(events.contains(QStringLiteral("create about ref=set visible=0")));
@@ -247,7 +247,7 @@ private slots:
         failIn = failing;
         recordFour();
         closeWhenStarted();
-        QCOMPARE(app()->Run(), 1);
+        QCOMPARE(app()->run(), 1);
         QCOMPARE(applicationErrors, QStringList({failing + " cannot start"}));
         QVERIFY(errors.isEmpty());
         QVERIFY(!events.join('|').contains(QStringLiteral("shown")));
@@ -261,7 +261,7 @@ private slots:
         Failing failing;
         closeWhenStarted(
             [&failing] { QCoreApplication::postEvent(&failing, new QEvent(QEvent::User)); });
-        QCOMPARE(app()->Run(), 0);
+        QCOMPARE(app()->run(), 0);
         QCOMPARE(errors, QStringList({"handler failed"}));
     }
 
@@ -270,20 +270,20 @@ private slots:
         TempDataFolder folder;
         QStringList messages;
         bool windowVisibleDuringMessage = false;
-        const auto previousMessage = TDataModule1::setMessageFunction([&](const QString& text) {
+        const auto previousMessage = DataModule::setMessageFunction([&](const QString& text) {
             messages << text;
             windowVisibleDuringMessage = visibleWindows() > 0;
         });
-        app()->forms().clear();
-        register_forms(*app());
+        app()->registry().clear();
+        registerStartupObjects(*app());
         int rows = -1;
         QString header;
         closeWhenStarted([&] {
-            rows = MainForm->TMSFMXGrid1->RowCount();
-            header = MainForm->TMSFMXGrid1->Cells(5, 0);
+            rows = mainWindow->grid->rowCount();
+            header = mainWindow->grid->cells(5, 0);
         });
-        const int code = app()->Run();
-        TDataModule1::setMessageFunction(previousMessage);
+        const int code = app()->run();
+        DataModule::setMessageFunction(previousMessage);
         QCOMPARE(code, 0);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0], QStringLiteral("Cannot find Checked Out database \r\n") +
@@ -296,7 +296,7 @@ private slots:
         QVERIFY(errors.isEmpty());
         // The close stored the layout; everything was taken down.
         QVERIFY(folder.storedColumnStates().startsWith(QStringLiteral("6#")));
-        QVERIFY(!MainForm && !DataModule1);
+        QVERIFY(!mainWindow && !dataModule);
     }
 
     // A stored layout the grid cannot apply: the program starts with the default layout, says
@@ -320,14 +320,14 @@ private slots:
     void unusableStoredLayoutIsIgnoredOnce() {
         QFETCH(QString, stored);
         QFETCH(QString, reason);
-        const QString defaultLayout = layoutWithoutSettings();
-        QVERIFY(defaultLayout.startsWith(QStringLiteral("6#")));
+        const QString defaultColors = layoutWithoutSettings();
+        QVERIFY(defaultColors.startsWith(QStringLiteral("6#")));
 
         TempDataFolder folder;
         folder.writeColumnStates(stored);
         QVector<ShownMessage> warnings;
         QString layoutAtStart;
-        QCOMPARE(runProgram(warnings, [&] { layoutAtStart = layoutOf(MainForm); }), 0);
+        QCOMPARE(runProgram(warnings, [&] { layoutAtStart = layoutOf(mainWindow); }), 0);
         QVERIFY2(applicationErrors.isEmpty(), qPrintable(applicationErrors.join('|')));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
         QVERIFY(events.contains(QStringLiteral("shown maximized=1 visible=1")));
@@ -338,15 +338,15 @@ private slots:
         QVERIFY2(warning.body.contains(folder.settingsFile()), qPrintable(warning.body));
         QVERIFY2(warning.body.contains(reason), qPrintable(warning.body));
         QCOMPARE(warning.type, int(WarningOk));
-        QCOMPARE(layoutAtStart, defaultLayout);
-        QCOMPARE(folder.storedColumnStates(), defaultLayout);
+        QCOMPARE(layoutAtStart, defaultColors);
+        QCOMPARE(folder.storedColumnStates(), defaultColors);
 
         // The next start finds the layout the close stored, and says nothing.
         warnings.clear();
         layoutAtStart.clear();
-        QCOMPARE(runProgram(warnings, [&] { layoutAtStart = layoutOf(MainForm); }), 0);
+        QCOMPARE(runProgram(warnings, [&] { layoutAtStart = layoutOf(mainWindow); }), 0);
         QCOMPARE(warnings.size(), 0);
-        QCOMPARE(layoutAtStart, defaultLayout);
+        QCOMPARE(layoutAtStart, defaultColors);
         QVERIFY(errors.isEmpty() && applicationErrors.isEmpty());
     }
 
@@ -362,7 +362,7 @@ private slots:
         QVERIFY2(questions[0].body.contains(folder.settingsFile()), qPrintable(questions[0].body));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
         QVERIFY(applicationErrors.isEmpty());
-        QVERIFY(!MainForm && !DataModule1);
+        QVERIFY(!mainWindow && !dataModule);
     }
 
     // The main window starts maximized; Restore gives the window its design size inside the
@@ -373,19 +373,19 @@ private slots:
         QRect available, maximized, restored, maximizedAgain;
         QList<bool> states; // maximized: at start, after Restore, after Maximize
         const int code = runProgram(messages, [&] {
-            QWidget* main = app()->forms().mainForm();
+            QWidget* main = app()->registry().mainWindow();
             available = main->screen()->availableGeometry();
             QVERIFY(QTest::qWaitForWindowExposed(main));
             maximized = main->frameGeometry();
             states << main->isMaximized();
             // The window menu's handling of the standard commands.
-            SystemMenu menu(default_system_menu_actions());
+            SystemMenu menu(defaultSystemMenuActions());
             menu.install(main, QStringLiteral("about,settings"));
-            menu.handle_command(scRestore);
+            menu.handleCommand(scRestore);
             QVERIFY(QTest::qWaitFor([&] { return main->frameGeometry() != maximized; }));
             restored = main->geometry();
             states << main->isMaximized();
-            menu.handle_command(scMaximize);
+            menu.handleCommand(scMaximize);
             QVERIFY(QTest::qWaitFor([&] { return main->geometry() != restored; }));
             maximizedAgain = main->frameGeometry();
             states << main->isMaximized();

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-using namespace profile_cases;
+using namespace profileCases;
 
 namespace {
 
@@ -40,7 +40,7 @@ bool systemWrite(const QString& section, const QString& key, const QString& valu
 // anew (blank lines and blanks around names and values dropped, every line ended with CR LF),
 // and gives a blank-only default as one blank. Where only that makes the system's result
 // differ from the table, the difference is expected under Wine; on Windows it is a failure.
-bool under_wine() {
+bool underWine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
@@ -65,31 +65,31 @@ class TestProfilePlatform : public QObject {
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
 
-    void reads_data() { add_profile_read_rows(); }
+    void reads_data() { addProfileReadRows(); }
     void reads() {
         QFETCH(QByteArray, file);
         QFETCH(QString, section);
         QFETCH(QString, key);
         QFETCH(QString, expected);
         const QString path = newFile(file);
-        QCOMPARE(read_profile_string(section, key, QStringLiteral("dflt"), path), expected);
+        QCOMPARE(readProfileString(section, key, QStringLiteral("dflt"), path), expected);
         QCOMPARE(systemRead(section, key, QStringLiteral("dflt"), path), expected);
     }
 
-    void defaults_data() { add_profile_default_rows(); }
+    void defaults_data() { addProfileDefaultRows(); }
     void defaults() {
         QFETCH(QByteArray, file);
         QFETCH(QString, defaultValue);
         QFETCH(QString, expected);
         const QString path = newFile(file);
         const QString section = QStringLiteral("Korvel"), key = QStringLiteral("Key");
-        QCOMPARE(read_profile_string(section, key, defaultValue, path), expected);
-        if (under_wine())
+        QCOMPARE(readProfileString(section, key, defaultValue, path), expected);
+        if (underWine())
             QEXPECT_FAIL("only blanks", "Wine gives a blank-only default as one blank", Continue);
         QCOMPARE(systemRead(section, key, defaultValue, path), expected);
     }
 
-    void writes_data() { add_profile_write_rows(); }
+    void writes_data() { addProfileWriteRows(); }
     void writes() {
         QFETCH(QByteArray, file);
         QFETCH(QString, key);
@@ -98,7 +98,7 @@ private slots:
         const QString section = QStringLiteral("Korvel");
         const QString ours = newFile(file);
         const QString theirs = newFile(file);
-        write_profile_string(section, key, value, ours);
+        writeProfileString(section, key, value, ours);
         QVERIFY(systemWrite(section, key, value, theirs));
         QCOMPARE(bytesOf(ours), expected);
         // Text that Windows-1252 cannot hold: the system writes it into a Windows-1252 file
@@ -107,7 +107,7 @@ private slots:
                      "ours keeps the text by writing UTF-16", Continue);
         QEXPECT_FAIL("new file with text outside Windows-1252",
                      "ours keeps the text by writing UTF-16", Continue);
-        if (under_wine()) {
+        if (underWine()) {
             for (const char* row : kWineRewrittenRows)
                 QEXPECT_FAIL(row, kWineRewritesWholeFile, Continue);
         }

@@ -1,11 +1,11 @@
 // The real Windows services: the all-users documents folder, the registry value in either
 // view, the program's own path and version resource, and the entries in a real system menu and
 // what choosing them does.
-#include "data/identity/GetVersion.h"
-#include "data/identity/MyAppData.h"
+#include "data/identity/AppIdentity.h"
 #include "data/identity/PlatformServices.h"
-#include "dialogs/AboutUnit.h"
-#include "dialogs/SettingsUnit.h"
+#include "data/identity/VersionResource.h"
+#include "dialogs/AboutBox.h"
+#include "dialogs/SettingsWindow.h"
 #include "tests/support/ModalDriver.h"
 #include "view/SystemMenu.h"
 
@@ -70,17 +70,17 @@ class TestWindowsServices : public QObject {
 private slots:
     void documentsFolderExists() {
         QString folder;
-        QVERIFY(real_platform_services().commonDocumentsFolder(folder));
+        QVERIFY(realPlatformServices().commonDocumentsFolder(folder));
         QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
         QVERIFY(!folder.endsWith(QLatin1Char('\\')));
     }
 
     void programPathIsThisProgram() {
-        const QString path = real_platform_services().programFilePath();
+        const QString path = realPlatformServices().programFilePath();
         QCOMPARE(QFileInfo(path).canonicalFilePath(),
                  QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath());
-        QCOMPARE(program_folder().right(1), QStringLiteral("\\"));
-        QCOMPARE(path_delim(), QStringLiteral("\\"));
+        QCOMPARE(programFolder().right(1), QStringLiteral("\\"));
+        QCOMPARE(pathDelimiter(), QStringLiteral("\\"));
     }
 
     void registryValueFromEitherView_data() {
@@ -110,8 +110,8 @@ private slots:
                                                   QStringLiteral("D:\\Data32"));
             QCOMPARE(v32->status(), QSettings::NoError);
         }
-        QCOMPARE(real_platform_services().machineSetting(kMaker, kProduct, QStringLiteral("1.0"),
-                                                         QStringLiteral("UserFilesPath")),
+        QCOMPARE(realPlatformServices().machineSetting(kMaker, kProduct, QStringLiteral("1.0"),
+                                                       QStringLiteral("UserFilesPath")),
                  expected);
     }
 
@@ -119,28 +119,28 @@ private slots:
     // Tervane\Kalibrix\, with backslashes.
     void dataFolderOnAStandardInstallation() {
         QString documents;
-        QVERIFY(real_platform_services().commonDocumentsFolder(documents));
+        QVERIFY(realPlatformServices().commonDocumentsFolder(documents));
         const QString kalibrix = documents + QStringLiteral("\\Tervane\\Kalibrix");
         QVERIFY(QDir().mkpath(kalibrix));
         const QString folder =
-            get_user_files_folder(QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
-                                  QStringLiteral("Tervane"));
+            userFilesFolder(QStringLiteral("Tervane Software"), QStringLiteral("Kalibrix"),
+                            QStringLiteral("Tervane"));
         QDir(documents + QStringLiteral("\\Tervane")).removeRecursively();
         QCOMPARE(folder, QDir::toNativeSeparators(kalibrix) + QLatin1Char('\\'));
     }
 
     void versionResourceOfThisProgram() {
-        const QByteArray block = load_version_info(QCoreApplication::applicationFilePath());
+        const QByteArray block = loadVersionResource(QCoreApplication::applicationFilePath());
         QVERIFY(!block.isEmpty());
         QString value;
-        QVERIFY(query_version_value(block, QStringLiteral("040904E4"),
-                                    QStringLiteral("FileVersion"), value));
+        QVERIFY(findVersionValue(block, QStringLiteral("040904E4"), QStringLiteral("FileVersion"),
+                                 value));
         QCOMPARE(value, QStringLiteral("1.0.1.3"));
-        QVERIFY(query_version_value(block, QStringLiteral("040904E4"),
-                                    QStringLiteral("ProductName"), value));
+        QVERIFY(findVersionValue(block, QStringLiteral("040904E4"), QStringLiteral("ProductName"),
+                                 value));
         QCOMPARE(value, QStringLiteral("Korvel Viewer"));
-        QVERIFY(!query_version_value(block, QStringLiteral("040704E4"),
-                                     QStringLiteral("FileVersion"), value));
+        QVERIFY(!findVersionValue(block, QStringLiteral("040704E4"), QStringLiteral("FileVersion"),
+                                  value));
     }
 
     // The entries go into the window's real system menu, after the window's own, with the
@@ -155,8 +155,8 @@ private slots:
 
         // The main window's list: its two entries, then the shown-entries commands after a
         // separator of their own.
-        install_system_menu(&window, QStringLiteral("about,settings,copyall,export"));
-        install_system_menu(&window, QStringLiteral("about,settings")); // the second does nothing
+        installSystemMenu(&window, QStringLiteral("about,settings,copyall,export"));
+        installSystemMenu(&window, QStringLiteral("about,settings")); // the second does nothing
         window.showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -173,12 +173,12 @@ private slots:
 
         // Choosing an entry posts WM_SYSCOMMAND with its id, as the menu itself does; the
         // program's window for it then opens modally.
-        TAboutBox about;
-        TSettingsForm settings;
+        AboutBox about;
+        SettingsWindow settings;
         const struct {
             int id;
             const char* shown;
-        } choices[] = {{cmdAbout, "TAboutBox"}, {cmdSettings, "TSettingsForm"}};
+        } choices[] = {{cmdAbout, "AboutBox"}, {cmdSettings, "SettingsWindow"}};
         for (const auto& choice : choices) {
             QString shownClass;
             ModalDriver driver;
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(timer != 0);
         PostMessageW(hwnd, WM_SYSKEYDOWN, VK_SPACE, 0x20000001); // the Alt key is down
         QTRY_VERIFY_WITH_TIMEOUT(driver.seen(), 20000);
-        QCOMPARE(shownClass, QLatin1String("TAboutBox"));
+        QCOMPARE(shownClass, QLatin1String("AboutBox"));
         QVERIFY(!driver.leftOpen());
         QVERIFY(window.isVisible());
     }

@@ -1,0 +1,152 @@
+// The data module: the one connection to the check-out log and the one query that feeds the
+// log grid. Underneath, the log engine (data/logdb) loads the tables a query reads from the
+// Access file into an in-memory SQLite database.
+#pragma once
+
+#include "data/logdb/SourceAccess.h"
+
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class BusyCursor;
+
+namespace logdb {
+class BackgroundQuery;
+class LogEngine;
+class ResultModel;
+} // namespace logdb
+
+// The connection: a list of "Name=Value" parameters, connected or not. Connecting opens the
+// Access file named by the "Database" parameter as it stands at that moment (read-only).
+class LogConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit LogConnection(QObject* owner = nullptr);
+    ~LogConnection() override;
+
+    // "DriverID=MSAcc", "StringFormat=Unicode", "Database=<path>".
+    QStringList params() const { return params_; }
+    QString param(const QString& name) const;
+    void setParam(const QString& name, const QString& value);
+
+    bool isConnected() const;
+    // Opens the file (busy cursor); throws AppError naming the file and what is wrong.
+    void open();
+    void close();
+
+    // How the engine reaches Access files; tests put a fake here before connecting.
+    void setSourceAccess(logdb::SourceAccess access);
+    // The engine of the current connection; nullptr while disconnected.
+    logdb::LogEngine* engine() const { return engine_.get(); }
+
+signals:
+    void connectedChanged(bool connected);
+
+private:
+    QStringList params_;
+    logdb::SourceAccess access_;
+    std::unique_ptr<logdb::LogEngine> engine_;
+};
+
+// The query: a settable text, open/close, isActive, and the model over its result.
+class LogQuery : public QObject {
+    Q_OBJECT
+public:
+    // How long openAsync waits when the program opens the log: short enough not to be felt
+    // as a pause, long enough for a small log's result to replace the old one in one step.
+    static constexpr int kForegroundWaitMs = 40;
+
+    LogQuery(LogConnection* connection, QObject* owner = nullptr);
+    ~LogQuery() override;
+
+    QString sql() const { return sql_; }
+    // Closes the query (also when the text is unchanged) and stores the text.
+    void setSql(const QString& text);
+
+    // Runs the current text, connecting first when the connection is not connected. Reloads
+    // the tables the text reads when the file changed since they were loaded. Busy cursor.
+    // Throws AppError; the query stays closed on failure.
+    void open();
+    // The same, with the text running on the engine thread: waits up to `waitMs` for the
+    // whole result (and throws as open() does when it fails meanwhile), then returns while
+    // the rows go on arriving in the model. The busy cursor shows until the last row is in;
+    // the end is told by resultReady, or by openFailed when the query fails later.
+    void openAsync(int waitMs);
+    void close();
+    bool isActive() const { return active_; }
+    // The text is running: rows are still to come.
+    bool isLoading() const;
+    // How long the last complete result took, from the start of the query to its last row.
+    qint64 lastElapsedNs() const;
+    // A text counting something (its first column a number) that runs after each result, on
+    // the same state of the file; its number is lastCount(), -1 without a count text.
+    void setCountSql(const QString& text) { countSql_ = text; }
+    qint64 lastCount() const;
+
+    // The result, for the log grid. Empty (no rows, no columns) while closed. Owned by the
+    // query and the same object for the query's whole life.
+    QAbstractTableModel* model() const;
+    logdb::ResultModel* resultModel() const { return model_; }
+
+    // Waits until the engine thread has let go of the connection's engine (abandoning the
+    // running text); whoever uses or drops the engine itself calls this first.
+    void releaseEngine();
+
+signals:
+    void activeChanged(bool active);
+    void loadingChanged(bool loading);
+    // The whole result is in the model.
+    void resultReady(qint64 elapsedNs);
+    // A text started by openAsync failed after openAsync had returned; the query is closed.
+    void openFailed(const QString& message);
+
+private:
+    void start();
+    void setLoading(bool loading);
+
+    LogConnection* connection_;
+    logdb::ResultModel* model_;
+    logdb::BackgroundQuery* background_;
+    std::unique_ptr<BusyCursor> busy_;
+    QString sql_;
+    QString countSql_;
+    bool active_ = false;
+};
+
+class DataModule : public QObject {
+    Q_OBJECT
+public:
+    // How the plain message box is shown. The user interface puts the real box in place at
+    // start-up (dialogs/DataModuleUi.h); tests put their own to see the text without a box.
+    using MessageFunction = std::function<void(const QString& text)>;
+
+    // Builds the connection and the query (disconnected, closed). Whoever creates the module
+    // sets `dataModule` and then calls initialize().
+    explicit DataModule(QObject* owner = nullptr);
+    ~DataModule() override;
+
+    // Run once by the start-up: fills appIdentity and its data folder, reads the database path from
+    // the settings file and gives it to the connection, then connects and opens the log
+    // query, or tells the user that the file is missing. Errors leave as AppError.
+    void initialize();
+
+    LogConnection* logConnection;
+    LogQuery* logQuery;
+
+    // Process-wide, so it also reaches a module created by the start-up code. Returns the
+    // previous function. Without one, the message is not shown.
+    static MessageFunction setMessageFunction(MessageFunction show);
+    static void showPlainMessage(const QString& text);
+};
+
+// The program's data module, set by the start-up before initialize() runs.
+extern DataModule* dataModule;
+
+// The query text the log is first opened with, and the connection's initial database.
+extern const QString kInitialLogQuery;
+extern const QString kInitialDatabasePath;

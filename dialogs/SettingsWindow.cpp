@@ -1,0 +1,188 @@
+#include "dialogs/SettingsWindow.h"
+
+#include "data/SettingsFile.h"
+#include "dialogs/DarkStyle.h"
+#include "dialogs/ErrorDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "dialogs/OpenFileDialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+SettingsWindow* settingsWindow = nullptr;
+
+namespace {
+
+// A 48 x 48 white folder.
+QPixmap folderIcon() {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    QPainterPath back;
+    back.moveTo(4, 12);
+    back.lineTo(18, 12);
+    back.lineTo(22, 16);
+    back.lineTo(44, 16);
+    back.lineTo(44, 40);
+    back.lineTo(4, 40);
+    back.closeSubpath();
+    painter.drawPath(back);
+    painter.setBrush(QColor(0xD8, 0xD8, 0xD8));
+    painter.drawRect(QRectF(4, 20, 40, 2));
+    return pixmap;
+}
+
+QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setWordWrap(false);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(x, y, w, h);
+    return edit;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int x, int y) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    // Enter in the path edit must not close the window.
+    button->setAutoDefault(false);
+    button->move(x, y);
+    button->resize(button->sizeHint().expandedTo(QSize(80, 26)));
+    return button;
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
+    settingsWindow = this;
+    setObjectName(QStringLiteral("SettingsWindow"));
+    setWindowTitle(QStringLiteral("Korvel Settings"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    // The gages database row, never shown.
+    gagesDatabaseLabel =
+        makeLabel(this, "gagesDatabaseLabel", QStringLiteral("Gages Database File:"), 36, 24);
+    gagesDatabaseLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gagesDatabaseEdit = makeEdit(this, "gagesDatabaseEdit", 38, 60, 525, 32);
+    gagesDatabaseButton =
+        makeFolderButton("gagesDatabaseButton", "gagesDatabaseImage", 1, gagesDatabaseImage);
+    gagesDatabaseButton->setGeometry(570, 50, 51, 53);
+
+    checkedDatabaseLabel = makeLabel(this, "checkedDatabaseLabel",
+                                     QStringLiteral("Checked Out Gage Database File:"), 43, 124);
+    checkedDatabaseEdit = makeEdit(this, "checkedDatabaseEdit", 40, 156, 521, 32);
+    checkedDatabaseButton =
+        makeFolderButton("checkedDatabaseButton", "checkedDatabaseImage", 2, checkedDatabaseImage);
+    checkedDatabaseButton->setGeometry(570, 146, 51, 53);
+
+    // The user list, never shown.
+    userNamesLabel = makeLabel(this, "userNamesLabel", QStringLiteral("User Names:"), 44, 236);
+    userNamesHint =
+        makeLabel(this, "userNamesHint", QStringLiteral("(list here, one per line)"), 164, 238);
+    userNamesEdit = new QPlainTextEdit(this);
+    userNamesEdit->setObjectName(QStringLiteral("userNamesEdit"));
+    userNamesEdit->setGeometry(44, 268, 305, 171);
+    autoRefreshBox = new QCheckBox(QStringLiteral("Auto Refresh"), this);
+    autoRefreshBox->setObjectName(QStringLiteral("autoRefreshBox"));
+    autoRefreshBox->setGeometry(450, 252, 145, 19);
+    // Stored at once, as a picked file is: Save and Cancel only close the window.
+    connect(autoRefreshBox, &QCheckBox::clicked, this,
+            [this](bool on) { guarded([&] { storeAutoRefresh(on); }); });
+
+    saveButton = makeButton(this, "saveButton", QStringLiteral("Save"), 466, 346);
+    cancelButton = makeButton(this, "cancelButton", QStringLiteral("Cancel"), 466, 406);
+    connect(saveButton, &QPushButton::clicked, this, [this] { done(kResultOk); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { done(kResultCancel); });
+
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{gagesDatabaseLabel, gagesDatabaseEdit, gagesDatabaseButton,
+                                         userNamesLabel, userNamesHint, userNamesEdit})
+        hidden->hide();
+
+    setTabOrder(checkedDatabaseEdit, autoRefreshBox);
+    setTabOrder(autoRefreshBox, saveButton);
+    setTabOrder(saveButton, cancelButton);
+
+    mainStyleBook()->applyTo(this);
+}
+
+SettingsWindow::~SettingsWindow() {
+    if (settingsWindow == this)
+        settingsWindow = nullptr;
+}
+
+QToolButton* SettingsWindow::makeFolderButton(const char* name, const char* imageName, int tag,
+                                              QLabel*& image) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->setProperty("Tag", tag);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    button->resize(51, 53);
+    image = new QLabel(button);
+    image->setObjectName(QLatin1String(imageName));
+    image->setPixmap(folderIcon());
+    image->setGeometry((51 - 48) / 2, (53 - 48) / 2, 48, 48);
+    // The picture fills the button and leaves the clicks to it.
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(button, &QToolButton::clicked, this,
+            [this, button] { guarded([&] { pickDatabaseFile(button); }); });
+    return button;
+}
+
+void SettingsWindow::initialize() {
+    checkedDatabaseEdit->setText(readLogDatabasePath());
+    gagesDatabaseEdit->setText(QString());
+    autoRefreshBox->setChecked(readAutoRefresh());
+}
+
+void SettingsWindow::storeAutoRefresh(bool on) {
+    try {
+        writeAutoRefresh(on);
+    } catch (...) {
+        // Not stored: the box shows what the settings file holds.
+        autoRefreshBox->setChecked(!on);
+        throw;
+    }
+}
+
+void SettingsWindow::pickDatabaseFile(QObject* button) {
+    QString picked;
+    openFileDialog(QStringLiteral("Database"), QStringLiteral("Database"), QStringLiteral("*"),
+                   QString(), picked);
+    if (picked.isEmpty())
+        return;
+    switch (button ? button->property("Tag").toInt() : 0) {
+    case 1:
+        gagesDatabaseEdit->setText(picked);
+        break;
+    case 2:
+        checkedDatabaseEdit->setText(picked);
+        break;
+    default:
+        break;
+    }
+    writeLogDatabasePath(checkedDatabaseEdit->text());
+}
+
+void SettingsWindow::reject() {
+    done(kResultCancel);
+}

@@ -1,0 +1,441 @@
+// The main window over the real data module, whose log comes from a fake Access source.
+#include "tests/support/ViewFixture.h"
+
+#include "data/DataModule.h"
+#include "dialogs/ErrorDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "view/MainWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kInitial = QStringLiteral("select * from gagecheckout order by ID DESC");
+
+QPoint headerCentre(LogGrid* grid, int column) {
+    QHeaderView* header = grid->horizontalHeader();
+    return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
+}
+
+void clickHeader(LogGrid* grid, int column) {
+    QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      headerCentre(grid, column));
+}
+
+QStringList column(LogGrid* grid, int col) {
+    QStringList values;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        values << grid->cells(col, row);
+    return values;
+}
+
+bool hasPixel(const QImage& image, const QRect& area, const std::function<bool(QColor)>& test) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (test(image.pixelColor(x, y)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> folder;
+    std::unique_ptr<fake::File> log;
+    std::unique_ptr<RunningViewer> viewer;
+    DataModule* module = nullptr;
+    MainWindow* window = nullptr;
+    QStringList errors;
+    int opens = 0;
+
+    QString sql() const { return module->logQuery->sql(); }
+    // No sort pending and no rows still to come from the engine thread.
+    bool idle() const { return !window->sortTimer->isActive() && !module->logQuery->isLoading(); }
+    LogGrid* grid() const { return window->grid; }
+
+private slots:
+    void init() {
+        errors.clear();
+        opens = 0;
+        folder = std::make_unique<TempDataFolder>();
+        log = sampleLog();
+        folder->createDatabaseFile();
+        viewer = std::make_unique<RunningViewer>(
+            errors, [this](DataModule& m) { m.logConnection->setSourceAccess(log->access()); });
+        module = viewer->module();
+        window = viewer->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        connect(module->logQuery, &LogQuery::activeChanged, this, [this](bool active) {
+            if (active)
+                ++opens;
+        });
+    }
+
+    void cleanup() {
+        window = nullptr;
+        module = nullptr;
+        viewer.reset();
+        log.reset();
+        folder.reset();
+    }
+
+    void startsNewestFirstWithItsDesign() {
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+        QCOMPARE(column(grid(), 0), QStringList({"SN-010", "AB-002", "SN-001", "SN-003"}));
+        QVERIFY(grid()->selectionModel()->selectedIndexes().isEmpty());
+        QCOMPARE(window->filterFieldBox->currentText(), QStringLiteral("SerialNumber"));
+        QCOMPARE(window->filterFieldBox->count(), 2);
+        QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
+        QCOMPARE(grid()->cells(4, 0), QStringLiteral("GageID"));
+        for (const QString& direction : sortDirections)
+            QCOMPARE(direction, QStringLiteral("DESC"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Korvel Viewer"));
+        QCOMPARE(window->titleLabel->text(), QStringLiteral("Korvel Viewer"));
+        QCOMPARE(window->logLabel->text(), QStringLiteral("Check In and Out log"));
+        QCOMPARE(window->filterEdit->placeholderText(), QStringLiteral("Filter"));
+        QVERIFY(!window->sortTimer->isActive());
+        QCOMPARE(window->sortTimer->interval(), 1);
+        for (const char* name :
+             {"titleBanner", "titleArea", "titleLabel", "workArea", "toolRow", "filterArea",
+              "filterEdit", "filterFieldBox", "refreshArea", "logLabel", "refreshButton", "grid"})
+            QVERIFY2(window->findChild<QWidget*>(QLatin1String(name)), name);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // Keyboard order: Refresh, filter box, drop-down, grid, and round again; Shift+Tab goes
+    // the other way. The grid does not keep Tab for its cells.
+    void tabMovesBetweenTheControls_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("backwards");
+        QTest::addColumn<QString>("to");
+        const QString refresh = QStringLiteral("refreshButton");
+        const QString filter = QStringLiteral("filterEdit");
+        const QString dropDown = QStringLiteral("filterFieldBox");
+        const QString logGrid = QStringLiteral("grid");
+        QTest::newRow("Tab from Refresh") << refresh << false << filter;
+        QTest::newRow("Tab from the filter box") << filter << false << dropDown;
+        QTest::newRow("Tab from the drop-down") << dropDown << false << logGrid;
+        QTest::newRow("Tab from the grid") << logGrid << false << refresh;
+        QTest::newRow("Shift+Tab from Refresh") << refresh << true << logGrid;
+        QTest::newRow("Shift+Tab from the grid") << logGrid << true << dropDown;
+        QTest::newRow("Shift+Tab from the drop-down") << dropDown << true << filter;
+        QTest::newRow("Shift+Tab from the filter box") << filter << true << refresh;
+    }
+    void tabMovesBetweenTheControls() {
+        QFETCH(QString, from);
+        QFETCH(bool, backwards);
+        QFETCH(QString, to);
+        auto* start = window->findChild<QWidget*>(from);
+        QVERIFY(start);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        start->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), start);
+        if (start == grid()) // a current cell with cells after and before it
+            grid()->setCurrentIndex(grid()->model()->index(1, 2));
+        if (backwards)
+            QTest::keyClick(start, Qt::Key_Backtab, Qt::ShiftModifier);
+        else
+            QTest::keyClick(start, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QCOMPARE(focus->objectName(), to);
+    }
+
+    // The arrow keys move the current cell within the grid; the focus stays there.
+    void arrowKeysMoveWithinTheGrid_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::newRow("down") << int(Qt::Key_Down) << 2 << 2;
+        QTest::newRow("up") << int(Qt::Key_Up) << 0 << 2;
+        QTest::newRow("right") << int(Qt::Key_Right) << 1 << 3;
+        QTest::newRow("left") << int(Qt::Key_Left) << 1 << 1;
+    }
+    void arrowKeysMoveWithinTheGrid() {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        grid()->setFocus(Qt::TabFocusReason);
+        grid()->setCurrentIndex(grid()->model()->index(1, 2));
+        QTest::keyClick(grid(), Qt::Key(key));
+        QCOMPARE(QApplication::focusWidget(), grid());
+        QCOMPARE(grid()->currentIndex().row(), row);
+        QCOMPARE(grid()->currentIndex().column(), column);
+        QVERIFY(errors.isEmpty());
+    }
+
+    void gridGrowsWithTheWindow() {
+        const QSize before = grid()->size();
+        window->resize(1200, 800);
+        QCOMPARE(grid()->width() - before.width(), 200);
+        QCOMPARE(grid()->height() - before.height(), 200);
+        QCOMPARE(grid()->mapTo(window, QPoint(0, 0)), QPoint(12, 63 + 44));
+    }
+
+    // Each column keeps its own direction: clicks on columns 1, 2, 1 give ASC, ASC, DESC.
+    void headerClicksSortEachColumnByItsOwnDirection() {
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by GageUser ASC"));
+        QCOMPARE(column(grid(), 1), QStringList({"alice", "bob", "carol", "dave"}));
+
+        clickHeader(grid(), 2);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
+        QCOMPARE(column(grid(), 5), QStringList({"1", "2", "3", "4"}));
+
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by GageUser DESC"));
+        QCOMPARE(column(grid(), 1), QStringList({"dave", "carol", "bob", "alice"}));
+        QCOMPARE(opens, 3);
+        QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
+        QVERIFY(errors.isEmpty());
+    }
+
+    void twoQuickClicksGiveOneQuery() {
+        clickHeader(grid(), 1);
+        clickHeader(grid(), 2);
+        QTRY_VERIFY(idle());
+        QCOMPARE(opens, 1);
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
+        QCOMPARE(sortDirections[1], QStringLiteral("DESC"));
+        QCOMPARE(sortDirections[2], QStringLiteral("ASC"));
+    }
+
+    void typedTextWaitsThenAppliesWithHeaderClick() {
+        QTest::keyClicks(window->filterEdit, QStringLiteral("sn"));
+        QCoreApplication::processEvents();
+        QCOMPARE(opens, 0);
+        QCOMPARE(sql(), kInitial);
+        clickHeader(grid(), 4);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral(
+                            "select * from gagecheckout where SerialNumber LIKE '%sn%' order by "
+                            "GageID ASC"));
+        QCOMPARE(column(grid(), 0), QStringList({"SN-001", "SN-003", "SN-010"}));
+    }
+
+    void enterWithoutPatternDoesNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty box") << QString();
+        QTest::newRow("lone star") << QStringLiteral("*");
+    }
+    void enterWithoutPatternDoesNothing() {
+        QFETCH(QString, text);
+        int dialogs = 0;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                box->reject();
+            }
+        });
+        watcher.start(0);
+        QTest::keyClicks(window->filterEdit, text);
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
+        window->filterEdit->findAction()->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(opens, 0);
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(dialogs, 0);
+        QVERIFY(errors.isEmpty());
+    }
+
+    void filterWithoutFieldWarns() {
+        window->filterFieldBox->setCurrentIndex(-1);
+        QTest::keyClicks(window->filterEdit, QStringLiteral("bob"));
+        QStringList seen;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget())) {
+                seen << box->titleLabel->text() << box->bodyLabel->text()
+                     << QString::number(box->messageType());
+                box->leftButton->click();
+            }
+        });
+        watcher.start(0);
+        QTest::keyClick(window->filterEdit, Qt::Key_Enter);
+        watcher.stop();
+        QCOMPARE(seen, QStringList({"Need Field to Search", "Choose Field From Dropdown", "0"}));
+        QCOMPARE(opens, 0);
+        QCOMPARE(sql(), kInitial);
+    }
+
+    void filterThenClear() {
+        window->filterFieldBox->setCurrentIndex(1); // GageUser
+        QTest::keyClicks(window->filterEdit, QStringLiteral("a"));
+        QVERIFY(window->filterEdit->clearAction()->isVisible());
+        QCOMPARE(opens, 0);
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(),
+                 QStringLiteral(
+                     "select * from gagecheckout where GageUser LIKE '%a%' order by ID DESC"));
+        QCOMPARE(column(grid(), 1), QStringList({"dave", "alice", "carol"}));
+
+        window->filterEdit->clearAction()->trigger();
+        QTRY_VERIFY(idle());
+        QCOMPARE(window->filterEdit->text(), QString());
+        QVERIFY(!window->filterEdit->clearAction()->isVisible());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+
+        // The find button runs the same command as Enter.
+        window->filterFieldBox->setCurrentIndex(0);
+        window->filterEdit->setText(QStringLiteral("SN-01"));
+        window->filterEdit->findAction()->trigger();
+        QTRY_VERIFY(idle());
+        QCOMPARE(column(grid(), 0), QStringList({"SN-010"}));
+        QCOMPARE(opens, 3);
+    }
+
+    void refreshRestoresStoredLayoutAndIgnoresFilter() {
+        folder->writeColumnStates(
+            QStringLiteral("6#101,102,103,104,105,106#0,1,2,3,4,5#1,1,1,1,1,1"));
+        grid()->setColumnWidth(0, 300);
+        window->filterFieldBox->setCurrentIndex(1); // GageUser
+        QTest::keyClicks(window->filterEdit, QStringLiteral("bob"));
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(idle());
+        QCOMPARE(column(grid(), 1), QStringList({"bob"}));
+
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->sortColumn(), -1);
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(grid()->columnWidth(c), 101.0 + c);
+        QCOMPARE(window->filterEdit->text(), QStringLiteral("bob"));
+        QCOMPARE(sortDirections[1], QStringLiteral("ASC"));
+        QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
+
+        // The next filter orders by ID in the direction last recorded (column 1's).
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(),
+                 QStringLiteral(
+                     "select * from gagecheckout where GageUser LIKE '%bob%' order by ID ASC"));
+    }
+
+    void cellColours() {
+        grid()->selectRow(1);
+        const QImage image = grid()->viewport()->grab().toImage();
+        const QRect normal = grid()->visualRect(grid()->model()->index(0, 0));
+        const QRect selected = grid()->visualRect(grid()->model()->index(1, 0));
+        QCOMPARE(image.pixel(normal.left() + 1, normal.top() + 1), 0xFF000000u);
+        QCOMPARE(image.pixel(normal.right(), normal.center().y()), 0xFF808080u);
+        QCOMPARE(image.pixel(normal.center().x(), normal.bottom()), 0xFF808080u);
+        QCOMPARE(image.pixel(selected.left() + 1, selected.top() + 1), 0xFFFFDEADu);
+        const QRect normalText = normal.adjusted(2, 2, -2, -2);
+        const QRect selectedText = selected.adjusted(2, 2, -2, -2);
+        QVERIFY(hasPixel(image, normalText, [](QColor c) { return c.lightness() > 200; }));
+        QVERIFY(hasPixel(image, selectedText, [](QColor c) { return c.lightness() < 60; }));
+        // The handler leaves header cells as the grid has them.
+        CellColors header = grid()->defaultColors(CellState::Fixed);
+        const CellColors before = header;
+        window->cellColors(0, 0, header, CellState::Fixed);
+        QCOMPARE(header.fill, before.fill);
+        QCOMPARE(header.textColor, before.textColor);
+    }
+
+    void failedQueryIsShownOnceAndLeavesGridEmpty() {
+        log->readError = "the disk is gone";
+        log->changed();
+        clickHeader(grid(), 1);
+        QTRY_VERIFY(idle());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("the disk is gone")), qPrintable(errors[0]));
+        QCOMPARE(grid()->rowCount(), 1);
+        QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.size(), 1); // not repeated
+    }
+
+    void closeSavesTheLayout() {
+        grid()->setColumnWidth(3, 177);
+        QVERIFY(window->close());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(folder->storedColumnStates(), grid()->columnStatesText());
+        QVERIFY(folder->storedColumnStates().contains(QStringLiteral(",177,")));
+    }
+
+    // The layout cannot be stored: the user is told why and asked whether to close anyway.
+    // Yes closes; No, or closing the question, keeps the window open, and a later close
+    // stores the layout once it can.
+    void closeWithUnwritableSettingsAsks_data() {
+        QTest::addColumn<QString>("answer"); // the button pressed, or "" to close the question
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Yes closes without saving") << QStringLiteral("Yes") << true;
+        QTest::newRow("No keeps the window open") << QStringLiteral("No") << false;
+        QTest::newRow("closing the question keeps it open") << QString() << false;
+    }
+    void closeWithUnwritableSettingsAsks() {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        folder->makeSettingsUnwritable();
+        grid()->setColumnWidth(3, 177);
+        QStringList seen;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            seen << box->titleLabel->text() << box->bodyLabel->text()
+                 << QString::number(box->messageType());
+            QStringList buttons;
+            for (QPushButton* button : {box->leftButton, box->middleButton, box->rightButton})
+                if (button->isVisible())
+                    buttons << button->text();
+            seen << buttons.join(QLatin1Char('/'));
+            if (answer.isEmpty()) {
+                box->close();
+                return;
+            }
+            for (QPushButton* button : {box->leftButton, box->middleButton, box->rightButton})
+                if (button->isVisible() && button->text() == answer)
+                    button->click();
+        });
+        watcher.start(0);
+        QCOMPARE(window->close(), closes);
+        watcher.stop();
+        QCOMPARE(seen.size(), 4); // one question
+        QCOMPARE(seen[0], QStringLiteral("Close without saving the column layout?"));
+        QVERIFY2(seen[1].startsWith(QStringLiteral("Unable to write to ")), qPrintable(seen[1]));
+        QVERIFY2(seen[1].contains(folder->settingsFile()), qPrintable(seen[1]));
+        QCOMPARE(seen[2], QString::number(QuestionYesNo));
+        QCOMPARE(seen[3], QStringLiteral("Yes/No"));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QCOMPARE(window->isVisible(), !closes);
+        QVERIFY(QFileInfo(folder->settingsFile()).isDir()); // nothing written
+        if (closes)
+            return;
+
+        // Writable again: the next close stores the layout and asks nothing.
+        QVERIFY(QDir().rmdir(folder->settingsFile()));
+        seen.clear();
+        watcher.start(0);
+        QVERIFY(window->close());
+        watcher.stop();
+        QCOMPARE(seen, QStringList());
+        QVERIFY(folder->storedColumnStates().contains(QStringLiteral(",177,")));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_main_window.moc"

@@ -1,0 +1,515 @@
+#include "view/MainWindow.h"
+
+#include "data/BusyCursor.h"
+#include "data/DataModule.h"
+#include "data/SettingsFile.h"
+#include "data/error/AppError.h"
+#include "data/logdb/ResultModel.h"
+#include "dialogs/AppMessage.h"
+#include "dialogs/DarkStyle.h"
+#include "dialogs/ErrorDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "view/GridCopyExport.h"
+#include "view/ShownEntries.h"
+#include "view/SystemMenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLabel>
+#include <QListView>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+MainWindow* mainWindow = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Korvel Viewer");
+const QString kLogIdHeader = QStringLiteral("Log ID");
+// The window's commands the system menu offers.
+const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export");
+constexpr int kLogIdColumn = 5;
+// Widths before a stored layout exists: wide enough for a date with its time.
+constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80};
+
+// Cell colours of the log grid, 32-bit ARGB.
+constexpr QRgb kCellFill = 0xFF000000;
+constexpr QRgb kCellText = 0xFFFFFFFF;
+constexpr QRgb kCellLine = 0xFF808080;
+constexpr QRgb kSelectedFill = 0xFFFFDEAD;
+constexpr QRgb kSelectedText = 0xFF000000;
+
+// What the status line counts the whole log with, when a filter leaves out some entries.
+const QString kCountLogQuery = QStringLiteral("select count(*) from gagecheckout");
+// Auto Refresh waits until the log file has not changed for this long.
+constexpr int kQuietMs = 1000;
+
+// Numbers as the user's locale writes them, with thousands separators; the C locale (no
+// locale set) writes them the English way.
+QLocale statusLocale() {
+    const QLocale system;
+    return system.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                           : system;
+}
+
+logdb::ResultModel* logResult() {
+    return dataModule && dataModule->logQuery ? dataModule->logQuery->resultModel() : nullptr;
+}
+
+template <class T> T* named(T* object, const char* name) {
+    object->setObjectName(QLatin1String(name));
+    return object;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent), LogQueryBuilder(static_cast<const QueryInputs&>(*this)) {
+    setObjectName(QStringLiteral("MainWindow"));
+    buildDesign();
+    connectEvents();
+    // Copy and export of the shown entries: Ctrl+C, the grid's context menu, the window menu.
+    new GridCopyExport(
+        grid, [this] { return shownEntries(*grid); }, [this] { return selectedEntry(*grid); });
+    // The bind source names the data module's query; it is resolved while the window is built.
+    if (dataModule && dataModule->logQuery)
+        grid->setLinkSource(dataModule->logQuery->model(), [] {
+            QStringList members;
+            for (const QString& field : logColumnFields())
+                members << field;
+            return members;
+        }());
+    for (int column = 0; column < int(std::size(kInitialWidths)); ++column)
+        grid->setColumnWidth(column, kInitialWidths[column]);
+    connectQuery();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildDesign() {
+    setWindowTitle(kCaption);
+    resize(640, 480);
+    styleBook = named(new StyleBook(this), "styleBook");
+
+    // Title banner.
+    titleBanner = named(new DockPanel(this), "titleBanner");
+    titleBanner->setFixedHeight(63);
+    titleArea = named(new DockPanel, "titleArea");
+    titleBanner->place(titleArea, DockPanel::Align::Client);
+    titleLabel = named(new QLabel(kCaption), "titleLabel");
+    QFont titleFont = titleLabel->font();
+    titleFont.setPixelSize(24);
+    titleLabel->setFont(titleFont);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleArea->place(titleLabel, DockPanel::Align::Center, QRect(0, 0, 233, 55));
+
+    // Working area: the tool row and the grid.
+    workArea = named(new DockPanel(this), "workArea");
+    toolRow = named(new DockPanel, "toolRow");
+    workArea->place(toolRow, DockPanel::Align::Top, QRect(0, 0, 640, 33));
+    filterArea = named(new DockPanel, "filterArea");
+    toolRow->place(filterArea, DockPanel::Align::Left, QRect(0, 0, 273, 33));
+    filterEdit = named(new SearchEdit, "filterEdit");
+    filterEdit->setPlaceholderText(QStringLiteral("Filter"));
+    filterArea->place(filterEdit, DockPanel::Align::None, QRect(16, 3, 121, 30));
+    filterFieldBox = named(new QComboBox, "filterFieldBox");
+    filterFieldBox->addItems({QStringLiteral("SerialNumber"), QStringLiteral("GageUser")});
+    filterFieldBox->setView(new QListView(filterFieldBox));
+    filterFieldBox->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
+    filterArea->place(filterFieldBox, DockPanel::Align::None, QRect(145, 2, 124, 30));
+    refreshArea = named(new DockPanel, "refreshArea");
+    toolRow->place(refreshArea, DockPanel::Align::Left, QRect(0, 0, 357, 33));
+    logLabel = named(new QLabel(QStringLiteral("Check In and Out log")), "logLabel");
+    logLabel->setWordWrap(false);
+    refreshArea->place(logLabel, DockPanel::Align::None,
+                       QRect(QPoint(14, 5), logLabel->sizeHint().expandedTo(QSize(150, 22))));
+    refreshButton = named(new QPushButton(QStringLiteral("Refresh")), "refreshButton");
+    refreshArea->place(refreshButton, DockPanel::Align::None, QRect(190, 3, 80, 26));
+    grid = named(new LogGrid, "grid");
+    grid->link()->setObjectName(QStringLiteral("gridLink"));
+    // 12, 44; 617 x 361 in a 640 x 417 area, anchored to all four sides.
+    workArea->anchor(grid, QMargins(12, 44, 640 - 12 - 617, 417 - 44 - 361));
+
+    // The status line, under the working area so that the grid keeps its place.
+    statusLabel = named(new QLabel, "statusLabel");
+    statusLabel->setFixedHeight(24);
+    statusLabel->setContentsMargins(14, 0, 12, 4);
+    statusLabel->setTextFormat(Qt::PlainText);
+    // Its text never makes the window wider.
+    statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(titleBanner);
+    column->addWidget(workArea, 1);
+    column->addWidget(statusLabel);
+
+    sortTimer = named(new QTimer(this), "sortTimer");
+    sortTimer->setSingleShot(true);
+    sortTimer->setInterval(1);
+
+    logWatcher = named(new QFileSystemWatcher(this), "logWatcher");
+    autoRefreshTimer = named(new QTimer(this), "autoRefreshTimer");
+    autoRefreshTimer->setSingleShot(true);
+    autoRefreshTimer->setInterval(kQuietMs);
+    loadingTicker_ = new QTimer(this);
+    loadingTicker_->setInterval(250);
+
+    // Keyboard order: Refresh, the filter box, the drop-down, the grid.
+    setTabOrder(refreshButton, filterEdit);
+    setTabOrder(filterEdit, filterFieldBox);
+    setTabOrder(filterFieldBox, grid);
+
+    styleBook->applyTo(this);
+}
+
+void MainWindow::connectEvents() {
+    // Every handler runs guarded: an error is shown and the event loop goes on.
+    connect(refreshButton, &QPushButton::clicked, this, [this] { guarded([this] { refresh(); }); });
+    connect(filterEdit, &SearchEdit::keyReleased, this,
+            [this](int key) { guarded([this, key] { filterKeyReleased(key); }); });
+    connect(filterEdit, &SearchEdit::findClicked, this,
+            [this] { guarded([this] { applyFilter(); }); });
+    connect(filterEdit, &SearchEdit::clearClicked, this,
+            [this] { guarded([this] { clearFilter(); }); });
+    connect(filterEdit, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { filterTextChanged(); }); });
+    connect(sortTimer, &QTimer::timeout, this, [this] { guarded([this] { runSortQuery(); }); });
+    grid->onCanSortColumn = [this](int column, bool& allow) {
+        guarded([&] { sortColumnClicked(column, allow); });
+    };
+    grid->onCellColors = [this](int col, int row, CellColors& colors, CellState state) {
+        cellColors(col, row, colors, state);
+    };
+
+    // Keys: Ctrl+F to the filter box, F5 refreshes; Escape in the filter box clears it.
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, [this] {
+        filterEdit->setFocus(Qt::ShortcutFocusReason);
+        filterEdit->selectAll();
+    });
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(refreshKey, &QShortcut::activated, this, [this] { guarded([this] { refresh(); }); });
+
+    connect(logWatcher, &QFileSystemWatcher::fileChanged, this, [this] { logFileChanged(); });
+    connect(logWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { logFileChanged(); });
+    connect(autoRefreshTimer, &QTimer::timeout, this,
+            [this] { guarded([this] { autoRefresh(); }); });
+    connect(loadingTicker_, &QTimer::timeout, this, [this] { updateStatus(); });
+}
+
+void MainWindow::connectQuery() {
+    if (!dataModule || !dataModule->logQuery)
+        return;
+    LogQuery* query = dataModule->logQuery;
+    connect(query, &LogQuery::loadingChanged, this, [this](bool loading) {
+        if (loading) {
+            loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
+            loadingTicker_->start();
+        } else {
+            loadingTicker_->stop();
+        }
+        updateStatus();
+    });
+    connect(query, &LogQuery::resultReady, this, [this] {
+        restorePlace();
+        updateStatus();
+    });
+    connect(query, &LogQuery::openFailed, this, [this](const QString& message) {
+        place_.pending = false;
+        updateStatus();
+        showErrorDialog(message);
+    });
+    connect(query->resultModel(), &QAbstractItemModel::rowsInserted, this,
+            [this] { updateStatus(); });
+    if (query->isLoading()) { // the log began loading before the window was made
+        loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
+        loadingTicker_->start();
+    }
+    updateStatus();
+}
+
+void MainWindow::initialize() {
+    installSystemMenu(this, kSystemMenuTokens);
+    attachWindowMenu(titleBanner);
+    restoreColumnLayout();
+    grid->clearRowSelection();
+    grid->setCells(kLogIdColumn, 0, kLogIdHeader);
+    titleLabel->setText(kCaption);
+    setWindowTitle(kCaption);
+    resetSortDirections();
+    filterFieldBox->setCurrentIndex(0);
+    watchLog();
+    updateStatus();
+}
+
+void MainWindow::saveColumnLayout() {
+    storeColumnStates(*grid);
+}
+
+void MainWindow::restoreColumnLayout() {
+    const QString before = grid->columnStatesText();
+    QString problem;
+    try {
+        applyStoredColumnStates(*grid);
+        return;
+    } catch (const AppError& error) {
+        problem = error.message();
+    }
+    // The stored text stopped part-way: take back what it changed. The next close stores
+    // this layout over the text.
+    grid->applyColumnStates(before);
+    showMessageDialog(QStringLiteral("Stored column layout ignored"),
+                      QStringLiteral("ColumnStates in %1: %2.\nThe default layout is used.")
+                          .arg(settingsFilePath(), problem),
+                      WarningOk);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QString problem;
+    try {
+        saveColumnLayout();
+        event->accept();
+        return;
+    } catch (...) {
+        problem = currentExceptionMessage();
+    }
+    // The layout could not be stored. Whether to close anyway is the user's choice: a
+    // settings file that cannot be written must never keep anyone in the program.
+    event->ignore();
+    guarded([&] {
+        if (showMessageDialog(QStringLiteral("Close without saving the column layout?"), problem,
+                              QuestionYesNo) == kResultYes)
+            event->accept();
+    });
+}
+
+void MainWindow::refresh() {
+    grid->clearSortColumn();
+    keepPlace();
+    runQuery(kInitialLogQuery, QString());
+    applyStoredColumnStates(*grid);
+}
+
+void MainWindow::filterKeyReleased(int key) {
+    if (key == SearchEdit::kEnterKey)
+        applyFilter();
+}
+
+void MainWindow::clearFilter() {
+    filterEdit->clear();
+    runQuery(queryText(DirectionChange::Keep), QString());
+}
+
+void MainWindow::filterTextChanged() {
+    // Typing alone does not filter: the filter command or a header click applies the text.
+}
+
+void MainWindow::sortColumnClicked(int column, bool& /*allow*/) {
+    // The query waits for the timer: the grid records its sort column only after this returns.
+    directionColumn = column;
+    sortTimer->start();
+}
+
+void MainWindow::cellColors(int /*column*/, int /*row*/, CellColors& colors, CellState state) {
+    switch (state) {
+    case CellState::Normal:
+        colors.fill = QColor::fromRgba(kCellFill);
+        colors.textColor = QColor::fromRgba(kCellText);
+        colors.lineColor = QColor::fromRgba(kCellLine);
+        break;
+    case CellState::Focused:
+    case CellState::Selected:
+        colors.fill = QColor::fromRgba(kSelectedFill);
+        colors.textColor = QColor::fromRgba(kSelectedText);
+        break;
+    case CellState::Fixed:
+    case CellState::FixedSelected:
+        break;
+    }
+}
+
+void MainWindow::runSortQuery() {
+    sortTimer->stop(); // one query for each header click, also when it fails
+    runQuery(queryText(DirectionChange::Toggle), filterText());
+}
+
+void MainWindow::applyFilter() {
+    const QString text = filterEdit->text();
+    if (text.isEmpty() || text == QLatin1String("*"))
+        return;
+    if (selectedFilterField().isEmpty()) {
+        showMessageDialog(QStringLiteral("Need Field to Search"),
+                          QStringLiteral("Choose Field From Dropdown"), 0);
+        return;
+    }
+    runQuery(queryText(DirectionChange::Keep), text);
+}
+
+int MainWindow::gridSortColumn() const {
+    return grid->sortColumn();
+}
+
+QString MainWindow::filterText() const {
+    return filterEdit->text();
+}
+
+QString MainWindow::filterField() const {
+    return filterFieldBox->currentIndex() >= 0 ? filterFieldBox->currentText() : QString();
+}
+
+void MainWindow::runQuery(const QString& text, const QString& filter) {
+    if (!dataModule || !dataModule->logQuery)
+        return;
+    LogQuery* query = dataModule->logQuery;
+    appliedFilter_ = filter;
+    // Without a filter the result is the whole log and counts it.
+    query->setCountSql(filter.isEmpty() ? QString() : kCountLogQuery);
+    query->setSql(text);
+    // A new result starts at its first entry (Refresh puts its place back once it is in).
+    grid->scrollToTop();
+    try {
+        query->openAsync(LogQuery::kForegroundWaitMs);
+    } catch (...) {
+        place_.pending = false;
+        updateStatus();
+        throw;
+    }
+}
+
+void MainWindow::keepPlace() {
+    place_ = Place();
+    logdb::ResultModel* result = logResult();
+    if (!result)
+        return;
+    place_.pending = true;
+    place_.top = grid->verticalScrollBar()->value();
+    const QModelIndexList selected = grid->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.first().row();
+    const QVariant id = result->value(row, result->columnNamed(QStringLiteral("ID")));
+    if (!id.isValid())
+        return;
+    place_.hasId = true;
+    place_.id = id.toLongLong();
+    place_.offset = row - place_.top;
+}
+
+void MainWindow::restorePlace() {
+    if (!place_.pending)
+        return;
+    const Place place = place_;
+    place_.pending = false;
+    logdb::ResultModel* result = logResult();
+    if (!result)
+        return;
+    // The scroll bar's range follows the new rows only at the view's next layout, which may
+    // not have come yet: a place past the old range would be cut to it.
+    grid->doItemsLayout();
+    QScrollBar* scroll = grid->verticalScrollBar();
+    const int row =
+        place.hasId ? result->findInteger(result->columnNamed(QStringLiteral("ID")), place.id) : -1;
+    if (row < 0) {
+        scroll->setValue(place.top);
+        return;
+    }
+    grid->selectRow(row);
+    const int rowsInView =
+        qMax(1, grid->viewport()->height() / qMax(1, grid->verticalHeader()->defaultSectionSize()));
+    if (place.offset >= 0 && place.offset < rowsInView)
+        scroll->setValue(row - place.offset);
+    else
+        grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}
+
+QString MainWindow::statusText() const {
+    if (!dataModule || !dataModule->logQuery)
+        return QString();
+    const LogQuery* query = dataModule->logQuery;
+    const QLocale locale = statusLocale();
+    const int shown = query->resultModel()->rowCount();
+    if (query->isLoading()) {
+        if (shown > 0)
+            return QStringLiteral("Reading entries\u2026 %1 so far").arg(locale.toString(shown));
+        const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - loadingSinceMs_) / 1000;
+        return seconds > 0 ? QStringLiteral("Loading the log\u2026 %1 s").arg(seconds)
+                           : QStringLiteral("Loading the log\u2026");
+    }
+    if (!query->isActive())
+        return QString();
+    if (shown == 0 && !appliedFilter_.isEmpty())
+        return QStringLiteral("No entries match \"%1\"").arg(appliedFilter_);
+    const qint64 total =
+        appliedFilter_.isEmpty() || query->lastCount() < 0 ? shown : query->lastCount();
+    return QStringLiteral("%1 of %2 entries \u00B7 %3 s")
+        .arg(locale.toString(shown), locale.toString(total),
+             locale.toString(double(query->lastElapsedNs()) / 1e9, 'f', 2));
+}
+
+void MainWindow::updateStatus() {
+    statusLabel->setText(statusText());
+}
+
+void MainWindow::watchLog() {
+    if (!dataModule || !dataModule->logConnection)
+        return;
+    const QString path =
+        QFileInfo(dataModule->logConnection->param(QStringLiteral("Database"))).absoluteFilePath();
+    if (!logWatcher->files().isEmpty())
+        logWatcher->removePaths(logWatcher->files());
+    if (!logWatcher->directories().isEmpty())
+        logWatcher->removePaths(logWatcher->directories());
+    watchedPath_ = path;
+    // The folder too: a log written anew and renamed into place is another file.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        logWatcher->addPath(folder);
+    const QFileInfo info(path);
+    if (info.isFile())
+        logWatcher->addPath(path);
+    lastStampSize_ = info.exists() ? info.size() : -1;
+    lastStampMs_ = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+void MainWindow::logFileChanged() {
+    // A file replaced by another is no longer watched; the new one is.
+    if (!watchedPath_.isEmpty() && !logWatcher->files().contains(watchedPath_) &&
+        QFileInfo(watchedPath_).isFile())
+        logWatcher->addPath(watchedPath_);
+    const QFileInfo info(watchedPath_);
+    const qint64 size = info.exists() ? info.size() : -1;
+    const qint64 ms = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+    if (size == lastStampSize_ && ms == lastStampMs_ && !autoRefreshTimer->isActive())
+        return; // another file of the folder
+    lastStampSize_ = size;
+    lastStampMs_ = ms;
+    autoRefreshTimer->start(); // again: writes have not stopped yet
+}
+
+void MainWindow::autoRefresh() {
+    if (!dataModule || !dataModule->logQuery || !readAutoRefresh())
+        return;
+    LogQuery* query = dataModule->logQuery;
+    if (query->isLoading()) {
+        autoRefreshTimer->start(); // after the query under way
+        return;
+    }
+    if (QApplication::activeModalWidget()) {
+        autoRefreshTimer->start(); // not while a dialog is open
+        return;
+    }
+    keepPlace();
+    runQuery(query->sql(), appliedFilter_);
+}

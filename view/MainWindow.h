@@ -1,0 +1,127 @@
+// The main window: the check-out log in a grid, sorted by a header click, filtered by a
+// pattern typed into the filter box, cleared and refreshed on request. Every action ends the
+// same way: a query text goes to the data module's logQuery, which runs it, and the grid
+// shows the result.
+#pragma once
+
+#include "view/DockPanel.h"
+#include "view/LogGrid.h"
+#include "view/QueryBuilder.h"
+#include "view/SearchEdit.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QFileSystemWatcher;
+class QLabel;
+class QPushButton;
+class QTimer;
+class StyleBook;
+
+class MainWindow : public QWidget, public QueryInputs, public LogQueryBuilder {
+    Q_OBJECT
+public:
+    // Builds the window and links the grid to the data module's logQuery when the data
+    // module exists. The start-up then runs initialize().
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The parts of the window; each has its member's name as its objectName.
+    DockPanel* titleBanner; // the title line across the top
+    DockPanel* titleArea;
+    QLabel* titleLabel;
+    DockPanel* workArea; // the tool row over the grid
+    DockPanel* toolRow;
+    DockPanel* filterArea;
+    SearchEdit* filterEdit;
+    QComboBox* filterFieldBox;
+    DockPanel* refreshArea;
+    QLabel* logLabel;
+    QPushButton* refreshButton;
+    LogGrid* grid;
+    QTimer* sortTimer;
+    StyleBook* styleBook;
+    // Under the grid: how many entries are shown, of how many, and how long the query took;
+    // while the log loads, how far it has come.
+    QLabel* statusLabel;
+    // Auto Refresh: the log file is watched, and once writes to it have stopped for
+    // autoRefreshTimer's interval the shown query runs again, when the setting is on.
+    QFileSystemWatcher* logWatcher;
+    QTimer* autoRefreshTimer;
+
+    // What the window's events do. None catches errors: an error leaves the handler and is
+    // shown in the error dialog by whoever delivered the event.
+    // Run once by the start-up: the window menu, the stored column layout, the first sort
+    // directions, the log file watch.
+    void initialize();
+    // Stores the column layout in the settings file (when the window closes).
+    void saveColumnLayout();
+    // Refresh (button, F5): the whole log again, unsorted by the grid, keeping the place.
+    void refresh();
+    // Enter in the filter box applies the filter.
+    void filterKeyReleased(int key);
+    // The filter command: Enter in the filter box and its find button.
+    void applyFilter();
+    // The filter box's clear button: the whole log in the current order.
+    void clearFilter();
+    void filterTextChanged();
+    // A header click: the query waits for sortTimer, so that the grid has recorded its sort
+    // column by then.
+    void sortColumnClicked(int column, bool& allow);
+    // The colours of a data cell in the given state.
+    void cellColors(int column, int row, CellColors& colors, CellState state);
+    // The query of a header click, with the clicked column's direction toggled.
+    void runSortQuery();
+
+    // Runs the shown query again when the log file changed and "AutoRefresh" is on, keeping
+    // the selected entry and the place in the list as Refresh does.
+    void autoRefresh();
+    // The status line's text for the current state of the log query.
+    QString statusText() const;
+
+    // QueryInputs: what the query builder reads from the window.
+    int gridSortColumn() const override;
+    QString filterText() const override;
+    QString filterField() const override;
+
+protected:
+    // Stores the column layout. When that fails, the user is shown why and asked whether to
+    // close without saving it; No keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildDesign();
+    void connectEvents();
+    // Applies the stored column layout. One the grid cannot apply is ignored: the grid keeps
+    // the layout it had and the user is told which setting was ignored and why.
+    void restoreColumnLayout();
+    // Gives the text to logQuery and opens it; the rows arrive in the background after
+    // a short wait. `filter` is the filter text the query applies (empty: none).
+    void runQuery(const QString& text, const QString& filter);
+    void connectQuery();
+    void updateStatus();
+    // Remembers the selected entry's Log ID and the place in the list, for the next result.
+    void keepPlace();
+    // Selects the remembered entry again and shows it where it was, or keeps the place in
+    // the list when it is gone.
+    void restorePlace();
+    void watchLog();
+    void logFileChanged();
+
+    QString appliedFilter_;
+    struct Place {
+        bool pending = false;
+        bool hasId = false;
+        qint64 id = 0;
+        int top = 0;    // the first row in view
+        int offset = 0; // the selected row's distance from it
+    } place_;
+    QTimer* loadingTicker_;
+    qint64 loadingSinceMs_ = 0;
+    QString watchedPath_;
+    qint64 lastStampSize_ = -1;
+    qint64 lastStampMs_ = -1;
+};
+
+// The main window, set by the start-up before initialize runs.
+extern MainWindow* mainWindow;
