@@ -22,10 +22,15 @@ double linearFromDateTime(const QDateTime& dateTime) {
     return static_cast<double>(days) + dateTime.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-QString dateTimeFormat(const QLocale& locale) {
+QString dateFormat(const QLocale& locale) {
     QString date = locale.dateFormat(QLocale::ShortFormat);
     if (!date.contains(QLatin1String("yyyy")) && date.contains(QLatin1String("yy")))
         date.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return date;
+}
+
+QString dateTimeFormat(const QLocale& locale) {
+    const QString date = dateFormat(locale);
     QString time = locale.timeFormat(QLocale::ShortFormat);
     if (!time.contains(QLatin1Char('s')))
         time.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
@@ -33,14 +38,19 @@ QString dateTimeFormat(const QLocale& locale) {
 }
 
 QString formatDateTime(double linearDays, const QLocale& locale) {
-    // The format is looked up once per locale; formatting runs for every visible date cell.
+    // The formats are looked up once per locale; formatting runs for every visible date cell.
     thread_local QLocale cachedLocale = QLocale::c();
-    thread_local QString cachedFormat = dateTimeFormat(cachedLocale);
+    thread_local QString cachedDate = dateFormat(cachedLocale);
+    thread_local QString cachedDateTime = dateTimeFormat(cachedLocale);
     if (locale != cachedLocale) {
         cachedLocale = locale;
-        cachedFormat = dateTimeFormat(locale);
+        cachedDate = dateFormat(locale);
+        cachedDateTime = dateTimeFormat(locale);
     }
-    return locale.toString(dateTimeFromLinear(linearDays), cachedFormat);
+    const QDateTime at = dateTimeFromLinear(linearDays);
+    if (at.time().msecsSinceStartOfDay() == 0)
+        return locale.toString(at.date(), cachedDate);
+    return locale.toString(at, cachedDateTime);
 }
 
 } // namespace logdb

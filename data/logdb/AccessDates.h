@@ -13,8 +13,11 @@ namespace logdb {
 QDateTime dateTimeFromLinear(double linearDays);
 double linearFromDateTime(const QDateTime& dateTime);
 
-// The locale's short date (four-digit year) with the time to the second.
+// The locale's short date with a four-digit year, alone and with the time to the second.
+QString dateFormat(const QLocale& locale);
 QString dateTimeFormat(const QLocale& locale);
+// A date as Access's general date format shows it: the date alone when its time is midnight
+// (to the second), the date and the time otherwise.
 QString formatDateTime(double linearDays, const QLocale& locale = QLocale());
 
 } // namespace logdb

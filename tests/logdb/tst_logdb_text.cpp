@@ -28,6 +28,8 @@ private slots:
     void accessDatesOnOneLine();
     void dateTimeFormatHasFourDigitYearAndSeconds_data();
     void dateTimeFormatHasFourDigitYearAndSeconds();
+    void midnightShowsTheDateAlone_data();
+    void midnightShowsTheDateAlone();
 };
 
 void TestTextAndDates::like_data() {
@@ -323,6 +325,36 @@ void TestTextAndDates::dateTimeFormatHasFourDigitYearAndSeconds() {
     QVERIFY2(text.contains(QLatin1String(":05:09")), qPrintable(text));
     if (!expected.isEmpty())
         QCOMPARE(text, expected);
+}
+
+void TestTextAndDates::midnightShowsTheDateAlone_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("linear");
+    QTest::addColumn<QString>("expected");
+    const auto at = [](int y, int mo, int d, int h, int mi, int s) {
+        return linearFromDateTime(QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC));
+    };
+    QTest::newRow("de_DE midnight") << "de_DE" << at(2020, 1, 1, 0, 0, 0) << "01.01.2020";
+    QTest::newRow("de_DE a second after")
+        << "de_DE" << at(2020, 1, 1, 0, 0, 1) << "01.01.2020 00:00:01";
+    QTest::newRow("de_DE a second before")
+        << "de_DE" << at(2019, 12, 31, 23, 59, 59) << "31.12.2019 23:59:59";
+    QTest::newRow("en_US midnight") << "en_US" << at(2020, 1, 1, 0, 0, 0) << "1/1/2020";
+    QTest::newRow("en_US noon") << "en_US" << at(2020, 1, 1, 12, 0, 0) << "1/1/2020 12:00:00 PM";
+    QTest::newRow("day zero of Access") << "de_DE" << at(1899, 12, 30, 0, 0, 0) << "30.12.1899";
+    QTest::newRow("before day zero") << "de_DE" << at(1899, 12, 29, 0, 0, 0) << "29.12.1899";
+    QTest::newRow("first day of Access") << "de_DE" << at(100, 1, 1, 0, 0, 0) << "01.01.0100";
+    // Times are shown to the second: 0.3 s before midnight is midnight of the next day.
+    QTest::newRow("rounded to midnight")
+        << "de_DE" << at(2020, 1, 2, 0, 0, 0) - 0.3 / 86400.0 << "02.01.2020";
+}
+
+// As Access's general date format: a value whose time is midnight shows the date alone.
+void TestTextAndDates::midnightShowsTheDateAlone() {
+    QFETCH(QString, locale);
+    QFETCH(double, linear);
+    QFETCH(QString, expected);
+    QCOMPARE(formatDateTime(linear, QLocale(locale)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestTextAndDates)
