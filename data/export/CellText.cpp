@@ -44,6 +44,53 @@ void appendField(QString& out, const QString& text, QChar separator) {
     out.append(u'"');
 }
 
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// A sign, digits with at most one decimal point, and an exponent: what a spreadsheet reads as
+// a number, never as a formula.
+bool isPlainNumber(const QString& text) {
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const auto sign = [&] {
+        if (i < n && (text[i] == u'+' || text[i] == u'-'))
+            ++i;
+    };
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        return i - from;
+    };
+    sign();
+    qsizetype mantissa = digits();
+    if (i < n && text[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+// A text that a spreadsheet opening the file would run as a formula (or as a command, through
+// the tab or CR that it skips first).
+bool startsLikeAFormula(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    const bool risky = first == u'=' || first == u'+' || first == u'-' || first == u'@' ||
+                       first == u'\t' || first == u'\r';
+    return risky && !isPlainNumber(text);
+}
+
 void appendIsoDateTime(QString& out, const QDateTime& value) {
     if (!value.isValid())
         return;
@@ -79,18 +126,28 @@ void appendInteger(QString& out, qlonglong value) {
         out.append(QString::number(value));
 }
 
+// How a record is written: tab-separated text keeps every text exactly; CSV marks an empty
+// text apart from NULL and gives a text that starts like a formula a leading apostrophe, the
+// form spreadsheets show as text.
+struct Form {
+    QChar separator;
+    bool csv;
+};
+
 // One value as a field. Dates and whole numbers, the most of a log, are written straight
 // into `out`; they never need quotes.
-void appendValue(QString& out, const QVariant& value, QChar separator, bool markEmpty) {
+void appendValue(QString& out, const QVariant& value, Form form) {
     if (value.isNull())
         return;
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QString text = value.toString();
-        if (markEmpty && text.isEmpty())
+        if (form.csv && text.isEmpty())
             out.append(QLatin1String("\"\""));
+        else if (form.csv && startsLikeAFormula(text))
+            appendField(out, QLatin1Char('\'') + text, form.separator);
         else
-            appendField(out, text, separator);
+            appendField(out, text, form.separator);
         return;
     }
     case QMetaType::QDateTime:
@@ -101,16 +158,16 @@ void appendValue(QString& out, const QVariant& value, QChar separator, bool mark
         appendInteger(out, value.toLongLong());
         return;
     default:
-        appendField(out, cellText(value), separator);
+        appendField(out, cellText(value), form.separator);
         return;
     }
 }
 
-void appendRecord(QString& out, const QVariantList& values, QChar separator, bool markEmpty) {
+void appendRecord(QString& out, const QVariantList& values, Form form) {
     for (qsizetype k = 0; k < values.size(); ++k) {
         if (k > 0)
-            out.append(separator);
-        appendValue(out, values.at(k), separator, markEmpty);
+            out.append(form.separator);
+        appendValue(out, values.at(k), form);
     }
     out.append(kRecordEnd);
 }
@@ -176,11 +233,11 @@ QString quotedField(const QString& text, QChar separator) {
 }
 
 void appendTsvRecord(QString& out, const QVariantList& values) {
-    appendRecord(out, values, u'\t', false);
+    appendRecord(out, values, {u'\t', false});
 }
 
 void appendCsvRecord(QString& out, const QVariantList& values) {
-    appendRecord(out, values, u',', true);
+    appendRecord(out, values, {u',', true});
 }
 
 void appendTsvHeader(QString& out, const QStringList& titles) {

@@ -27,7 +27,10 @@ QString quotedField(const QString& text, QChar separator);
 
 // One record of values, appended to `out`. In CSV an empty text is written as "" so that it
 // stays apart from NULL, which is written as nothing; tab-separated text has no such mark
-// and writes both as nothing.
+// and writes both as nothing. In CSV a text that begins with "=", "+", "-", "@", a tab or a
+// CR, and is not a plain number, gets a leading apostrophe, so that a spreadsheet opening the
+// file shows it instead of running it as a formula; tab-separated text (the clipboard) keeps
+// every text exactly.
 void appendTsvRecord(QString& out, const QVariantList& values);
 void appendCsvRecord(QString& out, const QVariantList& values);
 // The header record: one field per column title.

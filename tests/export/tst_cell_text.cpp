@@ -142,6 +142,68 @@ private slots:
         QCOMPARE(record, csv + QStringLiteral("\r\n"));
     }
 
+    // A text that a spreadsheet would run as a formula: a leading apostrophe in CSV, unless it
+    // is a plain number; the tab-separated text (the clipboard) keeps it exactly.
+    void formulaTextsInCsv_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("csv");
+        QTest::newRow("=") << "=1+2"
+                           << "'=1+2";
+        QTest::newRow("+") << "+1-2"
+                           << "'+1-2";
+        QTest::newRow("-") << "-2+3"
+                           << "'-2+3";
+        QTest::newRow("@") << "@SUM(A1:A9)"
+                           << "'@SUM(A1:A9)";
+        QTest::newRow("a command") << "=cmd|' /C calc'!A0"
+                                   << "'=cmd|' /C calc'!A0";
+        QTest::newRow("quotes inside, then quoted")
+            << "=HYPERLINK(\"http://x\",\"y\")"
+            << "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"";
+        QTest::newRow("comma inside, then quoted") << "=A1,B1"
+                                                   << "\"'=A1,B1\"";
+        QTest::newRow("tab first") << "\t=1+2"
+                                   << "'\t=1+2";
+        QTest::newRow("CR first, then quoted") << "\r=1+2"
+                                               << "\"'\r=1+2\"";
+        QTest::newRow("a lone minus") << "-"
+                                      << "'-";
+        QTest::newRow("a lone plus") << "+"
+                                     << "'+";
+        QTest::newRow("sign and point only") << "-."
+                                             << "'-.";
+        QTest::newRow("exponent without digits") << "-1e"
+                                                 << "'-1e";
+        QTest::newRow("serial after a dash") << "-SN-001"
+                                             << "'-SN-001";
+        QTest::newRow("negative number") << "-5"
+                                         << "-5";
+        QTest::newRow("signed fraction") << "+3.25"
+                                         << "+3.25";
+        QTest::newRow("fraction without leading digit") << "-.5"
+                                                        << "-.5";
+        QTest::newRow("exponent") << "-1.5E+3"
+                                  << "-1.5E+3";
+        QTest::newRow("digits with leading zeros") << "-00012"
+                                                   << "-00012";
+        QTest::newRow("risky character later") << "SN=1"
+                                               << "SN=1";
+        QTest::newRow("blank first") << " =1"
+                                     << " =1";
+    }
+
+    void formulaTextsInCsv() {
+        QFETCH(QString, text);
+        QFETCH(QString, csv);
+        QString record;
+        celltext::appendCsvRecord(record, {text, qlonglong(-7)});
+        QCOMPARE(record, csv + QStringLiteral(",-7\r\n"));
+        QCOMPARE(celltext::cellText(text), text);
+        record.clear();
+        celltext::appendTsvRecord(record, {text});
+        QCOMPARE(record, celltext::quotedField(text, u'\t') + QStringLiteral("\r\n"));
+    }
+
     // A whole record: separators between the fields only, CR LF after the last one, and an
     // empty value at either end still takes its place.
     void records_data() {
