@@ -104,34 +104,78 @@ int runQuery(const QString& sql, const QString& stored) {
     return rows;
 }
 
-// LIKE by dynamic programming, with the escape rules of logdb::likeMatch: the escape makes
-// the next character literal; one at the very end stands for itself.
+// LIKE by dynamic programming, with the rules of logdb::likeMatch: the escape makes the next
+// character literal, one at the very end stands for itself; "[...]" is one character of a
+// list ("!" first negates it, "a-z" is a range, "-" first or last is itself), "[]" matches
+// the empty text, and a "[" with no "]" after it is literal.
 bool referenceLike(const std::u32string& p, const std::u32string& t, char32_t escape) {
     struct Token {
-        enum { Any, One, Literal } kind;
+        enum { Any, One, Literal, List, Empty } kind;
         char32_t c;
+        bool negated;
+        std::vector<std::pair<char32_t, char32_t>> ranges;
     };
     std::vector<Token> tokens;
     for (std::size_t i = 0; i < p.size(); ++i) {
-        if (escape != 0 && p[i] == escape && i + 1 < p.size())
-            tokens.push_back({Token::Literal, p[++i]});
-        else if (p[i] == U'%' && escape != U'%')
-            tokens.push_back({Token::Any, 0});
-        else if (p[i] == U'_' && escape != U'_')
-            tokens.push_back({Token::One, 0});
-        else
-            tokens.push_back({Token::Literal, p[i]});
+        if (escape != 0 && p[i] == escape && i + 1 < p.size()) {
+            tokens.push_back({Token::Literal, p[++i], false, {}});
+            continue;
+        }
+        if (p[i] == U'%' && escape != U'%') {
+            tokens.push_back({Token::Any, 0, false, {}});
+            continue;
+        }
+        if (p[i] == U'_' && escape != U'_') {
+            tokens.push_back({Token::One, 0, false, {}});
+            continue;
+        }
+        if (p[i] == U'[' && escape != U'[') {
+            std::size_t j = i + 1;
+            const bool negated = j < p.size() && p[j] == U'!';
+            if (negated)
+                ++j;
+            const std::size_t close = p.find(U']', j);
+            if (close != std::u32string::npos) {
+                Token list{Token::List, 0, negated, {}};
+                for (; j < close; ++j) {
+                    if (j + 2 < close && p[j + 1] == U'-') {
+                        list.ranges.emplace_back(p[j], p[j + 2]);
+                        j += 2;
+                    } else {
+                        list.ranges.emplace_back(p[j], p[j]);
+                    }
+                }
+                if (list.ranges.empty())
+                    list.kind = negated ? Token::One : Token::Empty;
+                tokens.push_back(list);
+                i = close;
+                continue;
+            }
+        }
+        tokens.push_back({Token::Literal, p[i], false, {}});
     }
+    const auto takes = [](const Token& token, char32_t c) {
+        if (token.kind == Token::One)
+            return true;
+        if (token.kind == Token::Literal)
+            return c == token.c;
+        bool listed = false;
+        for (const auto& [low, high] : token.ranges)
+            listed = listed || (c >= low && c <= high);
+        return listed != token.negated;
+    };
     // can[j]: the first i tokens match the first j characters.
     std::vector<char> can(t.size() + 1, 0), next(t.size() + 1, 0);
     can[0] = 1;
     for (const Token& token : tokens) {
+        if (token.kind == Token::Empty)
+            continue;
         std::fill(next.begin(), next.end(), 0);
         for (std::size_t j = 0; j <= t.size(); ++j) {
             if (token.kind == Token::Any)
                 next[j] = can[j] || (j > 0 && next[j - 1]);
             else if (j > 0 && can[j - 1])
-                next[j] = token.kind == Token::One || t[j - 1] == token.c;
+                next[j] = takes(token, t[j - 1]);
         }
         can.swap(next);
     }

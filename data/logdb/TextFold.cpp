@@ -73,34 +73,122 @@ bool isAscii(std::string_view s) {
     return any < 0x80;
 }
 
-// LIKE over any pattern and text representation: `pattern[p]` and `textAt(t)` give folded
-// code points. Greedy match that backtracks only to the last "%": enough for "%" and "_".
-template <typename Pattern, typename TextAt>
-bool likeImpl(const Pattern& pattern, std::size_t np, std::size_t nt, TextAt textAt,
-              char32_t escape) {
+} // namespace
+
+// A folded LIKE pattern as steps, each matching a run of text or one character.
+struct LikeSteps {
+    enum Kind : std::uint8_t { Literal, AnyOne, AnyRun, List };
+    struct Step {
+        Kind kind;
+        bool negated;               // List: matches a character in none of its ranges
+        char32_t literal;           // Literal
+        std::uint32_t first, count; // List: its ranges in `ranges`
+    };
+    std::vector<Step> steps;
+    std::vector<std::pair<char32_t, char32_t>> ranges; // inclusive; a single character is a
+                                                       // range of one
+
+    bool listHas(const Step& step, char32_t c) const {
+        for (std::uint32_t k = step.first; k < step.first + step.count; ++k) {
+            if (c >= ranges[k].first && c <= ranges[k].second)
+                return !step.negated;
+        }
+        return step.negated;
+    }
+};
+
+namespace {
+
+// Parses a character list whose "[" is at pattern[open]: "[abc]", "[a-z]", "[!a-z]"; a "-"
+// first or last stands for itself, and "]" ends the list, so "[[]" is a literal "[". Returns
+// the index after its "]", or `open` when the list has no "]" (then "[" is a literal).
+std::size_t parseList(std::u32string_view pattern, std::size_t open, LikeSteps& out) {
+    std::size_t at = open + 1;
+    const bool negated = at < pattern.size() && pattern[at] == U'!';
+    if (negated)
+        ++at;
+    const std::size_t close = pattern.find(U']', at);
+    if (close == std::u32string_view::npos)
+        return open;
+    const auto first = static_cast<std::uint32_t>(out.ranges.size());
+    while (at < close) {
+        if (at + 2 < close && pattern[at + 1] == U'-') {
+            out.ranges.emplace_back(pattern[at], pattern[at + 2]);
+            at += 3;
+        } else {
+            out.ranges.emplace_back(pattern[at], pattern[at]);
+            ++at;
+        }
+    }
+    const auto count = static_cast<std::uint32_t>(out.ranges.size()) - first;
+    if (count == 0 && !negated)
+        return close + 1; // "[]" matches the empty text: no step
+    if (count == 0)
+        out.steps.push_back({LikeSteps::AnyOne, false, 0, 0, 0}); // "[!]": any one character
+    else
+        out.steps.push_back({LikeSteps::List, negated, 0, first, count});
+    return close + 1;
+}
+
+// "%" any run, "_" any one character, "[...]" one character of a list, `escape` (0 for none)
+// makes the next character literal; an escape at the very end stands for itself. Inside a
+// list every character but "]" is literal.
+LikeSteps compileLike(std::u32string_view pattern, char32_t escape) {
+    LikeSteps out;
+    out.steps.reserve(pattern.size());
+    std::size_t p = 0;
+    while (p < pattern.size()) {
+        const char32_t c = pattern[p];
+        if (escape != 0 && c == escape && p + 1 < pattern.size()) {
+            out.steps.push_back({LikeSteps::Literal, false, pattern[p + 1], 0, 0});
+            p += 2;
+            continue;
+        }
+        if (c == U'%' && c != escape) {
+            if (out.steps.empty() || out.steps.back().kind != LikeSteps::AnyRun)
+                out.steps.push_back({LikeSteps::AnyRun, false, 0, 0, 0});
+            ++p;
+            continue;
+        }
+        if (c == U'_' && c != escape) {
+            out.steps.push_back({LikeSteps::AnyOne, false, 0, 0, 0});
+            ++p;
+            continue;
+        }
+        if (c == U'[' && c != escape) {
+            const std::size_t next = parseList(pattern, p, out);
+            if (next != p) {
+                p = next;
+                continue;
+            }
+        }
+        out.steps.push_back({LikeSteps::Literal, false, c, 0, 0});
+        ++p;
+    }
+    return out;
+}
+
+// LIKE over any text representation: `textAt(t)` gives folded code points. Each step but "%"
+// takes one character, so a greedy match that backtracks only to the last "%" is enough.
+template <typename TextAt> bool matchSteps(const LikeSteps& like, std::size_t nt, TextAt textAt) {
     constexpr std::size_t none = static_cast<std::size_t>(-1);
+    const std::size_t np = like.steps.size();
     std::size_t p = 0, t = 0;
     std::size_t starP = none, starT = 0;
     while (t < nt) {
         if (p < np) {
-            const char32_t pc = pattern[p];
-            if (pc == U'%' && pc != escape) {
-                while (p < np && char32_t(pattern[p]) == U'%' && escape != U'%')
-                    ++p;
-                starP = p;
+            const LikeSteps::Step& step = like.steps[p];
+            if (step.kind == LikeSteps::AnyRun) {
+                starP = ++p;
                 starT = t;
                 continue;
             }
-            if (pc == U'_' && pc != escape) {
+            const char32_t c = textAt(t);
+            const bool one =
+                step.kind == LikeSteps::AnyOne ||
+                (step.kind == LikeSteps::Literal ? step.literal == c : like.listHas(step, c));
+            if (one) {
                 ++p;
-                ++t;
-                continue;
-            }
-            std::size_t lit = p;
-            if (escape != 0 && pc == escape && p + 1 < np)
-                lit = p + 1;
-            if (char32_t(pattern[lit]) == textAt(t)) {
-                p = lit + 1;
                 ++t;
                 continue;
             }
@@ -110,7 +198,7 @@ bool likeImpl(const Pattern& pattern, std::size_t np, std::size_t nt, TextAt tex
         p = starP;
         t = ++starT;
     }
-    while (p < np && char32_t(pattern[p]) == U'%' && escape != U'%')
+    while (p < np && like.steps[p].kind == LikeSteps::AnyRun)
         ++p;
     return p == np;
 }
@@ -169,26 +257,22 @@ void deleteOrder(void* order) {
 } // namespace
 
 LikePattern::LikePattern(std::string_view pattern, char32_t escape)
-    : source_(pattern), folded_(foldText(pattern)), ascii_(isAscii(pattern)), escape_(escape) {
-    if (ascii_) {
-        for (char32_t c : folded_)
-            foldedAscii_.push_back(static_cast<char>(c));
-    }
-}
+    : source_(pattern),
+      steps_(std::make_shared<const LikeSteps>(compileLike(foldText(pattern), escape))),
+      escape_(escape) {}
 
 bool LikePattern::matches(std::string_view t) const {
     const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-    if (ascii_ && escape_ < 0x80 && isAscii(t)) {
+    if (isAscii(t)) {
         // Bytes folded by table as they are compared; no decoding.
-        return likeImpl(
-            foldedAscii_, foldedAscii_.size(), t.size(),
-            [s](std::size_t i) { return char32_t(kAscii.to[s[i]]); }, escape_);
+        return matchSteps(*steps_, t.size(),
+                          [s](std::size_t i) { return char32_t(kAscii.to[s[i]]); });
     }
     thread_local std::u32string text;
     text.clear();
     for (std::size_t i = 0; i < t.size();)
         text.push_back(nextFolded(s, t.size(), i));
-    return likeMatch(folded_, text, escape_);
+    return matchSteps(*steps_, text.size(), [](std::size_t i) { return text[i]; });
 }
 
 std::u32string foldText(std::string_view utf8) {
@@ -224,8 +308,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t escape) {
-    return likeImpl(
-        pattern, pattern.size(), text.size(), [text](std::size_t i) { return text[i]; }, escape);
+    return matchSteps(compileLike(pattern, escape), text.size(),
+                      [text](std::size_t i) { return text[i]; });
 }
 
 int installTextFunctions(sqlite3* db) {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,18 @@ std::u32string foldText(std::string_view utf8);
 // <0, 0, >0 comparing the case-folded texts code point by code point.
 int compareNoCase(std::string_view a, std::string_view b);
 
-// SQL LIKE: "%" any run, "_" any one character, `escape` (0 for none) makes the next pattern
-// character literal. Both arguments already case-folded.
+// SQL LIKE with Access's character lists: "%" any run, "_" any one character, "[abc]" one of
+// the listed characters, "[a-z]" one in the range, "[!a-z]" one not in the list; "-" first or
+// last in a list and every other character but "]" stand for themselves, so "[[]", "[%]" and
+// "[_]" match those characters; "[]" matches the empty text; a "[" without a "]" after it is
+// literal. `escape` (0 for none) makes the next pattern character literal. Both arguments
+// already case-folded, so lists and ranges match without regard to case too.
 bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t escape);
 
-// One LIKE pattern, folded once, matched against any number of texts exactly as the SQL
-// function like(pattern, text) does.
+struct LikeSteps;
+
+// One LIKE pattern, folded and parsed once, matched against any number of texts exactly as
+// the SQL function like(pattern, text) does.
 class LikePattern {
 public:
     LikePattern(std::string_view pattern, char32_t escape);
@@ -36,9 +43,7 @@ public:
 
 private:
     std::string source_;
-    std::u32string folded_;
-    bool ascii_ = false;      // every code point of the pattern is ASCII
-    std::string foldedAscii_; // then: the folded pattern as bytes
+    std::shared_ptr<const LikeSteps> steps_;
     char32_t escape_ = 0;
 };
 

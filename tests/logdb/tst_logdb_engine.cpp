@@ -251,6 +251,12 @@ void TestEngine::likeIgnoresCaseForAllLetters_data() {
         << QStringList(
                {"MÜLLER", "Müller", "Łukasz", "łukasz", "Anna", "jan", "O'Brien", "Zoe", ""});
     QTest::newRow("nothing: the empty text") << "" << QStringList({""});
+    QTest::newRow("a range, letters of either case")
+        << "[a-m]%" << QStringList({"MÜLLER", "Müller", "Anna", "jan"});
+    QTest::newRow("not in a range")
+        << "[!a-m]%" << QStringList({"Łukasz", "łukasz", "O'Brien", "Zoe"});
+    QTest::newRow("a list of non-ASCII letters") << "[łü]%" << QStringList({"Łukasz", "łukasz"});
+    QTest::newRow("a quote in a list") << "%['']%" << QStringList({"O'Brien"});
 }
 
 void TestEngine::likeIgnoresCaseForAllLetters() {

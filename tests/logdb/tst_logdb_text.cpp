@@ -116,6 +116,57 @@ void TestTextAndDates::like_data() {
     QTest::newRow("ascii pattern, ascii text longer") << "ab_"
                                                       << "abcd"
                                                       << "" << false;
+    // Access's character lists.
+    const auto row = [](const char* name, const char* pattern, const char* text, bool match,
+                        const char* escape = "") {
+        QTest::newRow(name) << QString::fromUtf8(pattern) << QString::fromUtf8(text)
+                            << QString::fromUtf8(escape) << match;
+    };
+    row("range finds its serials", "SN-00001[0-2]", "SN-000012", true);
+    row("range leaves the rest", "SN-00001[0-2]", "SN-000013", false);
+    row("range inside runs", "%SN-00001[0-2]%", "old SN-000010 b", true);
+    row("list", "[abc]x", "bx", true);
+    row("list, not listed", "[abc]x", "dx", false);
+    row("list takes one character", "[abc]", "ab", false);
+    row("range ignores case, upper text", "[a-c]%", "Bob", true);
+    row("range ignores case, upper range", "[A-C]%", "bob", true);
+    row("two ranges and a letter", "[a-cx-z_]", "y", true);
+    row("two ranges, between them", "[a-cx-z]", "m", false);
+    row("negated range", "[!a-z]%", "9 lives", true);
+    row("negated range ignores case", "[!a-z]%", "Zed", false);
+    row("negated list needs a character", "x[!a]", "x", false);
+    row("literal opening bracket", "[[]%", "[draft]", true);
+    row("literal opening bracket, other text", "[[]%", "draft", false);
+    row("closing bracket after an empty list", "a[]]", "a]", true);
+    row("closing bracket outside a list", "%]", "x]", true);
+    row("percent in a list is literal", "5[%]", "5%", true);
+    row("percent in a list is no run", "5[%]", "50", false);
+    row("underscore in a list is literal", "a[_]b", "a_b", true);
+    row("underscore in a list is no wildcard", "a[_]b", "axb", false);
+    row("star in a list is literal", "[*]", "*", true);
+    row("dash first", "[-a]", "-", true);
+    row("dash last", "[a-]", "-", true);
+    row("dash last, the letter", "[a-]", "a", true);
+    row("dash listed, other text", "[-a]", "b", false);
+    row("negated dash", "[!-]", "-", false);
+    row("exclamation mark later is literal", "[a!]", "!", true);
+    row("empty list matches nothing", "a[]b", "ab", true);
+    row("empty list takes no character", "a[]b", "axb", false);
+    row("negated empty list: any one", "[!]", "x", true);
+    row("negated empty list needs one", "[!]", "", false);
+    row("unclosed bracket is literal", "ab[", "ab[", true);
+    row("unclosed bracket, other text", "ab[", "abc", false);
+    row("unclosed bracket after a list", "[a][b", "a[b", true);
+    row("reversed range matches nothing", "[z-a]", "m", false);
+    row("negated reversed range matches all", "[!z-a]", "m", true);
+    row("backtracking over lists", "%[ab]c", "xaxbc", true);
+    row("backtracking over lists fails", "%[ab]c", "xaxbd", false);
+    row("non-ASCII list ignores case", "[ä]pfel", "ÄPFEL", true);
+    row("non-ASCII range ignores case", "[à-þ]%", "Öre", true);
+    row("non-ASCII negated range", "[!à-þ]%", "Ore", true);
+    row("escaped bracket", "a![b]", "a[b]", true, "!");
+    row("escaped bracket is no list", "a![b]", "ab", false, "!");
+    row("list after an escape", "!%[0-9]", "%5", true, "!");
 }
 
 void TestTextAndDates::like() {
