@@ -1,8 +1,8 @@
 #include "data/settings/Profile.h"
 
 #include "data/error/AppError.h"
-#include "data/settings/AnsiCodePage.h"
 #include "data/settings/DiskSync.h"
+#include "data/settings/ProfileEncoding.h"
 #include "data/settings/ProfileText.h"
 
 #include <QDir>
@@ -12,49 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-const QByteArray kUtf16Mark = QByteArrayLiteral("\xFF\xFE");
-
-struct ProfileFile {
-    QString text;
-    bool utf16 = false;
-};
-
-QString decodeUtf16LittleEndian(const QByteArray& bytes, qsizetype from) {
-    QString text;
-    text.reserve((bytes.size() - from) / 2);
-    for (qsizetype i = from; i + 1 < bytes.size(); i += 2) {
-        const auto low = static_cast<quint8>(bytes[i]);
-        const auto high = static_cast<quint8>(bytes[i + 1]);
-        text.append(QChar(static_cast<char16_t>(low | (high << 8))));
-    }
-    return text;
-}
-
-QByteArray encodeUtf16LittleEndian(const QString& text) {
-    QByteArray bytes = kUtf16Mark;
-    bytes.reserve(2 + text.size() * 2);
-    for (const QChar c : text) {
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-        bytes.append(static_cast<char>(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
-ProfileFile decode(const QByteArray& bytes) {
-    if (bytes.startsWith(kUtf16Mark))
-        return {decodeUtf16LittleEndian(bytes, kUtf16Mark.size()), true};
-    return {decodeWindows1252(bytes), false};
-}
-
-// UTF-16 files stay UTF-16; an ANSI file whose new text the code page cannot hold becomes
-// UTF-16 too, which the Windows profile functions read and write just as well.
-QByteArray encode(const ProfileFile& file) {
-    QByteArray ansi;
-    if (!file.utf16 && encodeWindows1252(file.text, ansi))
-        return ansi;
-    return encodeUtf16LittleEndian(file.text);
-}
 
 QString fullPath(const QString& fileName) {
     return QDir::toNativeSeparators(
@@ -95,7 +52,7 @@ QString readProfileString(const QString& section, const QString& key, const QStr
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return returnedDefault(defaultValue);
-    const ProfileFile profile = decode(file.readAll());
+    const ProfileContent profile = decode_profile(file.readAll());
     QString value;
     if (!ProfileText(profile.text).find(section, key, value))
         return returnedDefault(defaultValue);
@@ -124,11 +81,10 @@ void writeProfileString(const QString& section, const QString& key, const QStrin
     if (file.error() != QFileDevice::NoError)
         failWrite(fileName);
 
-    ProfileFile profile = decode(old);
+    const ProfileContent profile = decode_profile(old);
     ProfileText text(profile.text);
     text.set(section, key, value);
-    profile.text = text.toString();
-    if (overwrite(file, encode(profile)))
+    if (overwrite(file, encode_profile(text.toString(), profile.encoding)))
         return;
 
     // Never left half written: the old text goes back, and a file this write created goes.

@@ -7,9 +7,10 @@
 // - one pair of enclosing single or double quotes is removed on reading;
 // - a write replaces the value where it stands, or adds the key at the end of its section, or
 //   the section at the end of the file, or creates the file; written lines end with CR LF;
-// - a file that begins with a UTF-16 little-endian byte-order mark is read and written as
-//   UTF-16, any other file in Windows-1252. A write whose text Windows-1252 cannot hold turns
-//   the file into UTF-16 with a byte-order mark, so that nothing is lost.
+// - a file is read and written in its own encoding (ProfileEncoding.h): UTF-8 or UTF-16 of
+//   either byte order, with or without a byte-order mark as it had one, else Windows-1252. A
+//   write whose text Windows-1252 cannot hold turns an ANSI file into UTF-16 with a byte-order
+//   mark, so that nothing is lost.
 // Every other line of the file survives a write unchanged.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,6 +33,11 @@ QByteArray garbage(int size) {
     bytes[0] = 'G'; // not a UTF-16 byte-order mark
     bytes[size - 1] = 'x';
     return bytes;
+}
+
+QByteArray utf16BigEndianFile(const QString& text) {
+    QStringEncoder encoder(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    return encoder(text);
 }
 
 // The owner, group, permission bits and identity of a file.
@@ -152,6 +158,8 @@ private slots:
     void hostileFiles_data();
     void hostileFiles();
     void windows1252RoundTrip();
+    void ownEncoding_data();
+    void ownEncoding();
 
 private:
     void putFile(const QByteArray& bytes) {
@@ -419,6 +427,12 @@ void TestProfile::hostileFiles_data() {
     QTest::newRow("UTF-16 with an odd byte count")
         << utf16File(QStringLiteral("[Korvel]\r\nKey=value\r\n")) + 'A' << "value"
         << utf16File(QStringLiteral("[Korvel]\r\nKey=new\r\n"));
+    QTest::newRow("NULs only: no text of either byte order")
+        << QByteArray(64, '\0') << "dflt" << QByteArray(64, '\0') + "\r\n[Korvel]\r\nKey=new\r\n";
+    QTest::newRow("UTF-16 big-endian mark and one byte")
+        << QByteArray("\xFE\xFF"
+                      "A")
+        << "dflt" << utf16BigEndianFile(QStringLiteral("[Korvel]\r\nKey=new\r\n"));
     QTest::newRow("UTF-16 mark and one byte")
         << QByteArray("\xFF\xFE"
                       "A")
@@ -453,6 +467,65 @@ void TestProfile::windows1252RoundTrip() {
     QCOMPARE(decodeWindows1252(raw("\x80\x9f\xff")), QStringLiteral("\u20ac\u0178\u00ff"));
     QVERIFY(!encodeWindows1252(QStringLiteral("\u0100"), back));
     QVERIFY(!encodeWindows1252(QStringLiteral("\U0001F600"), back));
+}
+
+void TestProfile::ownEncoding_data() {
+    QTest::addColumn<int>("encoding"); // a QStringConverter::Encoding
+    QTest::addColumn<bool>("mark");
+    QTest::addColumn<QString>("path"); // the value of CheckedDatabase in the file
+
+    const QString cyrillic = QStringLiteral("/data/\u0417\u0430\u043c\u0435\u0440\u044b.mdb");
+    const QString kanji = QStringLiteral("D:\\") + QString(32, QChar(0x6f22)) +
+                          QString(32, QChar(0x5b57)) + QStringLiteral(".mdb");
+    const struct {
+        const char* name;
+        QStringConverter::Encoding encoding;
+        bool mark;
+    } forms[] = {
+        {"UTF-16 LE with mark", QStringConverter::Utf16LE, true},
+        {"UTF-16 LE without mark", QStringConverter::Utf16LE, false},
+        {"UTF-16 BE with mark", QStringConverter::Utf16BE, true},
+        {"UTF-16 BE without mark", QStringConverter::Utf16BE, false},
+        {"UTF-8 with mark", QStringConverter::Utf8, true},
+    };
+    for (const auto& form : forms) {
+        QTest::addRow("%s, Cyrillic", form.name) << int(form.encoding) << form.mark << cyrillic;
+        QTest::addRow("%s, mostly kanji", form.name) << int(form.encoding) << form.mark << kanji;
+    }
+}
+
+// A file in UTF-8 or UTF-16 of either byte order, with a byte-order mark or without, is read
+// in its encoding, and a write keeps the encoding and the mark as they were.
+void TestProfile::ownEncoding() {
+    QFETCH(int, encoding);
+    QFETCH(bool, mark);
+    QFETCH(QString, path);
+    // Qt's own encoder makes the files, so the module is checked against another writer.
+    const auto encoded = [&](const QString& text) -> QByteArray {
+        QStringEncoder encoder(QStringConverter::Encoding(encoding),
+                               mark ? QStringConverter::Flag::WriteBom
+                                    : QStringConverter::Flag::Default);
+        return encoder(text);
+    };
+    const QString head = QStringLiteral("; Z\u00e4hler\r\n[Korvel]\r\nCheckedDatabase=") + path +
+                         QStringLiteral("\r\n");
+    putFile(encoded(head + QStringLiteral("ColumnStates=6#1\r\n")));
+
+    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
+                                 QStringLiteral("dflt"), path_),
+             path);
+    const QString states = QStringLiteral("6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1");
+    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"), states, path_);
+    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Extra"),
+                         QStringLiteral("\u03a9"), path_);
+    QCOMPARE(fileBytes(), encoded(head + QStringLiteral("ColumnStates=") + states +
+                                  QStringLiteral("\r\nExtra=\u03a9\r\n")));
+    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"),
+                                 QStringLiteral("dflt"), path_),
+             states);
+    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
+                                 QStringLiteral("dflt"), path_),
+             path);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)
