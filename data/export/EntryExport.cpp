@@ -2,9 +2,10 @@
 
 #include "data/error/AppError.h"
 #include "data/export/CellText.h"
+#include "data/files/FileRewrite.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace celltext {
 namespace {
@@ -34,10 +35,19 @@ bool walkEntries(const EntryTable& table, const ExportProgress& progress,
     return !cancelled;
 }
 
-QString cannotWrite(const QString& path, const QString& reason) {
-    return QStringLiteral("The entries could not be written to %1: %2.\nThe file was left as it "
-                          "was.")
-        .arg(QDir::toNativeSeparators(path), reason);
+QString cannotWrite(const QString& path, const QString& reason, bool restored = true) {
+    return QStringLiteral("The entries could not be written to %1: %2.\n%3")
+        .arg(QDir::toNativeSeparators(path), reason,
+             restored ? QStringLiteral("The file was left as it was.")
+                      : QStringLiteral("Its earlier content could not be put back."));
+}
+
+// Why a write failed: the system's reason, and where, when it was the temporary copy.
+QString reasonOf(const IoResult& result, const QString& path) {
+    if (result.path == path)
+        return result.reason;
+    return QStringLiteral("a temporary copy in %1 could not be written (%2)")
+        .arg(QDir::toNativeSeparators(QDir::tempPath()), result.reason);
 }
 
 } // namespace
@@ -61,39 +71,41 @@ bool writeTsvText(const EntryTable& table, QString& out, const ExportProgress& p
 }
 
 bool writeCsvFile(const EntryTable& table, const QString& path, const ExportProgress& progress) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(cannotWrite(path, file.errorString()));
-    const auto flush = [&](QString& text) {
-        const QByteArray bytes = text.toUtf8();
-        text.clear();
-        if (file.write(bytes) != bytes.size())
-            throw AppError(cannotWrite(path, file.errorString()));
+    // Gathered in a temporary file first, so that nothing under `path` changes until every
+    // entry is there; the temporary file goes when this returns or throws.
+    QTemporaryFile gathered(QDir::temp().filePath(QStringLiteral("korvel-XXXXXX.csv")));
+    if (!gathered.open())
+        throw AppError(
+            cannotWrite(path, reasonOf({false, false, gathered.errorString(), QString()}, path)));
+    RawFile out(gathered, 0);
+    const auto put = [&](const QByteArray& bytes) {
+        const IoResult result = out.append(bytes.constData(), bytes.size());
+        if (!result)
+            throw AppError(cannotWrite(path, reasonOf(result, path)));
     };
-    if (file.write("\xEF\xBB\xBF", 3) != 3)
-        throw AppError(cannotWrite(path, file.errorString()));
+    put(QByteArrayLiteral("\xEF\xBB\xBF"));
     QString text;
     text.reserve(kChunkChars + 4096);
     appendCsvHeader(text, table.titles);
-    bool done = false;
-    try {
-        done = walkEntries(table, progress, [&](const QVariantList& values) {
-            appendCsvRecord(text, values);
-            if (text.size() >= kChunkChars)
-                flush(text);
-        });
-        if (done)
-            flush(text);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!done) {
-        file.cancelWriting();
+    const bool done = walkEntries(table, progress, [&](const QVariantList& values) {
+        appendCsvRecord(text, values);
+        if (text.size() >= kChunkChars) {
+            put(text.toUtf8());
+            text.clear();
+        }
+    });
+    if (!done)
         return false;
-    }
-    if (!file.commit())
-        throw AppError(cannotWrite(path, file.errorString()));
+    put(text.toUtf8());
+
+    // Into the chosen file in place, all or nothing (FileRewrite.h).
+    FileRewrite file(path);
+    bool restored = true;
+    IoResult result = file.open();
+    if (result)
+        result = file.replace(FileContent::of(out), nullptr, &restored);
+    if (!result)
+        throw AppError(cannotWrite(path, reasonOf(result, path), restored));
     return true;
 }
 

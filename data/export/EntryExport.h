@@ -35,10 +35,11 @@ constexpr qint64 kProgressEvery = 1024;
 bool writeTsvText(const EntryTable& table, QString& out, const ExportProgress& progress = {});
 
 // The titles and every entry as a CSV file at `path`, UTF-8 with a byte-order mark. The
-// entries go to a temporary file beside it that takes the place of `path` only once all are
-// written, so that a cancelled or failed export leaves `path` as it was and no temporary file
-// behind. Returns false when cancelled; throws AppError naming the file when it cannot be
-// written, or from the walk.
+// entries are gathered in a temporary file first and then written into `path` in place, all or
+// nothing (data/files/FileRewrite.h): an existing file keeps its owner, group and permissions
+// and is written wherever it may be written itself, and a cancelled or failed export leaves
+// `path` as it was and no temporary file behind. Returns false when cancelled; throws AppError
+// naming the file and why it cannot be written ("the disk is full", ...), or from the walk.
 bool writeCsvFile(const EntryTable& table, const QString& path,
                   const ExportProgress& progress = {});
 

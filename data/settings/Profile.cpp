@@ -1,13 +1,12 @@
 #include "data/settings/Profile.h"
 
 #include "data/error/AppError.h"
-#include "data/settings/DiskSync.h"
+#include "data/files/FileRewrite.h"
 #include "data/settings/ProfileEncoding.h"
 #include "data/settings/ProfileText.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -22,27 +21,12 @@ QString fullPath(const QString& fileName) {
     throw AppError(QStringLiteral("Unable to write to %1").arg(fullPath(fileName)));
 }
 
-// A file nobody may write to, as Windows sees a read-only file; also for an administrator,
-// whom the system itself would let through.
-bool isReadOnly(const QFileInfo& info) {
-    const auto anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return !info.isWritable() || (info.permissions() & anyWrite) == 0;
-}
-
 // The default as the Windows functions give it back: without its trailing blanks, then cut.
 QString returnedDefault(const QString& defaultValue) {
     qsizetype end = defaultValue.size();
     while (end > 0 && defaultValue[end - 1] == QLatin1Char(' '))
         --end;
     return defaultValue.left(std::min<qsizetype>(end, kProfileValueMaxLength));
-}
-
-// Writes `bytes` over the open file from its start, cuts the file to their length and hands it
-// to the disk.
-bool overwrite(QFile& file, const QByteArray& bytes) {
-    return file.seek(0) && file.write(bytes) == bytes.size() && file.resize(bytes.size()) &&
-           syncToDisk(file);
 }
 
 } // namespace
@@ -62,35 +46,18 @@ QString readProfileString(const QString& section, const QString& key, const QStr
     return value.left(kProfileValueMaxLength);
 }
 
-void writeProfileString(const QString& section, const QString& key, const QString& value,
-                        const QString& fileName) {
-    const QFileInfo info(fileName);
-    const bool existed = info.exists();
-    if (existed && (info.isDir() || isReadOnly(info)))
+void write_profile_string(const QString& section, const QString& key, const QString& value,
+                          const QString& fileName) {
+    // Read and written back in place, all or nothing (FileRewrite.h).
+    FileRewrite file(fileName);
+    QByteArray old;
+    if (!file.open() || !file.readAll(old))
         failWrite(fileName);
-
-    // The file is read and written back through one handle, in place: it keeps its owner,
-    // group, permissions and links, and the write needs nothing else in the folder, which may
-    // take no new files.
-    QFile file(fileName);
-    const QIODevice::OpenMode how = QIODevice::ReadWrite | QIODevice::Unbuffered |
-                                    (existed ? QIODevice::ExistingOnly : QIODevice::NewOnly);
-    if (!file.open(how))
-        failWrite(fileName);
-    const QByteArray old = existed ? file.readAll() : QByteArray();
-    if (file.error() != QFileDevice::NoError)
-        failWrite(fileName);
-
     const ProfileContent profile = decode_profile(old);
     ProfileText text(profile.text);
     text.set(section, key, value);
-    if (overwrite(file, encode_profile(text.toString(), profile.encoding)))
-        return;
-
-    // Never left half written: the old text goes back, and a file this write created goes.
-    if (existed)
-        overwrite(file, old);
-    else
-        file.remove();
-    failWrite(fileName);
+    const FileContent oldContent = FileContent::of(old);
+    if (!file.replace(FileContent::of(encode_profile(text.toString(), profile.encoding)),
+                      &oldContent))
+        failWrite(fileName);
 }

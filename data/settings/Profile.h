@@ -24,8 +24,8 @@ QString readProfileString(const QString& section, const QString& key, const QStr
 
 // Throws AppError "Unable to write to <full path>" when the file cannot be written (a read-only
 // file, a missing file in a folder that takes no new files, a full disk, ...); the file is then
-// left as it was. An existing file is written in place, so it keeps its owner, group and
-// permissions, and is written whenever the file itself may be written, whatever its folder
-// allows; when the writing fails part way, its old text is put back.
-void writeProfileString(const QString& section, const QString& key, const QString& value,
-                        const QString& fileName);
+// left as it was. The file is written in place, all or nothing (data/files/FileRewrite.h), so
+// it keeps its owner, group and permissions, and is written whenever the file itself may be
+// written, whatever its folder allows.
+void write_profile_string(const QString& section, const QString& key, const QString& value,
+                          const QString& fileName);
