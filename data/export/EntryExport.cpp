@@ -42,9 +42,16 @@ QString cannotWrite(const QString& path, const QString& reason, bool restored = 
                       : QStringLiteral("Its earlier content could not be put back."));
 }
 
-// Why a write failed: the system's reason, and where, when it was the temporary copy.
+// Why a write failed, in words: a full disk plainly, whether it is the file's own disk or the
+// one of the temporary folder, where the entries are gathered first and an earlier file's
+// content is kept until the new one is in place.
 QString reasonOf(const IoResult& result, const QString& path) {
-    if (result.path == path)
+    const bool ownFile = result.path == path;
+    if (result.diskFull)
+        return ownFile ? QStringLiteral("the disk is full")
+                       : QStringLiteral("the disk of the temporary folder %1 is full")
+                             .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    if (ownFile)
         return result.reason;
     return QStringLiteral("a temporary copy in %1 could not be written (%2)")
         .arg(QDir::toNativeSeparators(QDir::tempPath()), result.reason);

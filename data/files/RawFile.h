@@ -49,7 +49,18 @@ private:
     int systemResize(qint64 size);
     int systemSync();
     static bool systemDiskFull(int code);
+    static int systemDiskFullCode();
+
+    // A write or a reservation that makes the file `end` bytes long, within the room a test
+    // left for its folder.
+    bool roomFor(qint64 end) const;
+    void grownTo(qint64 end);
 
     QFileDevice& file_;
     qint64 size_;
 };
+
+// For tests: the files in `folder` (and below it) find only `bytes` more bytes of room on
+// their disk, as if it were nearly full, until this is called with a negative number. Writes
+// within a file's present size need no room; cutting a file shorter gives room back.
+void simulate_disk_room(const QString& folder, qint64 bytes);

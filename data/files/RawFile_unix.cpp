@@ -56,3 +56,7 @@ int RawFile::systemSync() {
 bool RawFile::systemDiskFull(int code) {
     return code == ENOSPC || code == EDQUOT;
 }
+
+int RawFile::systemDiskFullCode() {
+    return ENOSPC;
+}

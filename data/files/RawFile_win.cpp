@@ -74,3 +74,7 @@ int RawFile::systemSync() {
 bool RawFile::systemDiskFull(int code) {
     return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
 }
+
+int RawFile::systemDiskFullCode() {
+    return ERROR_DISK_FULL;
+}

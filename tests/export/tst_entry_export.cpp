@@ -3,11 +3,14 @@
 #include "data/error/AppError.h"
 #include "data/export/CellText.h"
 #include "data/export/EntryExport.h"
+#include "data/files/RawFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,46 @@ QByteArray readAll(const QString& path) {
 QStringList entriesIn(const QTemporaryDir& dir) {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+// The system's temporary folder is `folder` for the guard's lifetime (TMPDIR on Linux, TMP and
+// TEMP on Windows, read at each use).
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const QString& folder) {
+        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            qputenv(name, QFile::encodeName(folder));
+        }
+    }
+    ~ScopedTemporaryFolder() {
+        for (const Saved& s : saved_) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
+    }
+    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
+    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
+
+// The files of `folder` find only `bytes` more bytes of room on their disk for the guard's
+// lifetime.
+class ScopedDiskRoom {
+public:
+    ScopedDiskRoom(const QString& folder, qint64 bytes) { simulate_disk_room(folder, bytes); }
+    ~ScopedDiskRoom() { simulate_disk_room(QString(), -1); }
+    ScopedDiskRoom(const ScopedDiskRoom&) = delete;
+    ScopedDiskRoom& operator=(const ScopedDiskRoom&) = delete;
+};
 
 } // namespace
 
@@ -159,6 +202,82 @@ private slots:
         QVERIFY(!celltext::writeTsvText(numbered(3 * celltext::kProgressEvery), text,
                                         [](qint64) { return false; }));
         QVERIFY(text.isEmpty());
+    }
+
+    // A disk without room for the export: the file keeps its old bytes, a new name is never
+    // made, nothing is left in either folder, and the message says plainly that the disk is
+    // full. Overwriting a longer file needs no room at all.
+    void fullDisk_data() {
+        QTest::addColumn<QByteArray>("before"); // "(missing)": no file
+        QTest::addColumn<QString>("full");      // the folder whose disk is full
+        QTest::addColumn<qint64>("room");
+        QTest::addColumn<QString>("error"); // empty: the export is written
+        const QByteArray earlier("earlier export\r\n");
+        const QString diskFull = QStringLiteral("the disk is full");
+        QTest::newRow("existing file, no room to grow")
+            << earlier << "export" << qint64(1000) << diskFull;
+        QTest::newRow("existing file, no room at all")
+            << earlier << "export" << qint64(0) << diskFull;
+        QTest::newRow("new name, no room")
+            << QByteArray("(missing)") << "export" << qint64(1000) << diskFull;
+        QTest::newRow("new name, room for part of it")
+            << QByteArray("(missing)") << "export" << qint64(100 * 1000) << diskFull;
+        QTest::newRow("longer file, no room needed")
+            << QByteArray(4 * 1024 * 1024, 'x') << "export" << qint64(0) << QString();
+        QTest::newRow("temporary folder full, existing file")
+            << earlier << "temporary" << qint64(1000)
+            << QStringLiteral("the disk of the temporary folder");
+        QTest::newRow("temporary folder full, new name")
+            << QByteArray("(missing)") << "temporary" << qint64(1000)
+            << QStringLiteral("the disk of the temporary folder");
+    }
+
+    void fullDisk() {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, full);
+        QFETCH(qint64, room);
+        QFETCH(QString, error);
+        QTemporaryDir exportDir, temporaryDir;
+        QVERIFY(exportDir.isValid());
+        QVERIFY(temporaryDir.isValid());
+        const QString path = exportDir.filePath(QStringLiteral("report.csv"));
+        if (before != "(missing)") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), before.size());
+        }
+        const QStringList filesBefore = entriesIn(exportDir);
+        const EntryTable table = numbered(3000, -1, QStringLiteral(" with room for a name"));
+
+        QString raised;
+        bool written = false;
+        {
+            const ScopedTemporaryFolder temporary(temporaryDir.path());
+            const ScopedDiskRoom disk(full == "export" ? exportDir.path() : temporaryDir.path(),
+                                      room);
+            try {
+                written = celltext::writeCsvFile(table, path);
+            } catch (const AppError& e) {
+                raised = e.message();
+            }
+        }
+        QVERIFY(entriesIn(temporaryDir).isEmpty());
+        if (error.isEmpty()) {
+            QCOMPARE(raised, QString());
+            QVERIFY(written);
+            QTemporaryDir elsewhere;
+            const QString expected = elsewhere.filePath(QStringLiteral("expected.csv"));
+            QVERIFY(celltext::writeCsvFile(table, expected));
+            QVERIFY(readAll(path) == readAll(expected));
+            return;
+        }
+        QVERIFY2(raised.startsWith(QStringLiteral("The entries could not be written to ") +
+                                   QDir::toNativeSeparators(path) + QStringLiteral(": ") + error),
+                 qPrintable(raised));
+        QVERIFY2(raised.endsWith(QStringLiteral("The file was left as it was.")),
+                 qPrintable(raised));
+        QVERIFY(readAll(path) == before);
+        QCOMPARE(entriesIn(exportDir), filesBefore);
     }
 
     // A folder that is not there: the error names the file and says it was left alone.
