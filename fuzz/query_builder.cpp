@@ -224,9 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // SQLite ends a query text at a zero character
     const QString stored = QStringLiteral("x") + inputs.text + QStringLiteral("y");
     const int rows = runQuery(sql, stored);
-    const bool plain = !inputs.text.contains(QLatin1Char('*')) &&
-                       !inputs.text.contains(QLatin1Char('%')) &&
-                       !inputs.text.contains(QLatin1Char('_'));
+    // "[" opens a character list, so a text holding one is a pattern too.
+    const bool plain =
+        !inputs.text.contains(QLatin1Char('*')) && !inputs.text.contains(QLatin1Char('%')) &&
+        !inputs.text.contains(QLatin1Char('_')) && !inputs.text.contains(QLatin1Char('['));
     const bool wellFormed =
         !builder.selectedFilterField().isEmpty() && inputs.column < kLogColumnCount;
     if (wellFormed && rows < 0)
