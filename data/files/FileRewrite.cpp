@@ -39,7 +39,7 @@ FileContent FileContent::of(RawFile& file) {
             }};
 }
 
-IoResult copy_content(const FileContent& from, RawFile& to, qint64 length) {
+IoResult copyContent(const FileContent& from, RawFile& to, qint64 length) {
     QByteArray buffer(static_cast<qsizetype>(std::min(length, kCopyChunk)), Qt::Uninitialized);
     for (qint64 offset = 0; offset < length;) {
         const qint64 n = std::min(length - offset, kCopyChunk);
@@ -95,7 +95,7 @@ IoResult FileRewrite::replace(const FileContent& content, const FileContent* old
         if (!backupFile.open())
             return refused(backupFile.errorString(), backupFile.fileTemplate());
         backupRaw.emplace(backupFile, 0);
-        const IoResult copied = copy_content(FileContent::of(raw), *backupRaw, oldSize);
+        const IoResult copied = copyContent(FileContent::of(raw), *backupRaw, oldSize);
         if (!copied)
             return copied;
         backup = FileContent::of(*backupRaw);
@@ -103,7 +103,7 @@ IoResult FileRewrite::replace(const FileContent& content, const FileContent* old
 
     IoResult result = raw.reserve(std::max(oldSize, content.size));
     if (result)
-        result = copy_content(content, raw, content.size);
+        result = copyContent(content, raw, content.size);
     if (result)
         result = raw.resize(content.size);
     if (result)
@@ -115,7 +115,7 @@ IoResult FileRewrite::replace(const FileContent& content, const FileContent* old
         file_.remove();
         return result;
     }
-    IoResult back = copy_content(backup, raw, oldSize);
+    IoResult back = copyContent(backup, raw, oldSize);
     if (back)
         back = raw.resize(oldSize);
     if (back)

@@ -54,4 +54,4 @@ private:
 };
 
 // Copies `length` bytes of `from`, from its start, to `to` at its start.
-IoResult copy_content(const FileContent& from, RawFile& to, qint64 length);
+IoResult copyContent(const FileContent& from, RawFile& to, qint64 length);

@@ -27,7 +27,7 @@ bool simulatedFor(const QFileDevice& file) {
 
 } // namespace
 
-void simulate_disk_room(const QString& folder, qint64 bytes) {
+void simulateDiskRoom(const QString& folder, qint64 bytes) {
     simulatedRoom() = {QDir(folder).absolutePath(), bytes};
 }
 

@@ -63,4 +63,4 @@ private:
 // For tests: the files in `folder` (and below it) find only `bytes` more bytes of room on
 // their disk, as if it were nearly full, until this is called with a negative number. Writes
 // within a file's present size need no room; cutting a file shorter gives room back.
-void simulate_disk_room(const QString& folder, qint64 bytes);
+void simulateDiskRoom(const QString& folder, qint64 bytes);

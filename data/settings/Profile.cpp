@@ -36,7 +36,7 @@ QString readProfileString(const QString& section, const QString& key, const QStr
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return returnedDefault(defaultValue);
-    const ProfileContent profile = decode_profile(file.readAll());
+    const ProfileContent profile = decodeProfile(file.readAll());
     QString value;
     if (!ProfileText(profile.text).find(section, key, value))
         return returnedDefault(defaultValue);
@@ -46,18 +46,18 @@ QString readProfileString(const QString& section, const QString& key, const QStr
     return value.left(kProfileValueMaxLength);
 }
 
-void write_profile_string(const QString& section, const QString& key, const QString& value,
+void writeProfileString(const QString& section, const QString& key, const QString& value,
                           const QString& fileName) {
     // Read and written back in place, all or nothing (FileRewrite.h).
     FileRewrite file(fileName);
     QByteArray old;
     if (!file.open() || !file.readAll(old))
         failWrite(fileName);
-    const ProfileContent profile = decode_profile(old);
+    const ProfileContent profile = decodeProfile(old);
     ProfileText text(profile.text);
     text.set(section, key, value);
     const FileContent oldContent = FileContent::of(old);
-    if (!file.replace(FileContent::of(encode_profile(text.toString(), profile.encoding)),
+    if (!file.replace(FileContent::of(encodeProfile(text.toString(), profile.encoding)),
                       &oldContent))
         failWrite(fileName);
 }

@@ -27,5 +27,5 @@ QString readProfileString(const QString& section, const QString& key, const QStr
 // left as it was. The file is written in place, all or nothing (data/files/FileRewrite.h), so
 // it keeps its owner, group and permissions, and is written whenever the file itself may be
 // written, whatever its folder allows.
-void write_profile_string(const QString& section, const QString& key, const QString& value,
+void writeProfileString(const QString& section, const QString& key, const QString& value,
                           const QString& fileName);

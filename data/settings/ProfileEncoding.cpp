@@ -58,7 +58,7 @@ ProfileEncoding::Form unmarkedForm(const QByteArray& bytes) {
 
 } // namespace
 
-ProfileContent decode_profile(const QByteArray& bytes) {
+ProfileContent decodeProfile(const QByteArray& bytes) {
     if (bytes.startsWith(kUtf8Mark))
         return {QString::fromUtf8(bytes.mid(kUtf8Mark.size())), {ProfileEncoding::Utf8, true}};
     if (bytes.startsWith(kLittleEndianMark))
@@ -73,11 +73,11 @@ ProfileContent decode_profile(const QByteArray& bytes) {
     case ProfileEncoding::Utf16BigEndian:
         return {decodeUtf16(bytes, 0, true), {ProfileEncoding::Utf16BigEndian, false}};
     default:
-        return {decode_windows1252(bytes), {ProfileEncoding::Ansi, false}};
+        return {decodeWindows1252(bytes), {ProfileEncoding::Ansi, false}};
     }
 }
 
-QByteArray encode_profile(const QString& text, const ProfileEncoding& encoding) {
+QByteArray encodeProfile(const QString& text, const ProfileEncoding& encoding) {
     switch (encoding.form) {
     case ProfileEncoding::Utf8:
         return (encoding.mark ? kUtf8Mark : QByteArray()) + text.toUtf8();
@@ -89,7 +89,7 @@ QByteArray encode_profile(const QString& text, const ProfileEncoding& encoding) 
         break;
     }
     QByteArray ansi;
-    if (encode_windows1252(text, ansi))
+    if (encodeWindows1252(text, ansi))
         return ansi;
     return encodeUtf16(text, false, true);
 }

@@ -24,9 +24,9 @@ struct ProfileContent {
     ProfileEncoding encoding;
 };
 
-ProfileContent decode_profile(const QByteArray& bytes);
+ProfileContent decodeProfile(const QByteArray& bytes);
 
 // The text in `encoding`. An ANSI file whose text Windows-1252 cannot hold becomes UTF-16
 // little-endian with a byte-order mark, which the Windows profile functions read and write
 // just as well, so that nothing is lost; every other encoding holds any text.
-QByteArray encode_profile(const QString& text, const ProfileEncoding& encoding);
+QByteArray encodeProfile(const QString& text, const ProfileEncoding& encoding);

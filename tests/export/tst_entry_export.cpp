@@ -75,8 +75,8 @@ private:
 // lifetime.
 class ScopedDiskRoom {
 public:
-    ScopedDiskRoom(const QString& folder, qint64 bytes) { simulate_disk_room(folder, bytes); }
-    ~ScopedDiskRoom() { simulate_disk_room(QString(), -1); }
+    ScopedDiskRoom(const QString& folder, qint64 bytes) { simulateDiskRoom(folder, bytes); }
+    ~ScopedDiskRoom() { simulateDiskRoom(QString(), -1); }
     ScopedDiskRoom(const ScopedDiskRoom&) = delete;
     ScopedDiskRoom& operator=(const ScopedDiskRoom&) = delete;
 };

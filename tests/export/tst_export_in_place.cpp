@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using namespace posix_files;
+using namespace posixFiles;
 
 namespace {
 

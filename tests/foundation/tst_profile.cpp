@@ -17,8 +17,8 @@
 
 namespace {
 
-using namespace posix_files;
-using namespace profile_cases;
+using namespace posixFiles;
+using namespace profileCases;
 
 // Bytes that are no INI text: NULs, lone CRs and LFs, every byte value; the same each run.
 // The last byte is a plain letter, so the file does not end with a line end.
@@ -422,19 +422,19 @@ void TestProfile::ownEncoding() {
                          QStringLiteral("\r\n");
     putFile(encoded(head + QStringLiteral("ColumnStates=6#1\r\n")));
 
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
                                  QStringLiteral("dflt"), path_),
              path);
     const QString states = QStringLiteral("6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1");
-    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"), states, path_);
-    write_profile_string(QStringLiteral("Korvel"), QStringLiteral("Extra"),
+    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"), states, path_);
+    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Extra"),
                          QStringLiteral("\u03a9"), path_);
     QCOMPARE(fileBytes(), encoded(head + QStringLiteral("ColumnStates=") + states +
                                   QStringLiteral("\r\nExtra=\u03a9\r\n")));
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"),
                                  QStringLiteral("dflt"), path_),
              states);
-    QCOMPARE(read_profile_string(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
+    QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
                                  QStringLiteral("dflt"), path_),
              path);
 }

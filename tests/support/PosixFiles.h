@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace posix_files {
+namespace posixFiles {
 
 // The owner, group, permission bits and identity of a file.
 struct FileStat {
@@ -100,4 +100,4 @@ private:
 constexpr uid_t kOtherUser = 65534;
 constexpr gid_t kOtherGroup = 65534;
 
-} // namespace posix_files
+} // namespace posixFiles
