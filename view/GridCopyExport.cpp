@@ -96,6 +96,9 @@ QMenu* GridCopyExport::buildContextMenu(QWidget* parent) {
     menu->addAction(copyAll_);
     menu->addSeparator();
     menu->addAction(export_);
+    // The way back from a layout that leaves the user little to work with.
+    menu->addSeparator();
+    menu->addAction(grid_->resetColumnsAction());
     // A popup is a window of its own and takes no look from the grid. On the dark palette the
     // style's own frame and separator barely show, so they are drawn in the grid's line grey.
     mainStyleBook()->applyTo(menu);

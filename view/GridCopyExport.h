@@ -40,7 +40,8 @@ public:
     bool exportShownEntries();
     bool exportShownEntriesTo(const QString& path);
 
-    // The context menu (object name "GridContextMenu"), its commands enabled as they apply.
+    // The context menu (object name "GridContextMenu"), its commands enabled as they apply,
+    // and the grid's "Reset columns" last.
     QMenu* buildContextMenu(QWidget* parent);
 
     void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }

@@ -1,5 +1,8 @@
 #include "view/LogGrid.h"
 
+#include "dialogs/ErrorDialog.h"
+
+#include <QAction>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -95,7 +98,8 @@ void LogGridHeader::paintSection(QPainter* painter, const QRect& rect, int logic
 }
 
 LogGrid::LogGrid(QWidget* parent)
-    : QTableView(parent), link_(new LogGridLink(this)), header_(new LogGridHeader(this)) {
+    : QTableView(parent), link_(new LogGridLink(this)), header_(new LogGridHeader(this)),
+      resetColumns_(new QAction(QStringLiteral("Reset columns"), this)) {
     setHorizontalHeader(header_);
     setModel(link_);
     setItemDelegate(new LogGridDelegate(this));
@@ -117,6 +121,9 @@ LogGrid::LogGrid(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::black); // solid black background fill
     setPalette(pal);
     connect(header_, &QHeaderView::sectionClicked, this, &LogGrid::headerClicked);
+    resetColumns_->setObjectName(QStringLiteral("ResetColumnsAction"));
+    connect(resetColumns_, &QAction::triggered, this,
+            [this] { guarded([this] { resetColumns(); }); });
 }
 
 bool LogGrid::viewportEvent(QEvent* event) {
@@ -223,6 +230,20 @@ QString LogGrid::columnStatesText() const {
 
 void LogGrid::applyColumnStates(const QString& text) {
     stringToColumnStates(*this, text);
+}
+
+void LogGrid::resetColumns() {
+    if (!defaultColumnStates_.isEmpty()) {
+        applyColumnStates(defaultColumnStates_);
+        return;
+    }
+    beginUpdate();
+    resetColumnOrder();
+    for (int column = 0; column < columnCount(); ++column) {
+        setColumnHidden(column, false);
+        setColumnWidth(column, header_->defaultSectionSize());
+    }
+    endUpdate();
 }
 
 // ColumnLayout over the header. Logical index = column number; visual index = position.

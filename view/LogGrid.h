@@ -15,6 +15,8 @@
 
 #include <functional>
 
+class QAction;
+
 // The states in which the grid draws a cell.
 enum class CellState { Normal, Focused, Selected, Fixed, FixedSelected };
 
@@ -83,6 +85,11 @@ public:
     // The column-state text of the settings file, and applying one (may throw AppError).
     QString columnStatesText() const;
     void applyColumnStates(const QString& text);
+    // The layout "Reset columns" (resetColumnsAction, in the grid's context menu) brings back.
+    // Until one is set: every column shown, in its own place, at the header's default width.
+    void setDefaultColumnStates(const QString& text) { defaultColumnStates_ = text; }
+    void resetColumns();
+    QAction* resetColumnsAction() const { return resetColumns_; }
 
     // ColumnLayout
     int columnCount() const override;
@@ -113,6 +120,8 @@ private:
 
     LogGridLink* link_;
     LogGridHeader* header_;
+    QAction* resetColumns_;
+    QString defaultColumnStates_;
     int sortColumn_ = -1;
     int markColumn_ = -1;
     Qt::SortOrder markOrder_ = Qt::AscendingOrder;

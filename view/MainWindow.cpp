@@ -259,7 +259,8 @@ void MainWindow::saveColumnLayout() {
 }
 
 void MainWindow::restoreColumnLayout() {
-    const QString before = grid->columnStatesText();
+    // "Reset columns" brings back the layout the grid has before a stored one.
+    grid->setDefaultColumnStates(grid->columnStatesText());
     QString problem;
     try {
         applyStoredColumnStates(*grid);
@@ -267,9 +268,7 @@ void MainWindow::restoreColumnLayout() {
     } catch (const AppError& error) {
         problem = error.message();
     }
-    // The stored text stopped part-way: take back what it changed. The next close stores
-    // this layout over the text.
-    grid->applyColumnStates(before);
+    // Nothing of the text was applied. The next close stores this layout over it.
     showMessageDialog(QStringLiteral("Stored column layout ignored"),
                       QStringLiteral("ColumnStates in %1: %2.\nThe default layout is used.")
                           .arg(settingsFilePath(), problem),
@@ -299,7 +298,12 @@ void MainWindow::refresh() {
     grid->clearSortColumn();
     keepPlace();
     runQuery(kInitialLogQuery, QString());
-    applyStoredColumnStates(*grid);
+    // A stored layout that cannot be applied was reported at start; here it is passed over
+    // without a word, and the layout on screen stays for the next close to store.
+    try {
+        applyStoredColumnStates(*grid);
+    } catch (const AppError&) {
+    }
 }
 
 void MainWindow::filterKeyReleased(int key) {

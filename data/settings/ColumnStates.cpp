@@ -4,6 +4,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QChar kSectionSep = QLatin1Char('#');
@@ -56,23 +59,62 @@ private:
     ColumnLayout& grid_;
 };
 
-// Throws the error that applying the text would end with. Called only for a text that cannot
-// describe `count` columns (its flags section is missing or shorter), before the grid grows:
-// a damaged settings file could otherwise ask for hundreds of millions of columns.
-[[noreturn]] void failUndescribedCount(const QStringList& sections, int count) {
-    if (sections.size() < 3)
-        failIndex(2);
-    if (!sections[2].isEmpty()) {
-        const Entries order(sections[2]);
+// A column-state text read in full: what applying it does, checked before the grid is touched.
+struct ParsedStates {
+    int count = 0;
+    std::vector<int> moves;  // the column moved to each position, in order; empty: no moves
+    std::vector<bool> shown; // by column
+    std::vector<int> widths; // of the shown columns, from the left
+};
+
+// Reads every section in the order applying uses them, so a text fails with the error its
+// first unusable entry gives. Nothing here grows with the count a text claims, only with the
+// entries it holds: a damaged settings file may claim hundreds of millions of columns.
+ParsedStates parseColumnStates(const QString& text) {
+    const QStringList sectionTexts = text.split(kSectionSep);
+    const auto section = [&sectionTexts](int index) -> const QString& {
+        if (index >= sectionTexts.size())
+            failIndex(index);
+        return sectionTexts[index];
+    };
+
+    ParsedStates parsed;
+    parsed.count = toInt(section(0));
+    if (parsed.count < 0)
+        failIndex(parsed.count);
+    const int count = parsed.count;
+
+    const QString& orderText = section(2);
+    if (!orderText.isEmpty()) {
+        const Entries order(orderText);
         for (int position = 0; position < count; ++position) {
             const int column = order.intAt(position);
             if (column < 0 || column >= count)
                 failIndex(column);
+            parsed.moves.push_back(column);
         }
     }
-    if (sections.size() < 4)
-        failIndex(3);
-    failIndex(count - 1);
+
+    // Hidden from the last column to the first: a missing flag fails at the last column.
+    const Entries flags(section(3));
+    if (count > 0)
+        flags.at(count - 1);
+    parsed.shown.assign(count, true);
+    for (int column = count - 1; column >= 0; --column)
+        parsed.shown[column] = flags.intAt(column) != 0;
+
+    const Entries widths(section(1));
+    const int shownCount =
+        static_cast<int>(std::count(parsed.shown.begin(), parsed.shown.end(), true));
+    bool anyWidth = false;
+    for (int index = 0; index < shownCount; ++index) {
+        parsed.widths.push_back(widths.intAt(index));
+        anyWidth = anyWidth || parsed.widths.back() > 0;
+    }
+    // A grid that shows nothing leaves the user nothing to click to get the columns back.
+    if (!anyWidth)
+        throw AppError(QStringLiteral("no column is shown"));
+    return parsed;
 }
 
 } // namespace
@@ -92,49 +134,25 @@ QString columnStatesToString(const ColumnLayout& grid) {
 void stringToColumnStates(ColumnLayout& grid, const QString& text) {
     if (!text.contains(kSectionSep))
         return;
-    const QStringList sectionTexts = text.split(kSectionSep);
-    const auto section = [&sectionTexts](int index) -> const QString& {
-        if (index >= sectionTexts.size())
-            failIndex(index);
-        return sectionTexts[index];
-    };
+    const ParsedStates parsed = parseColumnStates(text);
 
     const UpdateBracket update(grid);
     grid.resetColumnOrder();
     for (int column = 0; column < grid.columnCount(); ++column)
         grid.setColumnHidden(column, false);
-    const int count = toInt(section(0));
-    if (count < 0)
-        failIndex(count);
-    if (count > grid.columnCount() &&
-        (sectionTexts.size() < 4 || count > Entries(sectionTexts[3]).size()))
-        failUndescribedCount(sectionTexts, count);
-    grid.setColumnCount(count);
-
-    const QString& orderText = section(2);
-    if (!orderText.isEmpty()) {
-        const Entries order(orderText);
-        for (int position = 0; position < count; ++position) {
-            const int column = order.intAt(position);
-            if (column < 0 || column >= count)
-                failIndex(column);
-            grid.moveColumn(column, position);
-        }
-    }
-
-    const Entries shown(section(3));
-    for (int column = count - 1; column >= 0; --column) {
-        if (shown.intAt(column) == 0)
+    grid.setColumnCount(parsed.count);
+    for (int position = 0; position < int(parsed.moves.size()); ++position)
+        grid.moveColumn(parsed.moves[position], position);
+    for (int column = parsed.count - 1; column >= 0; --column) {
+        if (!parsed.shown[column])
             grid.setColumnHidden(column, true);
     }
-
-    const Entries widths(section(1));
     int shownIndex = 0;
-    for (int position = 0; position < count; ++position) {
+    for (int position = 0; position < parsed.count; ++position) {
         const int column = grid.columnAtPosition(position);
         if (grid.isColumnHidden(column))
             continue;
-        grid.setColumnWidth(column, widths.intAt(shownIndex));
+        grid.setColumnWidth(column, parsed.widths[shownIndex]);
         ++shownIndex;
     }
 }

@@ -47,7 +47,10 @@ QString columnStatesToString(const ColumnLayout& grid);
 // 3. a non-empty order section rearranges the columns into that order;
 // 4. each column whose flag is 0 is hidden, from the last column to the first;
 // 5. the shown columns take, from the left, the widths at the same positions.
-// An entry that is not a decimal integer throws AppError "'<entry>' is not a valid integer
-// value"; a missing section, a section with too few entries or a column number out of range
-// throws AppError "List index out of bounds (<index>)". What was applied before stays.
+// The whole text is read before the grid changes: a text that cannot be applied leaves the
+// grid as it was. An entry that is not a decimal integer throws AppError "'<entry>' is not a
+// valid integer value"; a missing section, a section with too few entries or a column number
+// out of range throws AppError "List index out of bounds (<index>)", the first such entry in
+// the order of the steps above; a text under which no column would show (every column hidden,
+// or every shown one 0 wide or less) throws AppError "no column is shown".
 void stringToColumnStates(ColumnLayout& grid, const QString& text);

@@ -86,37 +86,38 @@ void TestColumnStates::apply_data() {
         << QVector<bool>{false, true, false, false, false, true} << "";
     QTest::newRow("column count changed") << "3#7,8,9#0,1,2#1,1,1" << QVector<double>{7, 8, 9}
                                           << QVector<int>{0, 1, 2} << QVector<bool>(3, false) << "";
-    QTest::newRow("not an integer width: earlier widths stay")
-        << "6#11,x1,13,14,15,16#0,1,2,3,4,5#1,1,1,1,1,1"
-        << QVector<double>{11, 95, 140, 140, 60, 50} << natural << allShown
-        << "'x1' is not a valid integer value";
-    QTest::newRow("blank inside an entry") << "6#11, 12,13,14,15,16#0,1,2,3,4,5#1,1,1,1,1,1"
-                                           << QVector<double>{11, 95, 140, 140, 60, 50} << natural
-                                           << allShown << "' 12' is not a valid integer value";
-    QTest::newRow("too few widths")
-        << "6#11,12,13#0,1,2,3,4,5#1,1,1,1,1,1" << QVector<double>{11, 12, 13, 140, 60, 50}
-        << natural << allShown << "List index out of bounds (3)";
-    QTest::newRow("too few order entries")
-        << "6#1,2,3,4,5,6#5,4#1,1,1,1,1,1" << QVector<double>{120, 95, 140, 140, 60, 50}
-        << QVector<int>{5, 4, 0, 1, 2, 3} << allShown << "List index out of bounds (2)";
-    QTest::newRow("order entry past the columns")
-        << "6#1,2,3,4,5,6#0,9,1,2,3,4#1,1,1,1,1,1" << QVector<double>{120, 95, 140, 140, 60, 50}
-        << natural << allShown << "List index out of bounds (9)";
-    QTest::newRow("too few visibility flags, hiding goes last to first")
-        << "6#1,2,3,4,5,6#0,1,2,3,4,5#0,0,0" << QVector<double>{120, 95, 140, 140, 60, 50}
-        << natural << allShown << "List index out of bounds (5)";
-    QTest::newRow("bad flag after hiding later columns")
-        << "6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,y,0" << QVector<double>{120, 95, 140, 140, 60, 50}
-        << natural << QVector<bool>{false, false, false, false, false, true}
-        << "'y' is not a valid integer value";
-    QTest::newRow("missing sections")
-        << "6#1,2,3,4,5,6" << QVector<double>{120, 95, 140, 140, 60, 50} << natural << allShown
-        << "List index out of bounds (2)";
-    QTest::newRow("count not a number")
-        << "six#1#0#1" << QVector<double>{120, 95, 140, 140, 60, 50} << natural << allShown
-        << "'six' is not a valid integer value";
-    QTest::newRow("negative count") << "-1###" << QVector<double>{120, 95, 140, 140, 60, 50}
-                                    << natural << allShown << "List index out of bounds (-1)";
+    QTest::newRow("one column shown is enough")
+        << "6#7#0,1,2,3,4,5#0,0,1,0,0,0" << QVector<double>{120, 95, 7, 140, 60, 50} << natural
+        << QVector<bool>{true, true, false, true, true, true} << "";
+
+    // A text that cannot be applied leaves the grid exactly as it was.
+    const QVector<double> widthsBefore{120, 95, 140, 140, 60, 50};
+    const QVector<int> orderBefore{5, 0, 1, 2, 3, 4};
+    const QVector<bool> hiddenBefore{false, false, true, false, false, false};
+    const auto refused = [&](const char* name, const char* text, const char* error) {
+        QTest::newRow(name) << QString::fromUtf8(text) << widthsBefore << orderBefore
+                            << hiddenBefore << QString::fromUtf8(error);
+    };
+    refused("not an integer width", "6#11,x1,13,14,15,16#0,1,2,3,4,5#1,1,1,1,1,1",
+            "'x1' is not a valid integer value");
+    refused("blank inside an entry", "6#11, 12,13,14,15,16#0,1,2,3,4,5#1,1,1,1,1,1",
+            "' 12' is not a valid integer value");
+    refused("too few widths", "6#11,12,13#0,1,2,3,4,5#1,1,1,1,1,1", "List index out of bounds (3)");
+    refused("too few order entries", "6#1,2,3,4,5,6#5,4#1,1,1,1,1,1",
+            "List index out of bounds (2)");
+    refused("order entry past the columns", "6#1,2,3,4,5,6#0,9,1,2,3,4#1,1,1,1,1,1",
+            "List index out of bounds (9)");
+    refused("too few visibility flags, read last to first", "6#1,2,3,4,5,6#0,1,2,3,4,5#0,0,0",
+            "List index out of bounds (5)");
+    refused("bad flag before a later hidden one", "6#1,2,3,4,5,6#0,1,2,3,4,5#1,1,1,1,y,0",
+            "'y' is not a valid integer value");
+    refused("missing sections", "6#1,2,3,4,5,6", "List index out of bounds (2)");
+    refused("count not a number", "six#1#0#1", "'six' is not a valid integer value");
+    refused("negative count", "-1###", "List index out of bounds (-1)");
+    refused("every column hidden", "6#0,0,0,0,0,0#0,1,2,3,4,5#0,0,0,0,0,0", "no column is shown");
+    refused("every shown column 0 wide", "6#0,0,0,0,0,0#0,1,2,3,4,5#1,1,1,1,1,1",
+            "no column is shown");
+    refused("no columns at all", "0###", "no column is shown");
 }
 
 void TestColumnStates::apply() {
@@ -140,7 +141,7 @@ void TestColumnStates::apply() {
     QCOMPARE(grid.order, order);
     QCOMPARE(grid.hidden, hidden);
     QCOMPARE(grid.updatesBegun, grid.updatesEnded);
-    QCOMPARE(grid.updatesBegun, text.contains('#') ? 1 : 0);
+    QCOMPARE(grid.updatesBegun, error.isEmpty() && text.contains('#') ? 1 : 0);
 }
 
 void TestColumnStates::roundTrip() {

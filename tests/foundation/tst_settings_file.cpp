@@ -181,7 +181,9 @@ void TestKorvelOps::loadRaisesGridError() {
         raised = error.message();
     }
     QCOMPARE(raised, QStringLiteral("'z' is not a valid integer value"));
-    QCOMPARE(grid.widths, (QVector<double>{7, 8, 100, 100, 100, 100}));
+    // Nothing of the text is applied.
+    QCOMPARE(grid.widths, (QVector<double>{100, 100, 100, 100, 100, 100}));
+    QCOMPARE(grid.updatesBegun, 0);
 }
 
 void TestKorvelOps::refusedWriteRaises() {

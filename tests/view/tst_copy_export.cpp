@@ -223,9 +223,9 @@ private slots:
                      QKeySequence(QKeySequence::Copy));
             clickMenuItem(menu, QStringLiteral("Copy"));
         });
-        QCOMPARE(texts,
-                 (QStringList{"Copy", "Copy all shown entries", "-", "Export shown entries…"}));
-        QCOMPARE(enabled, (QList<bool>{true, true, true, true}));
+        QCOMPARE(texts, (QStringList{"Copy", "Copy all shown entries", "-", "Export shown entries…",
+                                     "-", "Reset columns"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true}));
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
         QCOMPARE(clipboardText(), kTitlesTsv + kEntry2Tsv);
@@ -247,7 +247,18 @@ private slots:
         });
         emit grid()->customContextMenuRequested(QPoint(20, 20));
         QVERIFY(seen);
-        QCOMPARE(enabled, (QList<bool>{false, false, false}));
+        QCOMPARE(enabled, (QList<bool>{false, false, false, true}));
+    }
+
+    // "Reset columns" in the context menu brings back the layout the window started with:
+    // its widths, every column shown, in its own place.
+    void resetColumnsFromTheContextMenu() {
+        const QString start = grid()->columnStatesText();
+        grid()->applyColumnStates(QStringLiteral("6#50,60,70,80,90,99#5,0,1,2,3,4#1,0,1,1,0,1"));
+        QVERIFY(grid()->columnStatesText() != start);
+        rightClickRow(grid(), 0,
+                      [](QMenu* menu) { clickMenuItem(menu, QStringLiteral("Reset columns")); });
+        QCOMPARE(grid()->columnStatesText(), start);
     }
 
     // "Copy all shown entries" from the context menu and from the window menu.

@@ -333,6 +333,30 @@ private slots:
                      "select * from gagecheckout where GageUser LIKE '%bob%' order by ID ASC"));
     }
 
+    // A stored layout that cannot be applied is passed over by Refresh without a word: the
+    // layout on screen stays whole, and the next close stores it.
+    void refreshPassesOverAnUnusableLayout_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("a width that is not a number")
+            << QStringLiteral("6#100,abc,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1");
+        QTest::newRow("every column hidden")
+            << QStringLiteral("6#0,0,0,0,0,0#0,1,2,3,4,5#0,0,0,0,0,0");
+    }
+    void refreshPassesOverAnUnusableLayout() {
+        QFETCH(QString, stored);
+        grid()->setColumnWidth(0, 120);
+        grid()->setColumnWidth(2, 201);
+        const QString onScreen = grid()->columnStatesText();
+        folder->writeColumnStates(stored);
+        QTest::keyClick(window, Qt::Key_F5);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), kInitial);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QCOMPARE(grid()->columnStatesText(), onScreen);
+        QVERIFY(window->close());
+        QCOMPARE(folder->storedColumnStates(), onScreen);
+    }
+
     void cellColours() {
         grid()->selectRow(1);
         const QImage image = grid()->viewport()->grab().toImage();

@@ -316,6 +316,9 @@ private slots:
             << QStringLiteral("'x' is not a valid integer value");
         QTest::newRow("sections missing")
             << QStringLiteral("6#100,100") << QStringLiteral("List index out of bounds (2)");
+        QTest::newRow("every column hidden")
+            << QStringLiteral("6#0,0,0,0,0,0#0,1,2,3,4,5#0,0,0,0,0,0")
+            << QStringLiteral("no column is shown");
     }
     void unusableStoredLayoutIsIgnoredOnce() {
         QFETCH(QString, stored);
