@@ -175,6 +175,11 @@ void LogGrid::headerClicked(int column) {
     header_->viewport()->update();
 }
 
+void LogGrid::setSortMark(Qt::SortOrder order) {
+    markOrder_ = order;
+    header_->viewport()->update();
+}
+
 void LogGrid::clearSortColumn() {
     sortColumn_ = -1;
 }

@@ -79,8 +79,11 @@ public:
     // Whether a data cell's text is wider than the cell shows (its tooltip is the whole text).
     bool cellIsCutOff(int column, int row) const;
 
-    // The header mark of the sort column: ascending or descending.
+    // The header mark of the sort column: ascending or descending. A header click marks by
+    // the grid's own rule (ascending unless the header was marked ascending); whoever sorts
+    // the rows sets the order they are really in.
     Qt::SortOrder sortMark() const { return markOrder_; }
+    void setSortMark(Qt::SortOrder order);
 
     // The column-state text of the settings file, and applying one (may throw AppError).
     QString columnStatesText() const;

@@ -346,7 +346,11 @@ void MainWindow::cellColors(int /*column*/, int /*row*/, CellColors& colors, Cel
 
 void MainWindow::runSortQuery() {
     sortTimer->stop(); // one query for each header click, also when it fails
-    runQuery(queryText(DirectionChange::Toggle), filterText());
+    const QString text = queryText(DirectionChange::Toggle);
+    // The mark shows the order the rows come in: the column's own direction, just toggled.
+    grid->setSortMark(currentDirection() == QLatin1String("ASC") ? Qt::AscendingOrder
+                                                                 : Qt::DescendingOrder);
+    runQuery(text, filterText());
 }
 
 void MainWindow::applyFilter() {

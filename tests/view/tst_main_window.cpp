@@ -357,6 +357,40 @@ private slots:
         QCOMPARE(folder->storedColumnStates(), onScreen);
     }
 
+    // The header's mark shows the order the rows are in, which each column keeps for itself,
+    // also after Refresh and after clicks on other columns.
+    void sortMarkShowsTheOrderOfTheRows() {
+        const auto users = [this] {
+            return column(grid(), 1);
+        };
+        const QStringList ascending{"alice", "bob", "carol", "dave"};
+        const QStringList descending{"dave", "carol", "bob", "alice"};
+        const auto click = [&](int col) {
+            clickHeader(grid(), col);
+            QTRY_VERIFY(idle());
+        };
+        click(1);
+        QCOMPARE(users(), ascending);
+        QCOMPARE(grid()->sortMark(), Qt::AscendingOrder);
+
+        QTest::keyClick(window, Qt::Key_F5);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->sortColumn(), -1);
+        click(1); // the column's own direction turns over: Z to A
+        QCOMPARE(users(), descending);
+        QCOMPARE(grid()->sortMark(), Qt::DescendingOrder);
+        click(1);
+        QCOMPARE(users(), ascending);
+        QCOMPARE(grid()->sortMark(), Qt::AscendingOrder);
+
+        click(2); // another column starts ascending
+        QCOMPARE(grid()->sortMark(), Qt::AscendingOrder);
+        click(1); // column 1 was last ascending
+        QCOMPARE(users(), descending);
+        QCOMPARE(grid()->sortColumn(), 1);
+        QCOMPARE(grid()->sortMark(), Qt::DescendingOrder);
+    }
+
     void cellColours() {
         grid()->selectRow(1);
         const QImage image = grid()->viewport()->grab().toImage();
