@@ -3,6 +3,7 @@
 #include "data/DataModule.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
+#include "dialogs/SaveFileDialog.h"
 #include "view/LogGrid.h"
 #include "view/MainWindow.h"
 
@@ -11,7 +12,6 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
@@ -40,15 +40,14 @@ const QString kMenuLook =
                    "QMenu::separator { height: 1px; background: #808080; margin: 3px 8px; }\n");
 
 // The platform's save dialog; a name typed without an extension gets ".csv", and an existing
-// file is replaced only after the dialog asked.
+// file is replaced only after the dialog asked. The name typed is the name written.
 QString defaultSavePath(QWidget* parent, const QString& suggested) {
-    QFileDialog dialog(parent, kExportTitle, suggested,
-                       QStringLiteral("CSV files (*.csv);;All files (*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    SaveFileDialog dialog(parent, kExportTitle, suggested,
+                          QStringLiteral("CSV files (*.csv);;All files (*)"),
+                          QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted)
         return QString();
-    return dialog.selectedFiles().constFirst();
+    return dialog.chosenPath();
 }
 
 QAction* gridAction(LogGrid* grid, const QString& text, const char* name) {

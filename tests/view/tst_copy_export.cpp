@@ -6,6 +6,7 @@
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "dialogs/DarkStyle.h"
+#include "dialogs/SaveFileDialog.h"
 #include "view/GridCopyExport.h"
 #include "view/MainWindow.h"
 #include "view/SystemMenu.h"
@@ -13,6 +14,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -313,6 +316,28 @@ private slots:
                 "SN-004,\"Zoë, Ann\tB\",2024-02-29T18:00:00,,40,4\r\n")
                 .toUtf8();
         QCOMPARE(readAll(path), expected);
+    }
+
+    // A double quote in the name typed into the save dialog: the file gets the name typed,
+    // in the folder shown, and no other file is written.
+    void exportToANameWithAQuote() {
+        if (systemFileNameRules() == FileNameRules::Windows)
+            QSKIP("file names cannot hold a double quote here; the dialog refuses one");
+        const QString name = QStringLiteral("a\"b.csv");
+        ModalDriver driver;
+        driver.onShown<QDialog>([&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            files->setDirectory(out->path());
+            auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit);
+            edit->setText(name);
+            dialog->accept(); // Save, as the dialog's button does
+        });
+        QVERIFY(commands->exportShownEntries());
+        QVERIFY(driver.seen());
+        QCOMPARE(QDir(out->path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        QVERIFY(readAll(outPath(name)).startsWith("\xEF\xBB\xBFSerialNumber,"));
     }
 
     // Choosing no file exports nothing.
