@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything with warnings as errors and
-# runs every test suite headless.
+# runs every test suite headless. The checks that read the real Access files skip when they are
+# missing (KORVEL_SHARED_DATA names their folder, ../shared/data by default); a line at the end
+# says how many.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
+
+# The CTest logs of the runs made so far, for the line about skipped checks, printed however
+# the command ends.
+logs=()
+skipped_checks() {
+    [ "${#logs[@]}" -eq 0 ] || "$here/scripts/real-files-skips.sh" "${logs[@]}" || true
+}
+trap skipped_checks EXIT
+
 "$here/scripts/install-deps.sh"
 # Every C++ file as .clang-format lays it out, before anything is built.
 "$here/scripts/check-format.sh"
 # Both builds treat a compiler warning as an error.
 "$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKORVEL_BUILD_BENCH=ON -DKORVEL_WERROR=ON
 cd "$build"
+logs+=("on Linux=$build/Testing/Temporary/LastTest.log")
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
 
 # The suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks off
@@ -20,6 +32,7 @@ if [ "${KORVEL_SANITIZERS:-1}" = 1 ]; then
     KORVEL_BUILD_DIR="$asan" "$here/scripts/build.sh" -DKORVEL_SANITIZE=ON -DKORVEL_BUILD_BENCH=OFF \
         -DKORVEL_WERROR=ON
     cd "$asan"
+    logs+=("under the sanitizers=$asan/Testing/Temporary/LastTest.log")
     QT_QPA_PLATFORM=offscreen \
         ASAN_OPTIONS="detect_leaks=1" \
         LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
@@ -32,6 +45,9 @@ fi
 # KORVEL_WINDOWS=0 skips them.
 if [ "${KORVEL_WINDOWS:-1}" = 1 ]; then
     if "$here/scripts/windows-qt.sh" --check; then
+        win_log="${KORVEL_WIN_BUILD_DIR:-$here/build-win}/Testing/Temporary/LastTest.log"
+        rm -f "$win_log"
+        logs+=("under Wine=$win_log")
         "$here/scripts/windows.sh" --test
     else
         echo "test: Windows suites skipped: no cross-built Qt in its cache;" \

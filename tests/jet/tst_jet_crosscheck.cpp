@@ -1,5 +1,6 @@
 // Our reader against mdb-reader (a reader we did not write) on files written by Access.
 #include "JetTestSupport.h"
+#include "tests/support/RealAccessFiles.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -38,14 +39,15 @@ private slots:
     }
 
     void everyTableMatches_data() {
+        KORVEL_NEEDS_REAL_FILES();
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("format");
         QTest::addColumn<int>("tables");
         QTest::newRow("Jet 3 nwind.mdb")
-            << QStringLiteral(KORVEL_SHARED_DATA "/nwind.mdb") << int(jet::Format::Jet3) << 9;
+            << real_files::path(QStringLiteral("nwind.mdb")) << int(jet::Format::Jet3) << 9;
         QTest::newRow("ACE ASampleDatabase.accdb")
-            << QStringLiteral(KORVEL_SHARED_DATA "/ASampleDatabase.accdb")
-            << int(jet::Format::Ace12) << 1;
+            << real_files::path(QStringLiteral("ASampleDatabase.accdb")) << int(jet::Format::Ace12)
+            << 1;
     }
     void everyTableMatches() {
         QFETCH(QString, file);
@@ -95,6 +97,7 @@ private slots:
 
     // Names are found without regard to letter case, non-ASCII letters included.
     void tableLookupIgnoresCase_data() {
+        KORVEL_NEEDS_REAL_FILES();
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("stored");
         QTest::newRow("lower") << "orders"
@@ -109,7 +112,8 @@ private slots:
     void tableLookupIgnoresCase() {
         QFETCH(QString, asked);
         QFETCH(QString, stored);
-        const auto db = jet::Database::open(KORVEL_SHARED_DATA "/nwind.mdb");
+        const auto db =
+            jet::Database::open(real_files::path(QStringLiteral("nwind.mdb")).toStdString());
         QCOMPARE(QString::fromStdString(db->table(asked.toStdString()).name), stored);
         std::size_t rows = 0;
         jettest::CallbackVisitor count(

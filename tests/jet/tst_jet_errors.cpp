@@ -1,6 +1,7 @@
 // Files the reader must refuse or report, never crash or hang on: not Access files, other
 // versions, encrypted and truncated files, damaged pages, missing tables, wrong row counts.
 #include "JetTestSupport.h"
+#include "tests/support/RealAccessFiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,18 +11,12 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(path));
-    return f.readAll();
-}
-
+// The real files Access wrote; the checks that read them first call KORVEL_NEEDS_REAL_FILES.
 QByteArray nwind() {
-    return readFile(QStringLiteral(KORVEL_SHARED_DATA "/nwind.mdb"));
+    return real_files::read(QStringLiteral("nwind.mdb"));
 }
 QByteArray sample() {
-    return readFile(QStringLiteral(KORVEL_SHARED_DATA "/ASampleDatabase.accdb"));
+    return real_files::read(QStringLiteral("ASampleDatabase.accdb"));
 }
 
 // Opens the file and reads every row of every table; returns the error text, or an empty
@@ -55,14 +50,38 @@ private:
         return path.toStdString();
     }
 
+    // Opening the bytes as a file must fail with an error that names the file and the reason.
+    void expectRefused(const QByteArray& bytes, const QString& reason) {
+        const std::string path = write(QStringLiteral("refused.mdb"), bytes);
+        try {
+            jet::Database::open(path);
+            QFAIL("the file was accepted");
+        } catch (const jet::Error& e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.startsWith(QString::fromStdString(path) + ": "), qPrintable(message));
+            QVERIFY2(message.contains(reason), qPrintable(message));
+        }
+    }
+
 private slots:
     void refusedAtOpen_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
-
         QTest::newRow("empty file") << QByteArray() << "not an Access database";
         QTest::newRow("text file")
             << QByteArray("name,value\nx,1\n").repeated(500) << "not an Access database";
+    }
+    void refusedAtOpen() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        expectRefused(bytes, reason);
+    }
+
+    // Files Access wrote, altered in their header page.
+    void alteredRealFilesRefusedAtOpen_data() {
+        KORVEL_NEEDS_REAL_FILES();
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
         QByteArray msisam = nwind();
         msisam.replace(4, 15, "MSISAM Database");
         QTest::newRow("MS Money file") << msisam << "MSISAM";
@@ -82,26 +101,22 @@ private slots:
         QTest::newRow("encrypted ACE") << encryptedAce << "encrypted";
         QTest::newRow("header only") << nwind().left(4096) << "truncated";
     }
-    void refusedAtOpen() {
+    void alteredRealFilesRefusedAtOpen() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        const std::string path = write(QStringLiteral("refused.mdb"), bytes);
-        try {
-            jet::Database::open(path);
-            QFAIL("the file was accepted");
-        } catch (const jet::Error& e) {
-            const QString message = QString::fromUtf8(e.what());
-            QVERIFY2(message.startsWith(QString::fromStdString(path) + ": "), qPrintable(message));
-            QVERIFY2(message.contains(reason), qPrintable(message));
-        }
+        expectRefused(bytes, reason);
     }
 
-    void missingFileAndTable() {
+    void missingFile() {
         const std::string missing = dir_.filePath(QStringLiteral("nowhere.mdb")).toStdString();
         QVERIFY_THROWS_EXCEPTION(jet::Error, jet::Database::open(missing));
         QVERIFY_THROWS_EXCEPTION(jet::Error, jet::Database::open(dir_.path().toStdString()));
+    }
 
-        const auto db = jet::Database::open(KORVEL_SHARED_DATA "/nwind.mdb");
+    void missingTable() {
+        KORVEL_NEEDS_REAL_FILES();
+        const auto db =
+            jet::Database::open(real_files::path(QStringLiteral("nwind.mdb")).toStdString());
         try {
             db->table("GageCheckOut");
             QFAIL("a missing table was found");
@@ -114,6 +129,7 @@ private slots:
 
     // A file cut short after its catalog: reading the tables runs into the missing pages.
     void truncatedFile_data() {
+        KORVEL_NEEDS_REAL_FILES();
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("Jet 3 cut in half") << nwind().left(1500 * 1024);
         QTest::newRow("ACE cut at a third") << sample().left(180 * 1024);
@@ -128,6 +144,7 @@ private slots:
 
     // The row count kept in the table definition disagrees with the rows on the pages.
     void rowCountMismatchIsReported() {
+        KORVEL_NEEDS_REAL_FILES();
         QByteArray bytes = nwind();
         // Shippers is the one table of three columns and three rows: find its definition.
         int patched = 0;
@@ -162,6 +179,7 @@ private slots:
     // Damaged bytes anywhere give a jet::Error that names the file, or a read that goes
     // through: never a crash, a hang or another kind of exception.
     void damagedFilesFailCleanly_data() {
+        KORVEL_NEEDS_REAL_FILES();
         QTest::addColumn<QByteArray>("original");
         QTest::addColumn<int>("pageSize");
         QTest::newRow("Jet 3") << nwind() << 2048;

@@ -9,6 +9,7 @@
 #include "data/jet/DataPage.h"
 #include "data/jet/FileFormat.h"
 #include "data/jet/PageSource.h"
+#include "tests/support/RealAccessFiles.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -323,13 +324,19 @@ private:
         int offsetStride;
     };
 
+    // A file Access wrote. Without the real files its bytes stay empty and the checks skip its
+    // row (KORVEL_NEEDS_REAL_FILES).
+    static Sample realSample(const char* name, int pageSize, bool jet3) {
+        if (!real_files::missing().isEmpty())
+            return Sample{QByteArray(), pageSize, jet3};
+        return Sample{real_files::read(QString::fromLatin1(name)), pageSize, jet3};
+    }
+
     QVector<Swept> sweptFiles() {
         QVector<Swept> files;
-        files.append({"nwind.mdb (Jet 3)",
-                      Sample{readFile(KORVEL_SHARED_DATA "/nwind.mdb"), 2048, true}, 10, 1, 8});
+        files.append({"nwind.mdb (Jet 3)", realSample("nwind.mdb", 2048, true), 10, 1, 8});
         files.append({"ASampleDatabase.accdb (ACE)",
-                      Sample{readFile(KORVEL_SHARED_DATA "/ASampleDatabase.accdb"), 4096, false}, 1,
-                      2, 2});
+                      realSample("ASampleDatabase.accdb", 4096, false), 1, 2, 2});
 
         mdbwriter::GageOptions plain;
         plain.rows = 4;
@@ -383,6 +390,8 @@ private slots:
     // The undamaged files read whole; the sweep below compares against them.
     void baselineIsWhole() {
         QFETCH(Sample, sample);
+        if (sample.bytes.isEmpty())
+            KORVEL_NEEDS_REAL_FILES();
         ScratchFile file(dir_, sample.bytes);
         const FileResult r = readEverything(file.path());
         QVERIFY2(r.openError.isEmpty() && r.foreign.isEmpty(), qPrintable(r.openError + r.foreign));
@@ -411,6 +420,8 @@ private slots:
     void cutAtPageBoundaries_data() { samples(); }
     void cutAtPageBoundaries() {
         QFETCH(Sample, sample);
+        if (sample.bytes.isEmpty())
+            KORVEL_NEEDS_REAL_FILES();
         QFETCH(int, cutStride);
         ScratchFile file(dir_, sample.bytes);
         const FileResult whole = readEverything(file.path());
@@ -451,6 +462,8 @@ private slots:
     void flippedBytesInEveryPageKind_data() { samples(); }
     void flippedBytesInEveryPageKind() {
         QFETCH(Sample, sample);
+        if (sample.bytes.isEmpty())
+            KORVEL_NEEDS_REAL_FILES();
         QFETCH(int, pagesPerKind);
         QFETCH(int, offsetStride);
         ScratchFile file(dir_, sample.bytes);
@@ -492,6 +505,7 @@ private slots:
 
     // Over all files, the sweep above damages every kind of page at least once.
     void everyPageKindWasDamaged() {
+        KORVEL_NEEDS_REAL_FILES(); // only they have index pages
         QSet<PageKind> damaged;
         for (const Swept& f : sweptFiles()) {
             ScratchFile file(dir_, f.sample.bytes);

@@ -5,6 +5,8 @@
 #include "tools/mdbwriter/RowsFile.h"
 #include "tools/mdbwriter/ValueEncoding.h"
 
+#include "tests/support/RealAccessFiles.h"
+
 #include <QtTest>
 
 using namespace mdbwriter;
@@ -59,7 +61,8 @@ private slots:
     void refusesValuesThatDoNotSuit();
     void failedCreateKeepsTheOldFile();
     void appendContinuesCountsAndNumbers();
-    void appendRefusesForeignFilesAndMissingTables();
+    void appendRefusesMissingFilesAndTables();
+    void appendRefusesFilesAccessWrote();
     void rowStatesAreSpreadExactly_data();
     void rowStatesAreSpreadExactly();
     void parseCell_data();
@@ -296,22 +299,26 @@ void TestWriter::appendContinuesCountsAndNumbers() {
     QVERIFY(def.columns[2].autoNumber);
 }
 
-void TestWriter::appendRefusesForeignFilesAndMissingTables() {
+void TestWriter::appendRefusesMissingFilesAndTables() {
     const QString path = dir_.filePath("foreign.mdb");
     writeRows(path, smallTable(), {});
     VectorRowSource none({});
     QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(path), "Missing", none));
     QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(path), "MSysObjects", none));
     QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(dir_.filePath("absent.mdb")), "T", none));
-    const QString jet3 = QStringLiteral(KORVEL_SHARED_DATA "/nwind.mdb");
-    if (QFile::exists(jet3)) {
-        const QString copy = dir_.filePath("nwind.mdb");
-        QFile::copy(jet3, copy);
-        QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        const QByteArray before = readAll(copy);
-        QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(copy), "Customers", none));
-        QCOMPARE(readAll(copy), before);
-    }
+}
+
+// A copy of a file Access wrote is refused and stays as it was.
+void TestWriter::appendRefusesFilesAccessWrote() {
+    KORVEL_NEEDS_REAL_FILES();
+    const QString copy = dir_.filePath("nwind.mdb");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(real_files::path("nwind.mdb"), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+    const QByteArray before = readAll(copy);
+    VectorRowSource none({});
+    QVERIFY_THROWS_EXCEPTION(WriteError, appendRows(str(copy), "Customers", none));
+    QCOMPARE(readAll(copy), before);
 }
 
 void TestWriter::rowStatesAreSpreadExactly_data() {
@@ -499,47 +506,52 @@ void TestWriter::commandLineCreatesAndAppends() {
 void TestWriter::commandLineRefusesBadArguments_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no arguments") << QStringList{} << "missing command or file";
-    QTest::newRow("unknown command") << QStringList{"make", "x.mdb"} << "unknown command";
-    QTest::newRow("no rows") << QStringList{"create", "x.mdb", "--seed", "1"} << "give --rows N";
-    QTest::newRow("negative rows")
-        << QStringList{"create", "x.mdb", "--rows", "-5"} << "--rows needs a whole number";
+    QTest::addColumn<QString>("realFile"); // a file Access wrote, copied in as the file argument
+    QTest::newRow("no arguments") << QStringList{} << "missing command or file" << QString();
+    QTest::newRow("unknown command")
+        << QStringList{"make", "x.mdb"} << "unknown command" << QString();
+    QTest::newRow("no rows") << QStringList{"create", "x.mdb", "--seed", "1"} << "give --rows N"
+                             << QString();
+    QTest::newRow("negative rows") << QStringList{"create", "x.mdb", "--rows", "-5"}
+                                   << "--rows needs a whole number" << QString();
     QTest::newRow("missing value")
-        << QStringList{"create", "x.mdb", "--rows"} << "--rows needs a value";
+        << QStringList{"create", "x.mdb", "--rows"} << "--rows needs a value" << QString();
     QTest::newRow("unknown option")
-        << QStringList{"create", "x.mdb", "--rows", "1", "--fast"} << "unknown option";
+        << QStringList{"create", "x.mdb", "--rows", "1", "--fast"} << "unknown option" << QString();
     QTest::newRow("moved beyond rows")
         << QStringList{"create", "x.mdb", "--rows", "1", "--moved", "2"}
-        << "--moved cannot exceed --rows";
+        << "--moved cannot exceed --rows" << QString();
     QTest::newRow("append to nothing")
-        << QStringList{"append", "absent.mdb", "--rows", "1"} << "cannot open";
+        << QStringList{"append", "absent.mdb", "--rows", "1"} << "cannot open" << QString();
     // Files Access wrote (copies of them): the message says what they are, the copy stays as
     // it was.
     QTest::newRow("append to an Access 97 file")
         << QStringList{"append", "nwind.mdb", "--rows", "1"}
-        << "nwind.mdb is an Access 97 (Jet 3) file; mdbwriter appends only to Jet 4";
+        << "nwind.mdb is an Access 97 (Jet 3) file; mdbwriter appends only to Jet 4"
+        << "nwind.mdb";
     QTest::newRow("append to an .accdb file")
         << QStringList{"append", "ASampleDatabase.accdb", "--rows", "1"}
-        << "ASampleDatabase.accdb is an Access 2007 or later (.accdb) file";
+        << "ASampleDatabase.accdb is an Access 2007 or later (.accdb) file"
+        << "ASampleDatabase.accdb";
 }
 
 void TestWriter::commandLineRefusesBadArguments() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
+    QFETCH(QString, realFile);
+    for (QString& a : args) {
+        if (a.endsWith(".mdb") || a.endsWith(".accdb"))
+            a = dir_.filePath(a);
+    }
     QString copy;
     QByteArray before;
-    for (QString& a : args) {
-        if (!a.endsWith(".mdb") && !a.endsWith(".accdb"))
-            continue;
-        const QString real = QStringLiteral(KORVEL_SHARED_DATA "/") + a;
-        a = dir_.filePath(a);
-        if (QFile::exists(real)) {
-            QFile::remove(a);
-            QVERIFY(QFile::copy(real, a));
-            QVERIFY(QFile::setPermissions(a, QFile::ReadOwner | QFile::WriteOwner));
-            copy = a;
-            before = readBytes(a);
-        }
+    if (!realFile.isEmpty()) {
+        KORVEL_NEEDS_REAL_FILES();
+        copy = dir_.filePath(realFile);
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(real_files::path(realFile), copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
+        before = readBytes(copy);
     }
     const Outcome o = runWriter(args);
     QCOMPARE(o.exitCode, 1);
