@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $KORVEL_BUILD_DIR). Prints the compiler's warnings,
-# and the whole log when the build fails; nothing else, unless KORVEL_BUILD_PROGRESS=1, which
-# adds a line for each stage that has work to do (configuring, each program or library built).
+# Configures and builds into build/ (or $KORVEL_BUILD_DIR); its arguments go to CMake. Prints
+# the compiler's warnings, and the whole log when the build fails; nothing else, unless
+# KORVEL_BUILD_PROGRESS=1, which adds a line for each stage that has work to do (configuring,
+# each program or library built). Warnings stop the build only when the arguments ask for it
+# (-DKORVEL_WERROR=ON, as scripts/test.sh does), whatever the build folder was configured with.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVEL_BUILD_DIR:-$here/build}"
@@ -34,10 +36,17 @@ stages() {
         }'
 }
 
+# KORVEL_WERROR stays in CMake's cache: a build folder that once had it on would keep it.
+werror=(-DKORVEL_WERROR=OFF)
+for arg in "$@"; do
+    case "$arg" in -DKORVEL_WERROR=* | -DKORVEL_WERROR:BOOL=*) werror=() ;; esac
+done
+
 if [ "$progress" = 1 ] && [ ! -f "$build/CMakeCache.txt" ]; then
     echo "Configuring the build in $build"
 fi
-if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" &&
+if ! { cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+           ${werror[@]+"${werror[@]}"} "$@" &&
        cmake --build "$build" -j "$(nproc)"; } 2>&1 | stages; then
     cat "$log"
     echo "Build failed." >&2

@@ -5,7 +5,9 @@
 # says how many.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KORVEL_BUILD_DIR:-$here/build}"
+# A build folder of its own, so that the plain build in build/ never inherits -Werror and
+# neither build recompiles everything after the other.
+build="${KORVEL_TEST_BUILD_DIR:-$here/build-test}"
 
 # The CTest logs of the runs made so far, for the line about skipped checks, printed however
 # the command ends.
@@ -19,7 +21,8 @@ trap skipped_checks EXIT
 # Every C++ file as .clang-format lays it out, before anything is built.
 "$here/scripts/check-format.sh"
 # Both builds treat a compiler warning as an error.
-"$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKORVEL_BUILD_BENCH=ON -DKORVEL_WERROR=ON
+KORVEL_BUILD_DIR="$build" "$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKORVEL_BUILD_BENCH=ON \
+    -DKORVEL_WERROR=ON
 cd "$build"
 logs+=("on Linux=$build/Testing/Temporary/LastTest.log")
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
