@@ -14,8 +14,9 @@ build="${KORVEL_FUZZ_DIR:-$here/build-fuzz}"
 shared="${KORVEL_SHARED_DATA:-$here/../shared/data}"
 targets=(fuzz_jet_reader fuzz_profile fuzz_column_states fuzz_query_builder)
 
+# Prints the comment block at the top of this file.
 usage() {
-    sed -n '2,11p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+    awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"
     exit 2
 }
 

@@ -13,10 +13,18 @@ cache="${KORVEL_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel-windows}"
 qt_prefix="$cache/qt-$qt_version-mingw64-static"
 sqlite_dir="$cache/sqlite-$sqlite_version"
 
-if [ "${1:-}" = --check ]; then
+case "${1:-}" in
+--check)
     [ -f "$qt_prefix/.complete" ] && [ -f "$sqlite_dir/sqlite3.c" ]
     exit
-fi
+    ;;
+"") ;;
+*)
+    # The comment block at the top of this file.
+    awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"
+    exit 2
+    ;;
+esac
 
 mkdir -p "$cache/src"
 cd "$cache/src"
