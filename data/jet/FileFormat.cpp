@@ -1,6 +1,7 @@
 #include "data/jet/FileFormat.h"
 
-#include <array>
+#include "data/jet/HeaderMask.h"
+
 #include <cstring>
 #include <vector>
 
@@ -32,28 +33,8 @@ namespace jet::detail {
 namespace {
 
 constexpr std::size_t kVersionOffset = 0x14;
-constexpr std::size_t kMaskedStart = 0x18;
 constexpr std::size_t kCodePageOffset = 0x3C;
 constexpr std::size_t kDatabaseKeyOffset = 0x3E;
-
-// The header's fixed region is hidden under RC4 with a well-known key; readers undo it to
-// get at the code page and the database key.
-void unmaskHeader(std::uint8_t* bytes, std::size_t length) {
-    static const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
-    std::array<std::uint8_t, 256> state{};
-    for (int i = 0; i < 256; ++i)
-        state[i] = static_cast<std::uint8_t>(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + state[i] + key[i % 4]) & 0xFF;
-        std::swap(state[i], state[j]);
-    }
-    for (std::size_t n = 0, i = 0, j = 0; n < length; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + state[i]) & 0xFF;
-        std::swap(state[i], state[j]);
-        bytes[n] ^= state[(state[i] + state[j]) & 0xFF];
-    }
-}
 
 Layout jet3Layout() {
     Layout l;
@@ -116,7 +97,9 @@ Layout detectLayout(PageSource& source) {
         throwFormatError("the file is truncated (" + std::to_string(source.fileSize()) +
                          " bytes, shorter than its first three pages)");
 
-    unmaskHeader(header.data() + kMaskedStart, layout.jet3 ? 126 : 128);
+    // The code page and the database key lie under the header's mask.
+    applyHeaderMask(header.data() + kHeaderMaskStart,
+                    layout.jet3 ? kHeaderMaskLengthJet3 : kHeaderMaskLength);
     const ByteView view(header.data(), header.size());
     if (view.u32(kDatabaseKeyOffset) != 0)
         throwFormatError("the database is encrypted, which is not supported");

@@ -5,6 +5,7 @@
 #include "tools/mdbwriter/RowsFile.h"
 #include "tools/mdbwriter/ValueEncoding.h"
 
+#include "data/jet/HeaderMask.h"
 #include "tests/support/RealAccessFiles.h"
 
 #include <QtTest>
@@ -154,10 +155,9 @@ void TestWriter::headerPageIsMaskedAndUnencrypted() {
     QCOMPARE(file.size() % 4096, 0);
     QCOMPARE(file.mid(4, 15), QByteArray("Standard Jet DB"));
     QCOMPARE(static_cast<int>(file[0x14]), 1);
-    // Unmasked with the fixed RC4 key, the page-encryption key is 0 and the password empty.
+    // Unmasked, the page-encryption key is 0 and the password empty.
     Bytes masked(file.begin() + 0x18, file.begin() + 0x18 + 128);
-    const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(key, 4, masked.data(), masked.size());
+    jet::applyHeaderMask(masked.data(), masked.size());
     for (int k = 0x3E; k < 0x42; ++k)
         QCOMPARE(int(masked[k - 0x18]), 0);
     double created;

@@ -1,5 +1,6 @@
 #include "tools/mdbwriter/MdbWriter.h"
 
+#include "data/jet/HeaderMask.h"
 #include "tools/mdbwriter/PageFile.h"
 #include "tools/mdbwriter/TableAppender.h"
 #include "tools/mdbwriter/TableDefinition.h"
@@ -25,9 +26,6 @@ constexpr std::uint32_t mapPage = 1;
 constexpr std::uint32_t catalogPage = 2;
 constexpr std::size_t maxUserTables = 16;
 
-constexpr std::size_t maskedStart = 0x18;
-constexpr std::size_t maskedLength = 128;
-constexpr std::uint8_t headerKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr std::size_t creationDateOffset = 0x72;
 constexpr std::size_t passwordOffset = 0x42;
 constexpr std::size_t passwordLength = 40;
@@ -62,7 +60,7 @@ Page headerPage() {
     for (std::size_t k = 0; k < passwordLength; k += 4)
         put32(&page[passwordOffset + k], mask);
     put16(&page[0x6E], 0x0409); // General sort order
-    rc4(headerKey, sizeof headerKey, &page[maskedStart], maskedLength);
+    jet::applyHeaderMask(&page[jet::kHeaderMaskStart], jet::kHeaderMaskLength);
     return page;
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
 
 namespace mdbwriter {
 
@@ -224,22 +223,6 @@ void encodeGuid(std::uint8_t* out, const std::string& text) {
     const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     for (int k = 0; k < 16; ++k)
         out[k] = raw[order[k]];
-}
-
-void rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t length) {
-    std::uint8_t s[256];
-    for (int k = 0; k < 256; ++k)
-        s[k] = static_cast<std::uint8_t>(k);
-    for (int k = 0, j = 0; k < 256; ++k) {
-        j = (j + s[k] + key[static_cast<std::size_t>(k) % keyLength]) & 0xFF;
-        std::swap(s[k], s[j]);
-    }
-    for (std::size_t n = 0, a = 0, b = 0; n < length; ++n) {
-        a = (a + 1) & 0xFF;
-        b = (b + s[a]) & 0xFF;
-        std::swap(s[a], s[b]);
-        data[n] ^= s[(s[a] + s[b]) & 0xFF];
-    }
 }
 
 } // namespace mdbwriter

@@ -1,5 +1,5 @@
 // How single values are stored in a Jet 4 file: texts (UTF-16, Jet 4 Unicode compression),
-// decimals, GUIDs, and the RC4 stream that masks part of the header page.
+// decimals and GUIDs.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +27,5 @@ std::u16string decodeJetText(const std::uint8_t* data, std::size_t length);
 void encodeDecimal(std::uint8_t* out17, const std::string& text, int precision, int scale);
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (braces optional) to its 16 stored bytes.
 void encodeGuid(std::uint8_t* out16, const std::string& text);
-
-// RC4 keystream applied in place (encrypting and decrypting are the same).
-void rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std::size_t length);
 
 } // namespace mdbwriter
