@@ -12,7 +12,11 @@ run_tests=OFF
 case "${1:-}" in
 --test) run_tests=ON ;;
 "") ;;
-*) sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 2 ;;
+*)
+    # The comment block at the top of this file.
+    awk 'NR == 1 { next } !/^#/ { exit } { sub(/^# ?/, ""); print }' "${BASH_SOURCE[0]}"
+    exit 2
+    ;;
 esac
 
 KORVEL_WITH_WINDOWS=1 KORVEL_WITH_NPM=0 "$here/scripts/install-deps.sh"
@@ -45,11 +49,10 @@ grep -A4 'warning:' "$log" | grep -v '^--$' | head -n 60 || true
 
 if [ "$run_tests" = ON ]; then
     echo "windows: running the Windows suites under Wine"
-    windows_wine_session
     # One suite at a time: Wine's X11 driver now and then stops a program with an X error
     # (BadWindow) when several draw on one display. A suite stopped that way runs once more; one
-    # that fails twice fails the run.
-    (cd "$build" && xvfb-run -a -s '-screen 0 1600x900x24' \
+    # that fails twice fails the run. The Wine prefix is made on the same virtual display.
+    (cd "$build" && xvfb-run -a -s '-screen 0 1600x900x24' "$here/scripts/wine-session.sh" \
         ctest --output-on-failure --timeout 600 --repeat until-pass:2)
 fi
 echo "Program:   $build/dist/KorvelViewer.exe"

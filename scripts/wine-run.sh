@@ -9,6 +9,9 @@ wine="${KORVEL_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 # QT_FORCE_STDERR_LOGGING keeps it on the output. Wine hands a program the host's QT_*
 # variables only when they are named WINEQT_*.
 export WINEQT_FORCE_STDERR_LOGGING=1
+# A test function that cannot go on (a window Wine cannot open, a modal dialog nobody ends)
+# fails after a minute instead of QTest's five; QTEST_* variables reach the program unchanged.
+export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-60000}"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 "$wine" "$@" >"$out" 2>&1 </dev/null
