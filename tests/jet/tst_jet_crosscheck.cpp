@@ -44,9 +44,9 @@ private slots:
         QTest::addColumn<int>("format");
         QTest::addColumn<int>("tables");
         QTest::newRow("Jet 3 nwind.mdb")
-            << real_files::path(QStringLiteral("nwind.mdb")) << int(jet::Format::Jet3) << 9;
+            << realFiles::path(QStringLiteral("nwind.mdb")) << int(jet::Format::Jet3) << 9;
         QTest::newRow("ACE ASampleDatabase.accdb")
-            << real_files::path(QStringLiteral("ASampleDatabase.accdb")) << int(jet::Format::Ace12)
+            << realFiles::path(QStringLiteral("ASampleDatabase.accdb")) << int(jet::Format::Ace12)
             << 1;
     }
     void everyTableMatches() {
@@ -113,7 +113,7 @@ private slots:
         QFETCH(QString, asked);
         QFETCH(QString, stored);
         const auto db =
-            jet::Database::open(real_files::path(QStringLiteral("nwind.mdb")).toStdString());
+            jet::Database::open(realFiles::path(QStringLiteral("nwind.mdb")).toStdString());
         QCOMPARE(QString::fromStdString(db->table(asked.toStdString()).name), stored);
         std::size_t rows = 0;
         jettest::CallbackVisitor count(

@@ -13,10 +13,10 @@ namespace {
 
 // The real files Access wrote; the checks that read them first call KORVEL_NEEDS_REAL_FILES.
 QByteArray nwind() {
-    return real_files::read(QStringLiteral("nwind.mdb"));
+    return realFiles::read(QStringLiteral("nwind.mdb"));
 }
 QByteArray sample() {
-    return real_files::read(QStringLiteral("ASampleDatabase.accdb"));
+    return realFiles::read(QStringLiteral("ASampleDatabase.accdb"));
 }
 
 // Opens the file and reads every row of every table; returns the error text, or an empty
@@ -116,7 +116,7 @@ private slots:
     void missingTable() {
         KORVEL_NEEDS_REAL_FILES();
         const auto db =
-            jet::Database::open(real_files::path(QStringLiteral("nwind.mdb")).toStdString());
+            jet::Database::open(realFiles::path(QStringLiteral("nwind.mdb")).toStdString());
         try {
             db->table("GageCheckOut");
             QFAIL("a missing table was found");

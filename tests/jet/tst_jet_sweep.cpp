@@ -327,9 +327,9 @@ private:
     // A file Access wrote. Without the real files its bytes stay empty and the checks skip its
     // row (KORVEL_NEEDS_REAL_FILES).
     static Sample realSample(const char* name, int pageSize, bool jet3) {
-        if (!real_files::missing().isEmpty())
+        if (!realFiles::missing().isEmpty())
             return Sample{QByteArray(), pageSize, jet3};
-        return Sample{real_files::read(QString::fromLatin1(name)), pageSize, jet3};
+        return Sample{realFiles::read(QString::fromLatin1(name)), pageSize, jet3};
     }
 
     QVector<Swept> sweptFiles() {

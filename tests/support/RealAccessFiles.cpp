@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-namespace real_files {
+namespace realFiles {
 
 QString folder() {
     const QString given = qEnvironmentVariable("KORVEL_SHARED_DATA");
@@ -42,4 +42,4 @@ QString missing() {
         .arg(absent.join(QStringLiteral(", ")));
 }
 
-} // namespace real_files
+} // namespace realFiles

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QTest>
 
-namespace real_files {
+namespace realFiles {
 
 // The folder the files are looked for in.
 QString folder();
@@ -22,13 +22,13 @@ QByteArray read(const QString& name);
 // Empty when both files are there; otherwise the line that says what is missing.
 QString missing();
 
-} // namespace real_files
+} // namespace realFiles
 
 // Ends the running check as skipped when the real files are missing; from a _data function,
 // the whole test function.
 #define KORVEL_NEEDS_REAL_FILES()                                                                  \
     do {                                                                                           \
-        const QString korvelMissing = real_files::missing();                                       \
+        const QString korvelMissing = realFiles::missing();                                       \
         if (!korvelMissing.isEmpty())                                                              \
             QSKIP(qPrintable(korvelMissing));                                                      \
     } while (false)

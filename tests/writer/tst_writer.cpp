@@ -313,7 +313,7 @@ void TestWriter::appendRefusesFilesAccessWrote() {
     KORVEL_NEEDS_REAL_FILES();
     const QString copy = dir_.filePath("nwind.mdb");
     QFile::remove(copy);
-    QVERIFY(QFile::copy(real_files::path("nwind.mdb"), copy));
+    QVERIFY(QFile::copy(realFiles::path("nwind.mdb"), copy));
     QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
     const QByteArray before = readAll(copy);
     VectorRowSource none({});
@@ -549,7 +549,7 @@ void TestWriter::commandLineRefusesBadArguments() {
         KORVEL_NEEDS_REAL_FILES();
         copy = dir_.filePath(realFile);
         QFile::remove(copy);
-        QVERIFY(QFile::copy(real_files::path(realFile), copy));
+        QVERIFY(QFile::copy(realFiles::path(realFile), copy));
         QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner));
         before = readBytes(copy);
     }
