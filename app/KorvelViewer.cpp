@@ -1,6 +1,7 @@
 #include "app/KorvelViewer.h"
 
 #include "app/CjkFonts.h"
+#include "app/ProgramIcon.h"
 
 #include "dialogs/DataModuleUi.h"
 #include "dialogs/ErrorDialog.h"
@@ -16,6 +17,9 @@ KorvelViewer::KorvelViewer(int& argc, char** argv) : QApplication(argc, argv) {
     // The data module's message box and busy cursor.
     installDataModuleUi();
     installCjkFallbacks();
+    // Every window's title bar and task-bar button show the program's own icon, on Windows
+    // too, where Qt would otherwise show the system's generic one.
+    setWindowIcon(programIcon());
 }
 
 KorvelViewer::~KorvelViewer() {

@@ -11,6 +11,8 @@
 #include "view/MainWindow.h"
 #include "view/SystemMenu.h"
 
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -219,6 +221,23 @@ private slots:
                          }));
         QVERIFY(!MainRef && !ModuleRef && !SettingsRef && !AboutRef);
         QVERIFY(errors.isEmpty() && applicationErrors.isEmpty());
+    }
+
+    // The title bar and the task bar show the program's own icon at every size the system
+    // asks for, not the generic one a window without an icon gets.
+    void windowsShowTheProgramsIcon() {
+        const QIcon icon = app()->windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const int size : {16, 24, 32, 48, 64, 256}) {
+            const QImage frame = icon.pixmap(size, size).toImage();
+            QCOMPARE(frame.size(), QSize(size, size));
+            // The red letter in the middle of the ring of stars.
+            const QColor middle = frame.pixelColor(size / 2, size / 2);
+            QVERIFY2(middle.red() > 150 && middle.green() < 80 && middle.blue() < 80,
+                     qPrintable(QStringLiteral("%1 px: %2").arg(size).arg(middle.name())));
+        }
+        QList<QSize> sizes = icon.availableSizes();
+        QVERIFY(sizes.contains(QSize(256, 256)) && sizes.contains(QSize(16, 16)));
     }
 
     void dataModuleErrorIsShownAndStartUpGoesOn() {
