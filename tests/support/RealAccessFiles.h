@@ -28,7 +28,7 @@ QString missing();
 // the whole test function.
 #define KORVEL_NEEDS_REAL_FILES()                                                                  \
     do {                                                                                           \
-        const QString korvelMissing = realFiles::missing();                                       \
+        const QString korvelMissing = realFiles::missing();                                        \
         if (!korvelMissing.isEmpty())                                                              \
             QSKIP(qPrintable(korvelMissing));                                                      \
     } while (false)
