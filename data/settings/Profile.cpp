@@ -47,7 +47,7 @@ QString readProfileString(const QString& section, const QString& key, const QStr
 }
 
 void writeProfileString(const QString& section, const QString& key, const QString& value,
-                          const QString& fileName) {
+                        const QString& fileName) {
     // Read and written back in place, all or nothing (FileRewrite.h).
     FileRewrite file(fileName);
     QByteArray old;

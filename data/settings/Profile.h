@@ -28,4 +28,4 @@ QString readProfileString(const QString& section, const QString& key, const QStr
 // it keeps its owner, group and permissions, and is written whenever the file itself may be
 // written, whatever its folder allows.
 void writeProfileString(const QString& section, const QString& key, const QString& value,
-                          const QString& fileName);
+                        const QString& fileName);

@@ -423,19 +423,19 @@ void TestProfile::ownEncoding() {
     putFile(encoded(head + QStringLiteral("ColumnStates=6#1\r\n")));
 
     QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
-                                 QStringLiteral("dflt"), path_),
+                               QStringLiteral("dflt"), path_),
              path);
     const QString states = QStringLiteral("6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1");
     writeProfileString(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"), states, path_);
-    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Extra"),
-                         QStringLiteral("\u03a9"), path_);
+    writeProfileString(QStringLiteral("Korvel"), QStringLiteral("Extra"), QStringLiteral("\u03a9"),
+                       path_);
     QCOMPARE(fileBytes(), encoded(head + QStringLiteral("ColumnStates=") + states +
                                   QStringLiteral("\r\nExtra=\u03a9\r\n")));
     QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("ColumnStates"),
-                                 QStringLiteral("dflt"), path_),
+                               QStringLiteral("dflt"), path_),
              states);
     QCOMPARE(readProfileString(QStringLiteral("Korvel"), QStringLiteral("CheckedDatabase"),
-                                 QStringLiteral("dflt"), path_),
+                               QStringLiteral("dflt"), path_),
              path);
 }
 
