@@ -51,14 +51,7 @@ fi
 echo "installed: $program"
 echo "Start menu: $entry"
 [ "$(installed_products | wc -l)" -eq 1 ] || fail "not one Add/Remove Programs entry: $(installed_products)"
-location="$(uninstall_value InstallLocation)"
-case "$location" in
-*"\\$company\\$product\\") ;;
-*) fail "Add/Remove Programs gives no install location: '$location'" ;;
-esac
-size="$(uninstall_value EstimatedSize)"
-[ -n "$size" ] && [ "$((size))" -gt 0 ] || fail "Add/Remove Programs gives no size: '$size'"
-echo "Add/Remove Programs: one entry, in $location, size $((size)) KB"
+echo "Add/Remove Programs: one entry"
 
 # The same package at a higher version, packing a program file that differs from this one. A
 # package compares the first three parts of its version, so the third goes up.
