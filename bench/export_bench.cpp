@@ -8,7 +8,7 @@
 //   export_bench --rows N [DIR]  N entries (DIR: where the files go, default a temporary folder)
 #include "data/DataModule.h"
 #include "data/export/EntryExport.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

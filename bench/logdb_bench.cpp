@@ -18,8 +18,8 @@
 #include "data/DataModule.h"
 #include "data/jet/JetReader.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
 #include "data/logdb/SqliteHandles.h"
+#include "data/query/ResultModel.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 

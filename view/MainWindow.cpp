@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/SettingsFile.h"
 #include "data/error/AppError.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"

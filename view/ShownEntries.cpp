@@ -1,7 +1,7 @@
 #include "view/ShownEntries.h"
 
 #include "data/error/AppError.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "view/LogGrid.h"
 
 #include <QEventLoop>

@@ -8,7 +8,7 @@
 
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,7 @@
 // words of SQLite or of the C++ library.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/CellColumn.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -4,7 +4,7 @@
 // values.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"

@@ -7,7 +7,7 @@
 
 #include "app/CjkFonts.h"
 #include "data/DataModule.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "data/settings/Profile.h"
 #include "view/MainWindow.h"
 #include "view/ShownEntries.h"

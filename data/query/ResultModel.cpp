@@ -1,4 +1,4 @@
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
