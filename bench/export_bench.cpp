@@ -109,8 +109,7 @@ int runOne(long rows, const QString& dir) {
     connection.setParam(QStringLiteral("Database"), file);
     logdb::ResultModel* model = query.resultModel();
     query.setSql(kInitialLogQuery);
-    query.open();
-    model->fetchAll();
+    query.open(); // returns once the last row is in the model
     const celltext::EntryTable table = resultTable(*model);
     std::printf("\nexport_bench: %d entries, newest first\n", model->rowCount());
 

@@ -71,15 +71,6 @@ private:
     QVector<QMetaObject::Connection> connections_;
 };
 
-// Fetches the next rows of a result that the view has not asked for yet; an error met while
-// fetching ends the walk with that error instead of a shorter list.
-void fetchMoreRows(QAbstractItemModel& result) {
-    result.fetchMore(QModelIndex());
-    if (auto* rows = qobject_cast<logdb::ResultModel*>(&result);
-        rows && !rows->fetchError().isEmpty())
-        throw AppError(rows->fetchError());
-}
-
 // Rows still arriving from a query under way: waits, handling events, until more rows are
 // there, the result is complete or it is replaced.
 void waitForRows(logdb::ResultModel& rows, int count) {
@@ -109,22 +100,19 @@ celltext::EntryTable shownEntries(const LogGrid& grid) {
     }
     // The count is known once the whole result has been fetched.
     auto* rows = qobject_cast<logdb::ResultModel*>(source.data());
-    const bool complete = !source->canFetchMore(QModelIndex()) && (!rows || rows->isComplete());
+    const bool complete = !rows || rows->isComplete();
     table.count = complete ? source->rowCount() : -1;
     table.walk = [source, fields = columns.fields](const celltext::EntryVisitor& visit) {
         if (!source)
             return;
         const ResultWatch watch(source);
         for (int row = 0;; ++row) {
-            // Rows not read yet: still arriving from the query under way, or to be fetched.
+            // Rows not read yet: still arriving from the query under way.
             while (row >= source->rowCount()) {
                 auto* arriving = qobject_cast<logdb::ResultModel*>(source.data());
-                if (arriving && !arriving->isComplete() && !arriving->canFetchMore(QModelIndex()))
-                    waitForRows(*arriving, row);
-                else if (source->canFetchMore(QModelIndex()))
-                    fetchMoreRows(*source);
-                else
+                if (!arriving || arriving->isComplete())
                     return;
+                waitForRows(*arriving, row);
                 watch.check();
             }
             if (!visit(entryValues(*source, fields, row)))
