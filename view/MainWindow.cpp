@@ -322,7 +322,7 @@ void MainWindow::filterTextChanged() {
 
 void MainWindow::sortColumnClicked(int column, bool& /*allow*/) {
     // The query waits for the timer: the grid records its sort column only after this returns.
-    directionColumn = column;
+    setDirectionColumn(column);
     sortTimer->start();
 }
 

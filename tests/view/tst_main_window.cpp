@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(window->filterFieldBox->count(), 2);
         QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
         QCOMPARE(grid()->cells(4, 0), QStringLiteral("GageID"));
-        for (const QString& direction : sortDirections)
+        for (const QString& direction : window->sortDirections())
             QCOMPARE(direction, QStringLiteral("DESC"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvel Viewer"));
         QCOMPARE(window->titleLabel->text(), QStringLiteral("Korvel Viewer"));
@@ -213,8 +213,8 @@ private slots:
         QTRY_VERIFY(idle());
         QCOMPARE(opens, 1);
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
-        QCOMPARE(sortDirections[1], QStringLiteral("DESC"));
-        QCOMPARE(sortDirections[2], QStringLiteral("ASC"));
+        QCOMPARE(window->sortDirections()[1], QStringLiteral("DESC"));
+        QCOMPARE(window->sortDirections()[2], QStringLiteral("ASC"));
     }
 
     void typedTextWaitsThenAppliesWithHeaderClick() {
@@ -322,7 +322,7 @@ private slots:
         for (int c = 0; c < 6; ++c)
             QCOMPARE(grid()->columnWidth(c), 101.0 + c);
         QCOMPARE(window->filterEdit->text(), QStringLiteral("bob"));
-        QCOMPARE(sortDirections[1], QStringLiteral("ASC"));
+        QCOMPARE(window->sortDirections()[1], QStringLiteral("ASC"));
         QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
 
         // The next filter orders by ID in the direction last recorded (column 1's).
