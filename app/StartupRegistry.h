@@ -35,15 +35,14 @@ public:
 
     // The same, the instance made by `build` when its turn comes, so that it can be given
     // what the instances created before it hold.
-    template <class T, class Handler = T>
-    void addBuilt(T*& reference, void (Handler::*creationHandler)(),
-                  std::function<std::unique_ptr<T>()> build) {
+    template <class T, class Handler, class Build>
+    void addBuilt(T*& reference, void (Handler::*creationHandler)(), Build build) {
         static_assert(std::is_base_of_v<QObject, T>, "instances are QObjects");
         static_assert(std::is_base_of_v<Handler, T>, "the handler is one of T's");
         Entry entry;
         entry.isWindow = std::is_base_of_v<QWidget, T>;
         entry.construct = [&reference, build = std::move(build)]() -> std::unique_ptr<QObject> {
-            std::unique_ptr<T> instance = build();
+            std::unique_ptr<T> instance = build(); // a T, or a class derived from T
             reference = instance.get();
             return instance;
         };

@@ -76,7 +76,8 @@ MainWindow::MainWindow(LogQuery& query, QWidget* parent)
     connectEvents();
     // Copy and export of the shown entries: Ctrl+C, the grid's context menu, the window menu.
     new GridCopyExport(
-        grid, [this] { return shownEntries(*grid); }, [this] { return selectedEntry(*grid); });
+        grid, query_, [this] { return shownEntries(*grid); },
+        [this] { return selectedEntry(*grid); });
     // The grid shows the query's result, a column for each field of the log.
     grid->setLinkSource(query_.model(), [] {
         QStringList members;

@@ -4,11 +4,12 @@
 #include "data/query/ResultModel.h"
 #include "view/LogGrid.h"
 
-#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QPointer>
 
-#include <memory>
+const QString kShownEntriesChanged =
+    QStringLiteral("The shown entries changed (the log was refreshed or re-sorted) before all of "
+                   "them were read.");
 
 namespace {
 
@@ -61,31 +62,13 @@ public:
 
     void check() const {
         if (changed_)
-            throw AppError(QStringLiteral(
-                "The shown entries changed (the log was refreshed or re-sorted) before all of "
-                "them were read."));
+            throw AppError(kShownEntriesChanged);
     }
 
 private:
     bool changed_ = false;
     QVector<QMetaObject::Connection> connections_;
 };
-
-// Rows still arriving from a query under way: waits, handling events, until more rows are
-// there, the result is complete or it is replaced.
-void waitForRows(logdb::ResultModel& rows, int count) {
-    if (rows.rowCount() > count || rows.isComplete())
-        return;
-    QEventLoop loop;
-    const auto stop = [&loop] {
-        loop.quit();
-    };
-    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &loop, stop);
-    QObject::connect(&rows, &logdb::ResultModel::resultComplete, &loop, stop);
-    QObject::connect(&rows, &QAbstractItemModel::modelAboutToBeReset, &loop, stop);
-    QObject::connect(&rows, &QObject::destroyed, &loop, stop);
-    loop.exec();
-}
 
 } // namespace
 
@@ -98,7 +81,7 @@ celltext::EntryTable shownEntries(const LogGrid& grid) {
         table.count = 0;
         return table;
     }
-    // The count is known once the whole result has been fetched.
+    // The count is known once the whole result has arrived.
     auto* rows = qobject_cast<logdb::ResultModel*>(source.data());
     const bool complete = !rows || rows->isComplete();
     table.count = complete ? source->rowCount() : -1;
@@ -106,15 +89,7 @@ celltext::EntryTable shownEntries(const LogGrid& grid) {
         if (!source)
             return;
         const ResultWatch watch(source);
-        for (int row = 0;; ++row) {
-            // Rows not read yet: still arriving from the query under way.
-            while (row >= source->rowCount()) {
-                auto* arriving = qobject_cast<logdb::ResultModel*>(source.data());
-                if (!arriving || arriving->isComplete())
-                    return;
-                waitForRows(*arriving, row);
-                watch.check();
-            }
+        for (int row = 0; row < source->rowCount(); ++row) {
             if (!visit(entryValues(*source, fields, row)))
                 return;
             watch.check();

@@ -50,10 +50,7 @@ void ResultModel::appendChunk(std::shared_ptr<const ResultChunk> chunk) {
 }
 
 void ResultModel::endResult() {
-    if (complete_)
-        return;
     complete_ = true;
-    emit resultComplete();
 }
 
 const ResultChunk& ResultModel::chunkOf(int row, std::size_t& at) const {

@@ -34,7 +34,8 @@ public:
     void appendChunk(std::shared_ptr<const ResultChunk> chunk);
     void endResult();
 
-    // Every row of the result is in the model (also when the model is empty).
+    // Every row of the result is in the model (also when the model is empty); the query that
+    // fills it tells the end with its own signal.
     bool isComplete() const { return complete_; }
 
     // The typed value: null QVariant, qlonglong, double, QString, QByteArray, bool (Yes/No)
@@ -57,10 +58,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-signals:
-    // Every row of the current result is in the model.
-    void resultComplete();
 
 private:
     // The chunk holding `row` and the row's place in it.

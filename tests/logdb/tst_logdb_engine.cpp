@@ -480,11 +480,9 @@ void TestEngine::modelGetsRowsInChunksAndShowsDates() {
     file_.changed();
     ResultModel model;
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QSignalSpy complete(&model, &ResultModel::resultComplete);
     support::runToEnd(*engine_, model, "select * from gagecheckout order by ID DESC");
     QCOMPARE(model.rowCount(), total);
     QVERIFY(model.isComplete());
-    QCOMPARE(complete.count(), 1);
     // The first rows come on their own in a small chunk, the rest after them, in order.
     QVERIFY(inserted.count() >= 2);
     QCOMPARE(inserted.first().at(1).toInt(), 0);
