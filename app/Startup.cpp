@@ -2,13 +2,19 @@
 
 #include "app/KorvelViewer.h"
 #include "data/DataModule.h"
+#include "data/error/AppError.h"
 #include "dialogs/AboutBox.h"
 #include "dialogs/SettingsWindow.h"
 #include "view/MainWindow.h"
 
 void registerStartupObjects(KorvelViewer& app) {
     app.add(dataModule, &DataModule::initialize);
-    app.add(mainWindow, &MainWindow::initialize);
+    // The main window runs its queries on the data module's log query.
+    app.registry().addBuilt(mainWindow, &MainWindow::initialize, [] {
+        if (!dataModule)
+            throw AppError(QStringLiteral("The main window has no data module to show."));
+        return std::make_unique<MainWindow>(*dataModule->logQuery);
+    });
     app.add(settingsWindow, &SettingsWindow::initialize);
     app.add(aboutBox, &AboutBox::initialize);
 }

@@ -1,5 +1,6 @@
 // What the program creates at start-up, in this order: the data module dataModule, the main
-// window mainWindow, the settings window settingsWindow and the about box aboutBox.
+// window mainWindow over the data module's log query, the settings window settingsWindow and
+// the about box aboutBox.
 #pragma once
 
 class KorvelViewer;

@@ -28,13 +28,21 @@ public:
     // The same, building a `Concrete` (a class derived from T) in T's place.
     template <class Concrete, class T, class Handler = T>
     void addAs(T*& reference, void (Handler::*creationHandler)() = nullptr) {
-        static_assert(std::is_base_of_v<QObject, T>, "instances are QObjects");
         static_assert(std::is_base_of_v<T, Concrete>, "Concrete stands in for T");
+        addBuilt<T, Handler>(reference, creationHandler,
+                             [] { return std::make_unique<Concrete>(); });
+    }
+
+    // The same, the instance made by `build` when its turn comes, so that it can be given
+    // what the instances created before it hold.
+    template <class T, class Handler, class Build>
+    void addBuilt(T*& reference, void (Handler::*creationHandler)(), Build build) {
+        static_assert(std::is_base_of_v<QObject, T>, "instances are QObjects");
         static_assert(std::is_base_of_v<Handler, T>, "the handler is one of T's");
         Entry entry;
         entry.isWindow = std::is_base_of_v<QWidget, T>;
-        entry.construct = [&reference]() -> std::unique_ptr<QObject> {
-            auto instance = std::make_unique<Concrete>();
+        entry.construct = [&reference, build = std::move(build)]() -> std::unique_ptr<QObject> {
+            std::unique_ptr<T> instance = build(); // a T, or a class derived from T
             reference = instance.get();
             return instance;
         };

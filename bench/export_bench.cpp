@@ -8,7 +8,7 @@
 //   export_bench --rows N [DIR]  N entries (DIR: where the files go, default a temporary folder)
 #include "data/DataModule.h"
 #include "data/export/EntryExport.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -109,8 +109,7 @@ int runOne(long rows, const QString& dir) {
     connection.setParam(QStringLiteral("Database"), file);
     logdb::ResultModel* model = query.resultModel();
     query.setSql(kInitialLogQuery);
-    query.open();
-    model->fetchAll();
+    query.open(); // returns once the last row is in the model
     const celltext::EntryTable table = resultTable(*model);
     std::printf("\nexport_bench: %d entries, newest first\n", model->rowCount());
 

@@ -18,8 +18,9 @@
 #include "data/DataModule.h"
 #include "data/jet/JetReader.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
 #include "data/logdb/SqliteHandles.h"
+#include "data/query/BackgroundQuery.h"
+#include "data/query/ResultModel.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace {
@@ -218,24 +220,52 @@ void figure(const char* key, const char* what, Span value, Span anchor = {},
     std::fflush(stdout);
 }
 
-// Opens `text` and fetches every row; the time to the first rows and to all rows.
-// The engine and the result model as the viewer's query uses them, in this thread.
+// The engine, the result model and the query on the engine thread as the viewer uses them: the
+// rows reach the model in chunks, handed over as events of this thread.
 struct EngineQuery {
     logdb::LogEngine engine;
     logdb::ResultModel model;
-    explicit EngineQuery(const QString& file) : engine(file, logdb::realSourceAccess()) {}
-    // Runs `text` to its first rows (the query before is let go first, as the viewer does).
+    logdb::BackgroundQuery query{&model};
+    bool ended = false;
+    explicit EngineQuery(const QString& file) : engine(file, logdb::realSourceAccess()) {
+        QObject::connect(&query, &logdb::BackgroundQuery::finished, [this] { ended = true; });
+        QObject::connect(&query, &logdb::BackgroundQuery::failed, [this](const QString& error) {
+            std::printf("  query failed: %s\n", qPrintable(error));
+            ended = true;
+        });
+    }
+    // Starts `text` (the query before it is let go, as the viewer does) and returns once its
+    // first rows are in the model, or it has ended.
     void open(const QString& text) {
-        model.clear();
-        model.setStatement(engine.prepare(text), text);
+        ended = false;
+        query.start(&engine, text);
+        waitUntil([this] { return ended || model.rowCount() > 0; });
+    }
+    // Returns once every row of the query is in the model.
+    void finish() {
+        waitUntil([this] { return ended; });
+    }
+    // Runs `text` to its last row.
+    void run(const QString& text) {
+        open(text);
+        finish();
+    }
+    // The engine thread lets go of the engine, for a use of it on this thread.
+    void release() { query.stop(); }
+
+private:
+    static void waitUntil(const std::function<bool()>& done) {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
 
+// Runs `text` to its last row; the time to the first rows and to all rows.
 int runQuery(EngineQuery& query, const QString& text, Span& first, Span& all) {
     Stopwatch t;
     query.open(text);
     first = t.lap();
-    query.model.fetchAll();
+    query.finish();
     all = t.lap();
     return query.model.rowCount();
 }
@@ -273,9 +303,9 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const Span open = t.lap();
     double memNow = 0, memPeak = 0;
     memoryMb(memNow, memPeak);
-    const int firstBatch = model->rowCount();
+    const int firstChunk = model->rowCount();
     // The viewer goes on to bring the whole result into its model.
-    query.model.fetchAll();
+    query.finish();
     double wholeNow = 0, wholePeak = 0;
     memoryMb(wholeNow, wholePeak);
     const double tableMb = static_cast<double>(query.engine.tableBytes()) / 1048576.0;
@@ -284,7 +314,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const Span mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
     figure("export", "mdb-export (anchor)", mdbExport);
     figure("open", "open to the first rows", open, mdbExport, "mdb-export");
-    std::printf("    (first batch %d rows)\n", firstBatch);
+    std::printf("    (first chunk %d rows)\n", firstChunk);
 
     Span reader;
     {
@@ -296,6 +326,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     }
     figure("reader", "Access reader, every row", reader, mdbExport, "mdb-export");
 
+    query.release();
     if (!QFileInfo::exists(plain) && !writePlainCopy(query.engine, plain))
         std::printf("  cannot write the rows for the sqlite3 program\n");
     struct Timed {
@@ -322,7 +353,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     }
 
     // Refresh: the sibling program adds entries and checks entries in while the log is shown.
-    query.open(kInitialLogQuery);
+    query.run(kInitialLogQuery);
     mdbwriter::GageOptions more;
     more.rows = 5;
     more.seed = 99;
@@ -332,6 +363,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     t.restart();
     query.open(kInitialLogQuery);
     figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), open, "the first open");
+    query.finish();
     std::vector<mdbwriter::RowEdit> edits;
     for (long id : {rows / 10, rows / 2, rows - 3}) {
         mdbwriter::RowEdit e;
@@ -346,6 +378,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     query.open(kInitialLogQuery);
     figure("refreshUpdate", "Refresh after 3 entries were checked in", t.lap(), open,
            "the first open");
+    query.finish();
     std::printf("    (table loads: %d, of them reading only what changed: %d)\n",
                 query.engine.loadCount(), query.engine.refreshCount());
 

@@ -15,7 +15,7 @@
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/identity/PlatformServices.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "view/GridCopyExport.h"
 #include "view/MainWindow.h"
 

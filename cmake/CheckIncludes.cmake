@@ -7,7 +7,9 @@
 #
 # It reads the #include "..." lines of every .h and .cpp file; an include that names none of
 # the folders below (a generated header, a .moc file) is not its business. It fails with one
-# line per include that crosses a boundary it may not cross.
+# line per include that crosses a boundary it may not cross, and with one line per include
+# between two folders of the program (app/, data/, dialogs/, view/ and every folder below them)
+# that include each other, directly or through others: such folders are no longer layers.
 cmake_minimum_required(VERSION 3.22)
 
 if(NOT KORVEL_SOURCE_DIR)
@@ -57,7 +59,22 @@ foreach(top IN ITEMS app bench data dialogs fuzz tests tools view)
 endforeach()
 list(FILTER sources EXCLUDE REGEX "/node_modules/")
 
+# The folders of the program's own code, whose includes may form no cycle.
+set(program_tops app data dialogs view)
+
+# The program folder that holds a source path (its directory), empty for any other path.
+function(program_folder_of path out)
+    get_filename_component(dir "${path}" DIRECTORY)
+    string(REGEX MATCH "^[^/]+" top "${dir}")
+    if(top IN_LIST program_tops)
+        set(${out} "${dir}" PARENT_SCOPE)
+    else()
+        set(${out} "" PARENT_SCOPE)
+    endif()
+endfunction()
+
 set(problems "")
+set(folder_edges "") # "from>to" between two program folders, each once
 foreach(source IN LISTS sources)
     folder_of("${source}" from)
     if(NOT from)
@@ -69,11 +86,17 @@ foreach(source IN LISTS sources)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" included "${line}")
         # Written from the source folder, or else relative to the including file's folder.
         folder_of("${included}" to)
+        set(resolved "${included}")
         if(NOT to AND EXISTS "${KORVEL_SOURCE_DIR}/${source_dir}/${included}")
             get_filename_component(resolved "${KORVEL_SOURCE_DIR}/${source_dir}/${included}"
                                    ABSOLUTE)
             file(RELATIVE_PATH resolved "${KORVEL_SOURCE_DIR}" "${resolved}")
             folder_of("${resolved}" to)
+        endif()
+        program_folder_of("${source}" edge_from)
+        program_folder_of("${resolved}" edge_to)
+        if(edge_from AND edge_to AND NOT edge_from STREQUAL edge_to)
+            list(APPEND folder_edges "${edge_from}>${edge_to}")
         endif()
         if(NOT to OR to STREQUAL from)
             continue()
@@ -91,6 +114,51 @@ foreach(source IN LISTS sources)
             string(APPEND problems "\n  ${source} includes ${included}: ${from} may use ${uses}")
         endif()
     endforeach()
+endforeach()
+
+# Folders in an include cycle: take away, again and again, every folder that includes none of the
+# folders left or that none of them includes; what stays is in a cycle or between two.
+list(REMOVE_DUPLICATES folder_edges)
+set(cycle_folders "")
+foreach(edge IN LISTS folder_edges)
+    string(REPLACE ">" ";" ends "${edge}")
+    list(APPEND cycle_folders ${ends})
+endforeach()
+list(REMOVE_DUPLICATES cycle_folders)
+set(peeled TRUE)
+while(peeled)
+    set(peeled FALSE)
+    foreach(folder IN LISTS cycle_folders)
+        set(includes FALSE)
+        set(included FALSE)
+        foreach(edge IN LISTS folder_edges)
+            string(REPLACE ">" ";" ends "${edge}")
+            list(GET ends 0 edge_from)
+            list(GET ends 1 edge_to)
+            if(NOT edge_from IN_LIST cycle_folders OR NOT edge_to IN_LIST cycle_folders)
+                continue()
+            endif()
+            if(edge_from STREQUAL folder)
+                set(includes TRUE)
+            endif()
+            if(edge_to STREQUAL folder)
+                set(included TRUE)
+            endif()
+        endforeach()
+        if(NOT includes OR NOT included)
+            list(REMOVE_ITEM cycle_folders "${folder}")
+            set(peeled TRUE)
+        endif()
+    endforeach()
+endwhile()
+foreach(edge IN LISTS folder_edges)
+    string(REPLACE ">" ";" ends "${edge}")
+    list(GET ends 0 edge_from)
+    list(GET ends 1 edge_to)
+    if(edge_from IN_LIST cycle_folders AND edge_to IN_LIST cycle_folders)
+        string(APPEND problems "\n  ${edge_from}/ includes ${edge_to}/, which includes it back "
+                               "(directly or through other folders)")
+    endif()
 endforeach()
 
 if(problems)

@@ -5,8 +5,8 @@
 #include "data/error/AppError.h"
 #include "data/identity/AppIdentity.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
 #include "data/query/BackgroundQuery.h"
+#include "data/query/ResultModel.h"
 
 #include <QFileInfo>
 

@@ -92,6 +92,8 @@ public:
     // query and the same object for the query's whole life.
     QAbstractTableModel* model() const;
     logdb::ResultModel* resultModel() const { return model_; }
+    // The connection the query runs on, given at its creation.
+    LogConnection* connection() const { return connection_; }
 
     // Waits until the engine thread has let go of the connection's engine (abandoning the
     // running text); whoever uses or drops the engine itself calls this first.

@@ -215,8 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inputs.field = fields[data[1] & 3];
     const int fromClick = data[2] % 4;
     inputs.text = QString::fromUtf8(rest.data(), static_cast<qsizetype>(rest.size()));
-    resetSortDirections();
     LogQueryBuilder builder(inputs);
+    builder.resetSortDirections();
     const QString sql = builder.queryText(static_cast<LogQueryBuilder::DirectionChange>(fromClick));
     if (!sql.startsWith(QLatin1String("select * from gagecheckout ")))
         fail("the query text does not start as it should:", sql);

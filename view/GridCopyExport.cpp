@@ -1,11 +1,13 @@
 #include "view/GridCopyExport.h"
 
 #include "data/DataModule.h"
+#include "data/error/AppError.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/SaveFileDialog.h"
 #include "view/LogGrid.h"
 #include "view/MainWindow.h"
+#include "view/ShownEntries.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +52,14 @@ QString defaultSavePath(QWidget* parent, const QString& suggested) {
     return dialog.chosenPath();
 }
 
+// The progress window's line: what the run does and how far it is.
+QString progressLine(const QString& what, qint64 written, qint64 count) {
+    const QLocale locale;
+    return count > 0 ? QStringLiteral("%1 %2 of %3 entries…")
+                           .arg(what, locale.toString(written), locale.toString(count))
+                     : QStringLiteral("%1 %2 entries…").arg(what, locale.toString(written));
+}
+
 QAction* gridAction(LogGrid* grid, const QString& text, const char* name) {
     auto* action = new QAction(text, grid);
     action->setObjectName(QLatin1String(name));
@@ -58,9 +68,26 @@ QAction* gridAction(LogGrid* grid, const QString& text, const char* name) {
 
 } // namespace
 
-GridCopyExport::GridCopyExport(LogGrid* grid, EntrySource all, EntrySource selected)
-    : QObject(grid), grid_(grid), all_(std::move(all)), selected_(std::move(selected)),
-      chooseSavePath_(defaultSavePath) {
+// A run waiting for the query's last row, with its progress window (shown meanwhile) and what
+// it waits on.
+struct GridCopyExport::Waiting {
+    QPointer<QProgressDialog> progress; // a child of the window, gone with it
+    Run run;
+    bool ended = false;       // the query stopped loading
+    bool resultReady = false; // ... with its whole result
+    QVector<QMetaObject::Connection> connections;
+
+    ~Waiting() {
+        for (const auto& connection : connections)
+            QObject::disconnect(connection);
+        delete progress.data();
+    }
+};
+
+GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
+                               EntrySource selected)
+    : QObject(grid), grid_(grid), query_(query), all_(std::move(all)),
+      selected_(std::move(selected)), chooseSavePath_(defaultSavePath) {
     setObjectName(QStringLiteral("GridCopyExport"));
     copy_ = gridAction(grid, kCopyText, "CopyEntryAction");
     copy_->setShortcut(QKeySequence::Copy);
@@ -78,6 +105,8 @@ GridCopyExport::GridCopyExport(LogGrid* grid, EntrySource all, EntrySource selec
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, &GridCopyExport::openContextMenu);
 }
+
+GridCopyExport::~GridCopyExport() = default;
 
 void GridCopyExport::setProgressPacing(int showAfterMs, int eventsEveryMs) {
     showAfterMs_ = showAfterMs;
@@ -130,15 +159,18 @@ bool GridCopyExport::copySelectedEntry() {
 }
 
 bool GridCopyExport::copyAllShownEntries() {
-    const celltext::EntryTable entries = all_();
-    QString text;
-    const bool done = withProgress(kCopyAllText, QStringLiteral("Copying"), entries.count,
-                                   [&](const celltext::ExportProgress& progress) {
-                                       return celltext::writeTsvText(entries, text, progress);
-                                   });
-    if (done)
-        QGuiApplication::clipboard()->setText(text);
-    return done;
+    const QString what = QStringLiteral("Copying");
+    return runOnWholeResult(kCopyAllText, what, [this, what](QProgressDialog& dialog) {
+        const celltext::EntryTable entries = all_();
+        QString text;
+        const bool done = withProgress(dialog, what, entries.count,
+                                       [&](const celltext::ExportProgress& progress) {
+                                           return celltext::writeTsvText(entries, text, progress);
+                                       });
+        if (done)
+            QGuiApplication::clipboard()->setText(text);
+        return done;
+    });
 }
 
 QString GridCopyExport::suggestedExportPath() const {
@@ -146,12 +178,10 @@ QString GridCopyExport::suggestedExportPath() const {
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QString name = QStringLiteral("checkedout");
-    if (dataModule && dataModule->logConnection) {
-        const QString log = QFileInfo(dataModule->logConnection->param(QStringLiteral("Database")))
-                                .completeBaseName();
-        if (!log.isEmpty())
-            name = log;
-    }
+    const QString log =
+        QFileInfo(query_.connection()->param(QStringLiteral("Database"))).completeBaseName();
+    if (!log.isEmpty())
+        name = log;
     return QDir(folder).filePath(name + QStringLiteral(".csv"));
 }
 
@@ -165,44 +195,106 @@ bool GridCopyExport::exportShownEntries() {
 }
 
 bool GridCopyExport::exportShownEntriesTo(const QString& path) {
-    const celltext::EntryTable entries = all_();
-    return withProgress(kExportTitle, QStringLiteral("Exporting"), entries.count,
-                        [&](const celltext::ExportProgress& progress) {
-                            return celltext::writeCsvFile(entries, path, progress);
-                        });
+    const QString what = QStringLiteral("Exporting");
+    return runOnWholeResult(kExportTitle, what, [this, what, path](QProgressDialog& dialog) {
+        const celltext::EntryTable entries = all_();
+        return withProgress(dialog, what, entries.count,
+                            [&](const celltext::ExportProgress& progress) {
+                                return celltext::writeCsvFile(entries, path, progress);
+                            });
+    });
 }
 
-bool GridCopyExport::withProgress(
-    const QString& title, const QString& what, qint64 count,
-    const std::function<bool(const celltext::ExportProgress&)>& write) {
-    const QLocale locale;
-    const int maximum = count > 0 ? int(qMin<qint64>(count, std::numeric_limits<int>::max())) : 0;
-    QProgressDialog dialog(grid_->window());
+bool GridCopyExport::runOnWholeResult(const QString& title, const QString& what, Run run) {
+    waiting_.reset(); // a later command takes the place of one still waiting
+    if (!query_.isLoading()) {
+        QProgressDialog dialog(grid_->window());
+        setUpProgress(dialog, title);
+        return run(dialog);
+    }
+    // The rows are still arriving: the run waits for the query's end, without an event loop
+    // of its own, its progress window showing meanwhile.
+    auto waiting = std::make_unique<Waiting>();
+    waiting->progress = new QProgressDialog(grid_->window());
+    setUpProgress(*waiting->progress, title);
+    startProgress(*waiting->progress, what, -1);
+    waiting->run = std::move(run);
+    Waiting* const self = waiting.get();
+    const auto endLater = [this] {
+        QMetaObject::invokeMethod(this, &GridCopyExport::endWait, Qt::QueuedConnection);
+    };
+    waiting->connections << connect(&query_, &LogQuery::resultReady, this, [self, endLater] {
+        self->ended = true;
+        self->resultReady = true;
+        endLater();
+    }) << connect(&query_, &LogQuery::loadingChanged, this, [self, endLater](bool loading) {
+        if (loading)
+            return;
+        self->ended = true;
+        endLater();
+    }) << connect(waiting->progress, &QProgressDialog::canceled, this, [this, self] {
+        // Not from inside the window's own signal: the window goes with the wait.
+        QMetaObject::invokeMethod(
+            this,
+            [this, self] {
+                if (waiting_.get() == self)
+                    waiting_.reset();
+            },
+            Qt::QueuedConnection);
+    });
+    waiting_ = std::move(waiting);
+    return false;
+}
+
+void GridCopyExport::endWait() {
+    if (!waiting_ || !waiting_->ended)
+        return;
+    const std::unique_ptr<Waiting> waiting = std::move(waiting_);
+    for (const auto& connection : waiting->connections)
+        disconnect(connection);
+    waiting->connections.clear();
+    guarded([&] {
+        // The result waited for failed or was dropped, or another one replaced it since.
+        if (!waiting->resultReady || query_.isLoading() || !waiting->progress)
+            throw AppError(kShownEntriesChanged);
+        waiting->run(*waiting->progress);
+    });
+}
+
+void GridCopyExport::setUpProgress(QProgressDialog& dialog, const QString& title) const {
     dialog.setObjectName(QStringLiteral("ExportProgress"));
     dialog.setWindowTitle(title);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    dialog.setRange(0, maximum);
-    const auto label = [&](qint64 written) {
-        return count > 0 ? QStringLiteral("%1 %2 of %3 entries…")
-                               .arg(what, locale.toString(written), locale.toString(count))
-                         : QStringLiteral("%1 %2 entries…").arg(what, locale.toString(written));
-    };
-    // The window takes its width from its first text: the widest one it will show.
-    dialog.setLabelText(label(count > 0 ? count : 9999999));
-    dialog.setMinimumDuration(showAfterMs_);
     mainStyleBook()->applyTo(&dialog);
-    dialog.setValue(0);
-    dialog.setLabelText(label(0));
+}
 
+void GridCopyExport::startProgress(QProgressDialog& dialog, const QString& what,
+                                   qint64 count) const {
+    const int maximum = count > 0 ? int(qMin<qint64>(count, std::numeric_limits<int>::max())) : 0;
+    dialog.setRange(0, maximum);
+    // The window takes its width from its first text: the widest one it will show.
+    dialog.setLabelText(progressLine(what, count > 0 ? count : 9999999, count));
+    dialog.setMinimumDuration(showAfterMs_);
+    dialog.setValue(0);
+    dialog.setLabelText(progressLine(what, 0, count));
+}
+
+bool GridCopyExport::withProgress(
+    QProgressDialog& dialog, const QString& what, qint64 count,
+    const std::function<bool(const celltext::ExportProgress&)>& write) {
+    if (dialog.wasCanceled())
+        return false;
+    startProgress(dialog, what, count);
+    const int maximum = dialog.maximum();
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     const auto progress = [&](qint64 written) {
         if (sinceEvents.elapsed() < eventsEveryMs_)
             return !dialog.wasCanceled();
         sinceEvents.restart();
-        dialog.setLabelText(label(written));
+        dialog.setLabelText(progressLine(what, written, count));
         if (maximum > 0)
             dialog.setValue(int(qMin<qint64>(written, maximum - 1)));
         // Once shown, the window-modal progress window handles the events itself; before

@@ -3,7 +3,8 @@
 // "Copy all shown entries" and "Export shown entries…" write every entry of the current
 // result, in its current order, to the clipboard or to a CSV file. A long run shows its
 // progress in a window that can cancel it; a cancelled or failed run leaves the clipboard and
-// the chosen file as they were.
+// the chosen file as they were. Asked for while the log query's rows are still arriving, a run
+// waits for the query's end (its resultReady signal), its progress window showing meanwhile.
 #pragma once
 
 #include "data/export/EntryExport.h"
@@ -11,11 +12,14 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 
 class LogGrid;
+class LogQuery;
 class QAction;
 class QMenu;
 class QPoint;
+class QProgressDialog;
 class QWidget;
 
 class GridCopyExport : public QObject {
@@ -26,8 +30,10 @@ public:
     using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
 
     // Adds the commands to `grid` (Ctrl+C while it has the focus, its context menu) and
-    // becomes its child. `all` and `selected` give the shown entries and the selected one.
-    GridCopyExport(LogGrid* grid, EntrySource all, EntrySource selected);
+    // becomes its child. `query` fills the grid and outlives it; `all` and `selected` give the
+    // shown entries and the selected one.
+    GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all, EntrySource selected);
+    ~GridCopyExport() override;
 
     QAction* copyAction() const { return copy_; }
     QAction* copyAllAction() const { return copyAll_; }
@@ -35,6 +41,10 @@ public:
 
     // The commands. Each returns whether it wrote something: false when there was nothing to
     // copy, or the user cancelled. Errors are thrown as AppError; the actions show them.
+    // While the query's rows are still arriving, copying or exporting every entry returns
+    // false at once and runs once the query has brought its last row; a later command takes
+    // its place, Cancel in its progress window ends the wait, and a result replaced or failed
+    // meanwhile ends it with an error shown in the error dialog.
     bool copySelectedEntry();
     bool copyAllShownEntries();
     bool exportShownEntries();
@@ -54,14 +64,26 @@ public:
     static const QString kExportText;
 
 private:
+    // A copy or export of every entry, given the progress window it reports to.
+    using Run = std::function<bool(QProgressDialog& progress)>;
+    struct Waiting;
+
     void openContextMenu(const QPoint& position);
-    // Runs a writer with the progress window titled `title`, whose line tells `what` it does
-    // ("Copying") and how far it is; false when the user cancelled.
-    bool withProgress(const QString& title, const QString& what, qint64 count,
+    // Runs `run` at once with a progress window titled `title` whose line tells `what` it does
+    // ("Copying"), or, while the query's rows are still arriving, once they are all in.
+    bool runOnWholeResult(const QString& title, const QString& what, Run run);
+    // The end of the wait of a run: the query has stopped loading.
+    void endWait();
+    void setUpProgress(QProgressDialog& dialog, const QString& title) const;
+    // Sets the progress window's line and range for `count` entries (-1: not known).
+    void startProgress(QProgressDialog& dialog, const QString& what, qint64 count) const;
+    // Runs a writer, reporting to the progress window; false when the user cancelled.
+    bool withProgress(QProgressDialog& dialog, const QString& what, qint64 count,
                       const std::function<bool(const celltext::ExportProgress&)>& write);
     QString suggestedExportPath() const;
 
     LogGrid* grid_;
+    LogQuery& query_;
     EntrySource all_;
     EntrySource selected_;
     SavePathChooser chooseSavePath_;
@@ -71,6 +93,7 @@ private:
     int showAfterMs_ = 400;
     int eventsEveryMs_ = 40;
     QString lastExportFolder_;
+    std::unique_ptr<Waiting> waiting_;
 };
 
 // The main window's copy and export commands (null before it exists); the window menu's

@@ -4,7 +4,7 @@
 #include "data/DataModule.h"
 #include "data/SettingsFile.h"
 #include "data/error/AppError.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
@@ -62,10 +62,6 @@ QLocale statusLocale() {
                                            : system;
 }
 
-logdb::ResultModel* logResult() {
-    return dataModule && dataModule->logQuery ? dataModule->logQuery->resultModel() : nullptr;
-}
-
 template <class T> T* named(T* object, const char* name) {
     object->setObjectName(QLatin1String(name));
     return object;
@@ -73,22 +69,22 @@ template <class T> T* named(T* object, const char* name) {
 
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent), LogQueryBuilder(static_cast<const QueryInputs&>(*this)) {
+MainWindow::MainWindow(LogQuery& query, QWidget* parent)
+    : QWidget(parent), LogQueryBuilder(static_cast<const QueryInputs&>(*this)), query_(query) {
     setObjectName(QStringLiteral("MainWindow"));
     buildDesign();
     connectEvents();
     // Copy and export of the shown entries: Ctrl+C, the grid's context menu, the window menu.
     new GridCopyExport(
-        grid, [this] { return shownEntries(*grid); }, [this] { return selectedEntry(*grid); });
-    // The bind source names the data module's query; it is resolved while the window is built.
-    if (dataModule && dataModule->logQuery)
-        grid->setLinkSource(dataModule->logQuery->model(), [] {
-            QStringList members;
-            for (const QString& field : logColumnFields())
-                members << field;
-            return members;
-        }());
+        grid, query_, [this] { return shownEntries(*grid); },
+        [this] { return selectedEntry(*grid); });
+    // The grid shows the query's result, a column for each field of the log.
+    grid->setLinkSource(query_.model(), [] {
+        QStringList members;
+        for (const QString& field : logColumnFields())
+            members << field;
+        return members;
+    }());
     for (int column = 0; column < int(std::size(kInitialWidths)); ++column)
         grid->setColumnWidth(column, kInitialWidths[column]);
     connectQuery();
@@ -210,9 +206,7 @@ void MainWindow::connectEvents() {
 }
 
 void MainWindow::connectQuery() {
-    if (!dataModule || !dataModule->logQuery)
-        return;
-    LogQuery* query = dataModule->logQuery;
+    LogQuery* query = &query_;
     connect(query, &LogQuery::loadingChanged, this, [this](bool loading) {
         if (loading) {
             loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
@@ -322,7 +316,7 @@ void MainWindow::filterTextChanged() {
 
 void MainWindow::sortColumnClicked(int column, bool& /*allow*/) {
     // The query waits for the timer: the grid records its sort column only after this returns.
-    directionColumn = column;
+    setDirectionColumn(column);
     sortTimer->start();
 }
 
@@ -378,17 +372,14 @@ QString MainWindow::filterField() const {
 }
 
 void MainWindow::runQuery(const QString& text, const QString& filter) {
-    if (!dataModule || !dataModule->logQuery)
-        return;
-    LogQuery* query = dataModule->logQuery;
     appliedFilter_ = filter;
     // Without a filter the result is the whole log and counts it.
-    query->setCountSql(filter.isEmpty() ? QString() : kCountLogQuery);
-    query->setSql(text);
+    query_.setCountSql(filter.isEmpty() ? QString() : kCountLogQuery);
+    query_.setSql(text);
     // A new result starts at its first entry (Refresh puts its place back once it is in).
     grid->scrollToTop();
     try {
-        query->openAsync(LogQuery::kForegroundWaitMs);
+        query_.openAsync(LogQuery::kForegroundWaitMs);
     } catch (...) {
         place_.pending = false;
         updateStatus();
@@ -398,9 +389,7 @@ void MainWindow::runQuery(const QString& text, const QString& filter) {
 
 void MainWindow::keepPlace() {
     place_ = Place();
-    logdb::ResultModel* result = logResult();
-    if (!result)
-        return;
+    const logdb::ResultModel* result = query_.resultModel();
     place_.pending = true;
     place_.top = grid->verticalScrollBar()->value();
     const QModelIndexList selected = grid->selectionModel()->selectedRows();
@@ -420,9 +409,7 @@ void MainWindow::restorePlace() {
         return;
     const Place place = place_;
     place_.pending = false;
-    logdb::ResultModel* result = logResult();
-    if (!result)
-        return;
+    const logdb::ResultModel* result = query_.resultModel();
     // The scroll bar's range follows the new rows only at the view's next layout, which may
     // not have come yet: a place past the old range would be cut to it.
     grid->doItemsLayout();
@@ -443,27 +430,24 @@ void MainWindow::restorePlace() {
 }
 
 QString MainWindow::statusText() const {
-    if (!dataModule || !dataModule->logQuery)
-        return QString();
-    const LogQuery* query = dataModule->logQuery;
     const QLocale locale = statusLocale();
-    const int shown = query->resultModel()->rowCount();
-    if (query->isLoading()) {
+    const int shown = query_.resultModel()->rowCount();
+    if (query_.isLoading()) {
         if (shown > 0)
             return QStringLiteral("Reading entries\u2026 %1 so far").arg(locale.toString(shown));
         const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - loadingSinceMs_) / 1000;
         return seconds > 0 ? QStringLiteral("Loading the log\u2026 %1 s").arg(seconds)
                            : QStringLiteral("Loading the log\u2026");
     }
-    if (!query->isActive())
+    if (!query_.isActive())
         return QString();
     if (shown == 0 && !appliedFilter_.isEmpty())
         return QStringLiteral("No entries match \"%1\"").arg(appliedFilter_);
     const qint64 total =
-        appliedFilter_.isEmpty() || query->lastCount() < 0 ? shown : query->lastCount();
+        appliedFilter_.isEmpty() || query_.lastCount() < 0 ? shown : query_.lastCount();
     return QStringLiteral("%1 of %2 entries \u00B7 %3 s")
         .arg(locale.toString(shown), locale.toString(total),
-             locale.toString(double(query->lastElapsedNs()) / 1e9, 'f', 2));
+             locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
 }
 
 void MainWindow::updateStatus() {
@@ -471,10 +455,8 @@ void MainWindow::updateStatus() {
 }
 
 void MainWindow::watchLog() {
-    if (!dataModule || !dataModule->logConnection)
-        return;
     const QString path =
-        QFileInfo(dataModule->logConnection->param(QStringLiteral("Database"))).absoluteFilePath();
+        QFileInfo(query_.connection()->param(QStringLiteral("Database"))).absoluteFilePath();
     if (!logWatcher->files().isEmpty())
         logWatcher->removePaths(logWatcher->files());
     if (!logWatcher->directories().isEmpty())
@@ -507,10 +489,9 @@ void MainWindow::logFileChanged() {
 }
 
 void MainWindow::autoRefresh() {
-    if (!dataModule || !dataModule->logQuery || !readAutoRefresh())
+    if (!readAutoRefresh())
         return;
-    LogQuery* query = dataModule->logQuery;
-    if (query->isLoading()) {
+    if (query_.isLoading()) {
         autoRefreshTimer->start(); // after the query under way
         return;
     }
@@ -519,5 +500,5 @@ void MainWindow::autoRefresh() {
         return;
     }
     keepPlace();
-    runQuery(query->sql(), appliedFilter_);
+    runQuery(query_.sql(), appliedFilter_);
 }

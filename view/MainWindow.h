@@ -1,7 +1,7 @@
 // The main window: the check-out log in a grid, sorted by a header click, filtered by a
 // pattern typed into the filter box, cleared and refreshed on request. Every action ends the
-// same way: a query text goes to the data module's logQuery, which runs it, and the grid
-// shows the result.
+// same way: a query text goes to the window's log query, which runs it, and the grid shows
+// the result.
 #pragma once
 
 #include "view/DockPanel.h"
@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+class LogQuery;
 class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
@@ -21,9 +22,10 @@ class StyleBook;
 class MainWindow : public QWidget, public QueryInputs, public LogQueryBuilder {
     Q_OBJECT
 public:
-    // Builds the window and links the grid to the data module's logQuery when the data
-    // module exists. The start-up then runs initialize().
-    explicit MainWindow(QWidget* parent = nullptr);
+    // Builds the window over `query`, which runs every query text of the window (and names
+    // the log file through its connection); the grid shows its result. The query outlives the
+    // window. The start-up gives the data module's logQuery and then runs initialize().
+    explicit MainWindow(LogQuery& query, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The parts of the window; each has its member's name as its objectName.
@@ -108,6 +110,7 @@ private:
     void watchLog();
     void logFileChanged();
 
+    LogQuery& query_;
     QString appliedFilter_;
     struct Place {
         bool pending = false;

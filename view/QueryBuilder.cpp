@@ -1,8 +1,5 @@
 #include "view/QueryBuilder.h"
 
-std::array<QString, kLogColumnCount> sortDirections;
-int directionColumn = 0;
-
 namespace {
 
 const QString kStartText = QStringLiteral("select * from gagecheckout ");
@@ -34,19 +31,22 @@ QString quoteSqlText(const QString& text) {
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
-void resetSortDirections() {
-    for (QString& direction : sortDirections)
+void LogQueryBuilder::resetSortDirections() {
+    for (QString& direction : sortDirections_)
         direction = kDescending;
 }
 
-QString currentDirection() {
-    if (!isGridColumn(directionColumn))
+QString LogQueryBuilder::currentDirection() const {
+    if (!isGridColumn(directionColumn_))
         return QString();
-    return sortDirections[static_cast<size_t>(directionColumn)];
+    return sortDirections_[static_cast<size_t>(directionColumn_)];
 }
 
 QString LogQueryBuilder::queryText(DirectionChange change) {
-    // The sort field first: it records the grid's sort column, whose direction is used below.
+    // The grid's sort column first: its direction is the one used below.
+    const int gridColumn = inputs_.gridSortColumn();
+    if (gridColumn >= 0)
+        directionColumn_ = gridColumn;
     const QString orderField = sortedField();
     const QString pattern = filterPattern();
     const QString filterField = selectedFilterField();
@@ -65,7 +65,7 @@ QString LogQueryBuilder::queryText(DirectionChange change) {
     return kStartText + wherePart + orderPart;
 }
 
-QString LogQueryBuilder::sortedField() {
+QString LogQueryBuilder::sortedField() const {
     const int gridColumn = inputs_.gridSortColumn();
     if (gridColumn < 0)
         return QStringLiteral("ID");
@@ -94,15 +94,14 @@ QString LogQueryBuilder::selectedFilterField() const {
 }
 
 QString LogQueryBuilder::toggleDirection() {
-    if (!isGridColumn(directionColumn))
+    if (!isGridColumn(directionColumn_))
         return QString();
-    QString& entry = sortDirections[static_cast<size_t>(directionColumn)];
+    QString& entry = sortDirections_[static_cast<size_t>(directionColumn_)];
     entry = (entry == kDescending) ? kAscending : kDescending;
     return entry;
 }
 
 QString LogQueryBuilder::fieldOfColumn(int column) {
-    directionColumn = column;
     if (!isGridColumn(column))
         return QString();
     return logColumnFields()[static_cast<size_t>(column)];

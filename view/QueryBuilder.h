@@ -1,6 +1,6 @@
 // The log query builder: turns the user's sort and filter choices into the query text that
-// the log query runs. It reads its three inputs through QueryInputs and changes nothing but
-// the two module-level variables below.
+// the log query runs. It reads its three inputs through QueryInputs and keeps the sort state
+// (each column's direction and the column a toggle works on) in its own object.
 #pragma once
 
 #include <QString>
@@ -8,17 +8,6 @@
 
 // Number of columns of the log grid; column k shows the k-th field of GageCheckOut.
 constexpr int kLogColumnCount = 6;
-
-// The remembered sort direction of each grid column ("DESC", "ASC", or empty before the
-// main window's creation). One copy for the program.
-extern std::array<QString, kLogColumnCount> sortDirections;
-// The grid column whose entry of sortDirections the next toggle or lookup uses.
-extern int directionColumn;
-
-// Stores "DESC" in every entry of sortDirections.
-void resetSortDirections();
-// The entry of directionColumn, unchanged; empty when directionColumn is not a grid column.
-QString currentDirection();
 
 // What the builder reads from the main window.
 class QueryInputs {
@@ -43,30 +32,46 @@ public:
         Keep = 2,   // a filter or a clear: the direction stays
     };
 
+    // The sort direction of each grid column: "DESC", "ASC", or empty before the first
+    // resetSortDirections().
+    using Directions = std::array<QString, kLogColumnCount>;
+
     explicit LogQueryBuilder(const QueryInputs& inputs) : inputs_(inputs) {}
 
     // The complete query text: "select * from gagecheckout ", the where part (only with a
     // filter pattern) and the order part, with the ordering column's direction toggled, kept
-    // or left out (any value but Toggle and Keep leaves it out).
+    // or left out (any value but Toggle and Keep leaves it out). The grid's sort column, when
+    // it has one, becomes the direction column first.
     QString queryText(DirectionChange change);
-    // The field to order by: "ID" without a grid sort column (directionColumn untouched),
-    // otherwise the field of the grid's sort column, which is stored in directionColumn.
-    QString sortedField();
+    // The field to order by: "ID" without a grid sort column, otherwise the field of the
+    // grid's sort column.
+    QString sortedField() const;
     // The LIKE pattern made from the filter text; empty when the filter text is empty.
     QString filterPattern() const;
     // The selected filter field; empty when none is selected or when the selection is not
     // one of the drop-down's fixed fields ("SerialNumber", "GageUser").
     QString selectedFilterField() const;
-    // Toggles the entry of directionColumn ("DESC" -> "ASC", anything else -> "DESC") and
-    // returns its new value. Returns an empty text and changes nothing when directionColumn is
-    // not a grid column.
+    // Toggles the direction column's entry ("DESC" -> "ASC", anything else -> "DESC") and
+    // returns its new value. Returns an empty text and changes nothing when the direction
+    // column is not a grid column.
     QString toggleDirection();
-    // The field shown in that grid column, empty for a number outside 0..5; stores the
-    // number in directionColumn in every case.
-    QString fieldOfColumn(int column);
+    // The field shown in that grid column, empty for a number outside 0..5.
+    static QString fieldOfColumn(int column);
+
+    const Directions& sortDirections() const { return sortDirections_; }
+    void setSortDirections(const Directions& directions) { sortDirections_ = directions; }
+    // Stores "DESC" in every entry of the sort directions.
+    void resetSortDirections();
+    // The grid column whose direction the next toggle or lookup uses.
+    int directionColumn() const { return directionColumn_; }
+    void setDirectionColumn(int column) { directionColumn_ = column; }
+    // The direction column's entry, unchanged; empty when it is not a grid column.
+    QString currentDirection() const;
 
 private:
     const QueryInputs& inputs_;
+    Directions sortDirections_;
+    int directionColumn_ = 0;
 };
 
 // The field names of the grid columns, in column order.

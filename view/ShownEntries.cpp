@@ -1,14 +1,15 @@
 #include "view/ShownEntries.h"
 
 #include "data/error/AppError.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "view/LogGrid.h"
 
-#include <QEventLoop>
 #include <QItemSelectionModel>
 #include <QPointer>
 
-#include <memory>
+const QString kShownEntriesChanged =
+    QStringLiteral("The shown entries changed (the log was refreshed or re-sorted) before all of "
+                   "them were read.");
 
 namespace {
 
@@ -61,40 +62,13 @@ public:
 
     void check() const {
         if (changed_)
-            throw AppError(QStringLiteral(
-                "The shown entries changed (the log was refreshed or re-sorted) before all of "
-                "them were read."));
+            throw AppError(kShownEntriesChanged);
     }
 
 private:
     bool changed_ = false;
     QVector<QMetaObject::Connection> connections_;
 };
-
-// Fetches the next rows of a result that the view has not asked for yet; an error met while
-// fetching ends the walk with that error instead of a shorter list.
-void fetchMoreRows(QAbstractItemModel& result) {
-    result.fetchMore(QModelIndex());
-    if (auto* rows = qobject_cast<logdb::ResultModel*>(&result);
-        rows && !rows->fetchError().isEmpty())
-        throw AppError(rows->fetchError());
-}
-
-// Rows still arriving from a query under way: waits, handling events, until more rows are
-// there, the result is complete or it is replaced.
-void waitForRows(logdb::ResultModel& rows, int count) {
-    if (rows.rowCount() > count || rows.isComplete())
-        return;
-    QEventLoop loop;
-    const auto stop = [&loop] {
-        loop.quit();
-    };
-    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &loop, stop);
-    QObject::connect(&rows, &logdb::ResultModel::resultComplete, &loop, stop);
-    QObject::connect(&rows, &QAbstractItemModel::modelAboutToBeReset, &loop, stop);
-    QObject::connect(&rows, &QObject::destroyed, &loop, stop);
-    loop.exec();
-}
 
 } // namespace
 
@@ -107,26 +81,15 @@ celltext::EntryTable shownEntries(const LogGrid& grid) {
         table.count = 0;
         return table;
     }
-    // The count is known once the whole result has been fetched.
+    // The count is known once the whole result has arrived.
     auto* rows = qobject_cast<logdb::ResultModel*>(source.data());
-    const bool complete = !source->canFetchMore(QModelIndex()) && (!rows || rows->isComplete());
+    const bool complete = !rows || rows->isComplete();
     table.count = complete ? source->rowCount() : -1;
     table.walk = [source, fields = columns.fields](const celltext::EntryVisitor& visit) {
         if (!source)
             return;
         const ResultWatch watch(source);
-        for (int row = 0;; ++row) {
-            // Rows not read yet: still arriving from the query under way, or to be fetched.
-            while (row >= source->rowCount()) {
-                auto* arriving = qobject_cast<logdb::ResultModel*>(source.data());
-                if (arriving && !arriving->isComplete() && !arriving->canFetchMore(QModelIndex()))
-                    waitForRows(*arriving, row);
-                else if (source->canFetchMore(QModelIndex()))
-                    fetchMoreRows(*source);
-                else
-                    return;
-                watch.check();
-            }
+        for (int row = 0; row < source->rowCount(); ++row) {
             if (!visit(entryValues(*source, fields, row)))
                 return;
             watch.check();

@@ -7,10 +7,13 @@
 
 class LogGrid;
 
-// Every entry of the grid's current result. The walk reads the entries the grid has not
-// fetched yet as it goes; it throws AppError when they cannot be read or when the result is
-// replaced (a refresh, a new sort) before the walk is through.
+// Every entry of the grid's current result, as far as it has arrived (copy and export ask once
+// the query has brought its last row). The walk throws AppError with kShownEntriesChanged when
+// the result is replaced (a refresh, a new sort) before the walk is through.
 celltext::EntryTable shownEntries(const LogGrid& grid);
+
+// The error of a copy or export whose result was replaced before all of its entries were read.
+extern const QString kShownEntriesChanged;
 
 // Only the grid's selected entry (none when no row is selected).
 celltext::EntryTable selectedEntry(const LogGrid& grid);

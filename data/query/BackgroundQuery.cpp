@@ -2,8 +2,8 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
 #include "data/query/ResultChunk.h"
+#include "data/query/ResultModel.h"
 
 #include <QElapsedTimer>
 

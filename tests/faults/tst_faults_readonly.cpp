@@ -7,7 +7,6 @@
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -146,7 +145,6 @@ void TestReadOnly::refusedTextsChangeNothing() {
     QCOMPARE(engine->loadCount(), loads);
     query->setSql(kInitialLogQuery);
     query->open();
-    query->resultModel()->fetchAll();
     QCOMPARE(serials(query->model()), expectedSerials(QStringLiteral("OLD"), kRows));
 }
 

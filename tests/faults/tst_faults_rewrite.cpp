@@ -8,7 +8,6 @@
 
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
-#include "data/logdb/ResultModel.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,7 +74,6 @@ bool TestRewrite::openLog(QStringList& rows, QString& error) {
     try {
         query->setSql(kInitialLogQuery);
         query->open();
-        query->resultModel()->fetchAll();
     } catch (const AppError& e) {
         error = e.message();
         return false;

@@ -1,9 +1,11 @@
 // The log engine on damaged and unsuitable Access files, as the viewer meets them: whatever is
 // wrong, the error names the file once and says what is wrong in plain words, never in the
 // words of SQLite or of the C++ library.
+#include "tests/support/QueryRun.h"
+
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
 #include <QFile>
@@ -59,8 +61,7 @@ QString errorOf(const QString& path, const QString& sql) {
         logdb::LogEngine engine(path, logdb::realSourceAccess());
         engine.connect();
         logdb::ResultModel model;
-        model.setStatement(engine.prepare(sql), sql);
-        model.fetchAll();
+        support::runToEnd(engine, model, sql);
     } catch (const AppError& e) {
         return e.message();
     } catch (const std::exception& e) {

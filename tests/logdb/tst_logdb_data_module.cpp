@@ -5,7 +5,7 @@
 #include "data/error/AppError.h"
 #include "data/identity/AppIdentity.h"
 #include "data/identity/PlatformServices.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "dialogs/DataModuleUi.h"
 
 #include <QGuiApplication>

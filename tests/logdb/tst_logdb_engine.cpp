@@ -1,12 +1,14 @@
 // The log engine on a fake Access file: which tables it loads and when it loads them again,
 // how results are ordered and matched, what it refuses, and the errors it gives.
 #include "tests/support/FakeSource.h"
+#include "tests/support/QueryRun.h"
 
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/CellColumn.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/BackgroundQuery.h"
+#include "data/query/ResultModel.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -23,8 +25,7 @@ namespace {
 // Runs `sql` and returns the whole result; values of column `column` as text.
 QStringList column(LogEngine& engine, const QString& sql, int columnIndex) {
     ResultModel model;
-    model.setStatement(engine.prepare(sql), sql);
-    model.fetchAll();
+    support::runToEnd(engine, model, sql);
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r) {
         const QVariant v = model.value(r, columnIndex);
@@ -128,14 +129,11 @@ bool holdsSqliteText(const QString& message) {
     return false;
 }
 
-// The error the viewer shows for `sql`, with the file and the query as the data module gives
-// them to the model.
+// The error the viewer shows for `sql`, as its query on the engine thread gives it.
 QString errorOf(LogEngine& engine, const QString& sql) {
     try {
         ResultModel model;
-        model.setStatement(engine.prepare(sql),
-                           QStringLiteral("File: %1\nQuery: %2").arg(engine.path(), sql));
-        model.fetchAll();
+        support::runToEnd(engine, model, sql);
     } catch (const AppError& e) {
         return e.message();
     }
@@ -164,7 +162,7 @@ private slots:
     void errorsNameWhatFailed_data();
     void errorsNameWhatFailed();
     void failedLoadLeavesNoHalfTable();
-    void modelFetchesInBatchesAndShowsDates();
+    void modelGetsRowsInChunksAndShowsDates();
     void modelHoldsWhatTheStatementGives_data();
     void modelHoldsWhatTheStatementGives();
     void cellColumnKeepsEachTextOnce();
@@ -473,22 +471,25 @@ void TestEngine::failedLoadLeavesNoHalfTable() {
     QCOMPARE(column(*engine_, "select * from gagecheckout", 5).size(), 3);
 }
 
-void TestEngine::modelFetchesInBatchesAndShowsDates() {
+void TestEngine::modelGetsRowsInChunksAndShowsDates() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
-    const int total = ResultModel::kBatchRows * 3 + 7;
+    const int total = BackgroundQuery::kFirstChunkRows * 3 + 7;
     for (int k = 1; k <= total; ++k)
         log.rows.push_back(fake::logRow("S-" + std::to_string(k), "U", 45000.25 + k, 0, k, k));
     file_.changed();
     ResultModel model;
-    model.setStatement(engine_->prepare("select * from gagecheckout order by ID DESC"), "q");
-    QCOMPARE(model.rowCount(), ResultModel::kBatchRows);
-    QVERIFY(model.canFetchMore(QModelIndex()));
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    while (model.canFetchMore(QModelIndex()))
-        model.fetchMore(QModelIndex());
+    support::runToEnd(*engine_, model, "select * from gagecheckout order by ID DESC");
     QCOMPARE(model.rowCount(), total);
-    QVERIFY(inserted.count() >= 1);
+    QVERIFY(model.isComplete());
+    // The first rows come on their own in a small chunk, the rest after them, in order.
+    QVERIFY(inserted.count() >= 2);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QVERIFY(inserted.first().at(2).toInt() < BackgroundQuery::kFirstChunkRows);
+    for (int k = 1; k < inserted.count(); ++k)
+        QCOMPARE(inserted.at(k).at(1).toInt(), inserted.at(k - 1).at(2).toInt() + 1);
+    QCOMPARE(inserted.last().at(2).toInt(), total - 1);
     QCOMPARE(model.columnNames(), QStringList({"SerialNumber", "GageUser", "CheckOutTime",
                                                "CheckInTime", "GageID", "ID"}));
     QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("ID"));
@@ -539,8 +540,7 @@ void TestEngine::modelHoldsWhatTheStatementGives() {
     QStringList expected = cellsOf(stmt.get());
     stmt.reset();
     ResultModel model;
-    model.setStatement(engine_->prepare(sql), sql);
-    model.fetchAll();
+    support::runToEnd(*engine_, model, sql);
     QVERIFY(!expected.isEmpty());
     // The statement's dates as the model shows them.
     for (int c = 0; c < model.columnCount(); ++c) {

@@ -4,7 +4,8 @@
 // values.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
+#include "tests/support/QueryRun.h"
 #include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
@@ -73,8 +74,7 @@ QStringList textsOf(const logdb::ResultModel& model) {
 }
 
 QStringList wholeResult(logdb::LogEngine& engine, logdb::ResultModel& model, const QString& sql) {
-    model.setStatement(engine.prepare(sql), sql);
-    model.fetchAll();
+    support::runToEnd(engine, model, sql);
     return textsOf(model);
 }
 

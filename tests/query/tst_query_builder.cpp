@@ -1,9 +1,11 @@
 // The log query builder: the exact query texts for filters, header clicks, Refresh and the
-// odd inputs that must not reach the text or leave sortDirections.
+// odd inputs that must not reach the text or leave the sort directions; each builder keeps
+// its own sort state.
 #include "view/QueryBuilder.h"
 
 #include <QtTest>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -31,7 +33,10 @@ class TestQueryBuilder : public QObject {
     Q_OBJECT
 
     FakeInputs inputs;
-    LogQueryBuilder builder{inputs};
+    std::optional<LogQueryBuilder> builder;
+
+    const LogQueryBuilder::Directions& sortDirections() const { return builder->sortDirections(); }
+    int directionColumn() const { return builder->directionColumn(); }
 
 private slots:
     void init();
@@ -57,14 +62,14 @@ private slots:
     void resetSetsEveryEntryToDesc();
     void outOfRangeColumnsStayInsideDirections_data();
     void outOfRangeColumnsStayInsideDirections();
+    void eachBuilderKeepsItsOwnSortState();
 };
 
 void TestQueryBuilder::init() {
     // The state of a fresh program whose main window has been created.
-    sortDirections.fill(QString());
-    directionColumn = 0;
-    resetSortDirections();
     inputs = FakeInputs();
+    builder.emplace(inputs);
+    builder->resetSortDirections();
 }
 
 void TestQueryBuilder::filterPatterns_data() {
@@ -123,8 +128,8 @@ void TestQueryBuilder::filterPatterns() {
     inputs.filter = filter;
     inputs.field = QStringLiteral("GageUser");
 
-    QCOMPARE(builder.filterPattern(), pattern);
-    QCOMPARE(builder.queryText(Change::Keep),
+    QCOMPARE(builder->filterPattern(), pattern);
+    QCOMPARE(builder->queryText(Change::Keep),
              kStart + "where GageUser LIKE " + quoted + orderPart("ID", "DESC"));
 }
 
@@ -136,17 +141,17 @@ void TestQueryBuilder::firstFilterAfterStart() {
                              QStringLiteral(" LIKE ") + QStringLiteral("'%bob%'") +
                              QStringLiteral(" order by ") + QStringLiteral("ID") +
                              QStringLiteral(" ") + QStringLiteral("DESC");
-    QCOMPARE(builder.queryText(Change::Keep), expected);
+    QCOMPARE(builder->queryText(Change::Keep), expected);
     QCOMPARE(
         expected,
         QStringLiteral("select * from gagecheckout where GageUser LIKE '%bob%' order by ID DESC"));
-    QCOMPARE(directionColumn, 0);
+    QCOMPARE(directionColumn(), 0);
 }
 
 void TestQueryBuilder::emptyFilterHasNoWherePart() {
     inputs.filter.clear();
-    QCOMPARE(builder.filterPattern(), QString());
-    QCOMPARE(builder.queryText(Change::Keep),
+    QCOMPARE(builder->filterPattern(), QString());
+    QCOMPARE(builder->queryText(Change::Keep),
              QStringLiteral("select * from gagecheckout  order by ID DESC")); // two blanks
 }
 
@@ -174,10 +179,10 @@ void TestQueryBuilder::filterFieldOnlyFromFixedItems() {
     inputs.field = selected;
     inputs.filter = QStringLiteral("a");
 
-    QCOMPARE(builder.selectedFilterField(), field);
+    QCOMPARE(builder->selectedFilterField(), field);
     // Without a field the where part keeps its place with an empty name, which the database
     // rejects; the main window asks for a field before it gets this far.
-    QCOMPARE(builder.queryText(Change::Keep),
+    QCOMPARE(builder->queryText(Change::Keep),
              kStart + "where " + field + " LIKE '%a%'" + orderPart("ID", "DESC"));
 }
 
@@ -213,10 +218,10 @@ void TestQueryBuilder::headerClicks() {
 
     for (int i = 0; i < clicks.size(); ++i) {
         // The click handler records the column, then the grid marks it as its sort column.
-        directionColumn = clicks[i];
+        builder->setDirectionColumn(clicks[i]);
         inputs.sortColumn = clicks[i];
-        QCOMPARE(builder.queryText(Change::Toggle), texts[i]);
-        QCOMPARE(directionColumn, clicks[i]);
+        QCOMPARE(builder->queryText(Change::Toggle), texts[i]);
+        QCOMPARE(directionColumn(), clicks[i]);
     }
 }
 
@@ -224,40 +229,40 @@ void TestQueryBuilder::headerClickAppliesFilterText() {
     inputs.filter = QStringLiteral("an*");
     inputs.field = QStringLiteral("GageUser");
     inputs.sortColumn = 2;
-    QCOMPARE(builder.queryText(Change::Toggle),
+    QCOMPARE(builder->queryText(Change::Toggle),
              QStringLiteral(
                  "select * from gagecheckout where GageUser LIKE 'an%' order by CheckOutTime ASC"));
 }
 
 void TestQueryBuilder::filterAndClearKeepDirection() {
     inputs.sortColumn = 3;
-    QCOMPARE(builder.queryText(Change::Toggle), kStart + orderPart("CheckInTime", "ASC"));
+    QCOMPARE(builder->queryText(Change::Toggle), kStart + orderPart("CheckInTime", "ASC"));
 
     inputs.filter = QStringLiteral("x");
-    QCOMPARE(builder.queryText(Change::Keep),
+    QCOMPARE(builder->queryText(Change::Keep),
              kStart + "where SerialNumber LIKE '%x%'" + orderPart("CheckInTime", "ASC"));
     inputs.filter.clear();
-    QCOMPARE(builder.queryText(Change::Keep), kStart + orderPart("CheckInTime", "ASC"));
-    QCOMPARE(sortDirections[3], QStringLiteral("ASC"));
+    QCOMPARE(builder->queryText(Change::Keep), kStart + orderPart("CheckInTime", "ASC"));
+    QCOMPARE(sortDirections()[3], QStringLiteral("ASC"));
 }
 
 void TestQueryBuilder::refreshOrdersByIdWithLastColumnsDirection() {
     inputs.sortColumn = 1;
-    QCOMPARE(builder.queryText(Change::Toggle), kStart + orderPart("GageUser", "ASC"));
+    QCOMPARE(builder->queryText(Change::Toggle), kStart + orderPart("GageUser", "ASC"));
 
     // Refresh clears the grid's sort column but leaves the remembered directions alone.
     inputs.sortColumn = -1;
     inputs.filter = QStringLiteral("bob");
     inputs.field = QStringLiteral("GageUser");
-    QCOMPARE(builder.queryText(Change::Keep),
+    QCOMPARE(builder->queryText(Change::Keep),
              kStart + "where GageUser LIKE '%bob%'" + orderPart("ID", "ASC"));
-    QCOMPARE(directionColumn, 1);
-    QCOMPARE(sortDirections[5], QStringLiteral("DESC"));
+    QCOMPARE(directionColumn(), 1);
+    QCOMPARE(sortDirections()[5], QStringLiteral("DESC"));
 
     // Without a grid sort column, a toggle works on the column recorded last.
     inputs.filter.clear();
-    QCOMPARE(builder.queryText(Change::Toggle), kStart + orderPart("ID", "DESC"));
-    QCOMPARE(sortDirections[1], QStringLiteral("DESC"));
+    QCOMPARE(builder->queryText(Change::Toggle), kStart + orderPart("ID", "DESC"));
+    QCOMPARE(sortDirections()[1], QStringLiteral("DESC"));
 }
 
 void TestQueryBuilder::otherFromClickLeavesDirectionOut_data() {
@@ -276,10 +281,10 @@ void TestQueryBuilder::otherFromClickLeavesDirectionOut() {
     QFETCH(int, gridColumn);
     QFETCH(QString, text);
     inputs.sortColumn = gridColumn;
-    const auto before = sortDirections;
+    const auto before = sortDirections();
 
-    QCOMPARE(builder.queryText(static_cast<Change>(fromClick)), text);
-    QCOMPARE(sortDirections, before);
+    QCOMPARE(builder->queryText(static_cast<Change>(fromClick)), text);
+    QCOMPARE(sortDirections(), before);
 }
 
 void TestQueryBuilder::columnFields_data() {
@@ -301,37 +306,40 @@ void TestQueryBuilder::columnFields_data() {
 void TestQueryBuilder::columnFields() {
     QFETCH(int, column);
     QFETCH(QString, field);
-    directionColumn = 3;
+    builder->setDirectionColumn(3);
 
-    QCOMPARE(builder.fieldOfColumn(column), field);
-    QCOMPARE(directionColumn, column); // stored whatever the number
-
+    QCOMPARE(LogQueryBuilder::fieldOfColumn(column), field);
     // sortedField goes through the same lookup only for a grid sort column.
-    directionColumn = 3;
     inputs.sortColumn = column;
-    QCOMPARE(builder.sortedField(), column < 0 ? QStringLiteral("ID") : field);
-    QCOMPARE(directionColumn, column < 0 ? 3 : column);
+    QCOMPARE(builder->sortedField(), column < 0 ? QStringLiteral("ID") : field);
+    QCOMPARE(directionColumn(), 3); // a lookup changes no sort state
+
+    // A query text makes the grid's sort column the direction column, whatever its number.
+    builder->queryText(Change::Omit);
+    QCOMPARE(directionColumn(), column < 0 ? 3 : column);
 }
 
 void TestQueryBuilder::nextDescOnEmptyEntry() {
-    sortDirections.fill(QString());
-    directionColumn = 4;
-    QCOMPARE(builder.toggleDirection(), QStringLiteral("DESC"));
-    QCOMPARE(builder.toggleDirection(), QStringLiteral("ASC"));
-    QCOMPARE(currentDirection(), QStringLiteral("ASC"));
+    builder->setSortDirections({});
+    builder->setDirectionColumn(4);
+    QCOMPARE(builder->toggleDirection(), QStringLiteral("DESC"));
+    QCOMPARE(builder->toggleDirection(), QStringLiteral("ASC"));
+    QCOMPARE(builder->currentDirection(), QStringLiteral("ASC"));
     // Letter case counts: "desc" is not "DESC".
-    sortDirections[4] = QStringLiteral("desc");
-    QCOMPARE(builder.toggleDirection(), QStringLiteral("DESC"));
-    QCOMPARE(sortDirections[3], QString());
+    LogQueryBuilder::Directions directions = sortDirections();
+    directions[4] = QStringLiteral("desc");
+    builder->setSortDirections(directions);
+    QCOMPARE(builder->toggleDirection(), QStringLiteral("DESC"));
+    QCOMPARE(sortDirections()[3], QString());
 }
 
 void TestQueryBuilder::resetSetsEveryEntryToDesc() {
-    sortDirections = {"ASC", "", "ASC", "DESC", "x", ""};
-    directionColumn = 2;
-    resetSortDirections();
-    for (const QString& direction : sortDirections)
+    builder->setSortDirections({"ASC", "", "ASC", "DESC", "x", ""});
+    builder->setDirectionColumn(2);
+    builder->resetSortDirections();
+    for (const QString& direction : sortDirections())
         QCOMPARE(direction, QStringLiteral("DESC"));
-    QCOMPARE(directionColumn, 2);
+    QCOMPARE(directionColumn(), 2);
 }
 
 void TestQueryBuilder::outOfRangeColumnsStayInsideDirections_data() {
@@ -345,22 +353,45 @@ void TestQueryBuilder::outOfRangeColumnsStayInsideDirections_data() {
 
 void TestQueryBuilder::outOfRangeColumnsStayInsideDirections() {
     QFETCH(int, column);
-    sortDirections = {"ASC", "DESC", "ASC", "DESC", "ASC", "DESC"};
-    const auto before = sortDirections;
+    builder->setSortDirections({"ASC", "DESC", "ASC", "DESC", "ASC", "DESC"});
+    const auto before = sortDirections();
 
-    directionColumn = column;
-    QCOMPARE(builder.toggleDirection(), QString());
-    QCOMPARE(currentDirection(), QString());
-    QCOMPARE(sortDirections, before);
+    builder->setDirectionColumn(column);
+    QCOMPARE(builder->toggleDirection(), QString());
+    QCOMPARE(builder->currentDirection(), QString());
+    QCOMPARE(sortDirections(), before);
 
     // A grid reporting such a column orders by no field and changes no direction.
     if (column >= 0) {
         inputs.sortColumn = column;
-        QCOMPARE(builder.queryText(Change::Toggle), kStart + " order by  ");
-        QCOMPARE(builder.queryText(Change::Keep), kStart + " order by  ");
-        QCOMPARE(directionColumn, column);
+        QCOMPARE(builder->queryText(Change::Toggle), kStart + " order by  ");
+        QCOMPARE(builder->queryText(Change::Keep), kStart + " order by  ");
+        QCOMPARE(directionColumn(), column);
     }
-    QCOMPARE(sortDirections, before);
+    QCOMPARE(sortDirections(), before);
+}
+
+// Two builders (two main windows) share no sort state, and a new one starts afresh.
+void TestQueryBuilder::eachBuilderKeepsItsOwnSortState() {
+    FakeInputs otherInputs;
+    LogQueryBuilder other(otherInputs);
+    other.resetSortDirections();
+    inputs.sortColumn = 2;
+    QCOMPARE(builder->queryText(Change::Toggle), kStart + orderPart("CheckOutTime", "ASC"));
+    otherInputs.sortColumn = 4;
+    QCOMPARE(other.queryText(Change::Toggle), kStart + orderPart("GageID", "ASC"));
+    QCOMPARE(other.queryText(Change::Toggle), kStart + orderPart("GageID", "DESC"));
+
+    QCOMPARE(directionColumn(), 2);
+    QCOMPARE(sortDirections(),
+             (LogQueryBuilder::Directions{"DESC", "DESC", "ASC", "DESC", "DESC", "DESC"}));
+    QCOMPARE(other.directionColumn(), 4);
+    QCOMPARE(other.sortDirections()[2], QStringLiteral("DESC"));
+
+    const FakeInputs laterInputs;
+    const LogQueryBuilder later(laterInputs);
+    QCOMPARE(later.directionColumn(), 0);
+    QCOMPARE(later.sortDirections(), LogQueryBuilder::Directions{});
 }
 
 QTEST_APPLESS_MAIN(TestQueryBuilder)

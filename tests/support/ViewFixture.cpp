@@ -83,7 +83,7 @@ RunningViewer::RunningViewer(QStringList& errors, const std::function<void(DataM
     if (prepare)
         prepare(*module_);
     module_->initialize();
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(*module_->logQuery);
     mainWindow = window_.get();
     window_->initialize();
     window_->resize(1000, 600);

@@ -1,5 +1,6 @@
 // Copy and export of the shown entries on the real main window: Ctrl+C, the grid's context
-// menu, the window menu's entries, the CSV file's bytes, and a long run that is cancelled.
+// menu, the window menu's entries, the CSV file's bytes, a long run that is cancelled, and a
+// run asked for while the rows are still arriving.
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ViewFixture.h"
 
@@ -18,8 +19,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -115,6 +121,49 @@ void clickMenuItem(QMenu* menu, const QString& text) {
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
+// Holds the engine thread where a query looks at the log file, while closed: the query is
+// then still loading, for as long as the test wants. Opens when it goes.
+class EngineGate {
+public:
+    ~EngineGate() { open(); }
+
+    logdb::SourceAccess wrap(logdb::SourceAccess access) {
+        access.stamp = [this, stamp = access.stamp](const std::string& path) {
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                held_ = closed_;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return !closed_; });
+                held_ = false;
+            }
+            return stamp(path);
+        };
+        return access;
+    }
+    void close() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+    }
+    void open() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = false;
+        }
+        changed_.notify_all();
+    }
+    // The engine thread waits at the gate.
+    bool holds() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return held_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    bool held_ = false;
+};
+
 std::unique_ptr<fake::File> emptyLog() {
     auto file = std::make_unique<fake::File>();
     file->tables.push_back(fake::gageCheckOut());
@@ -126,6 +175,7 @@ std::unique_ptr<fake::File> emptyLog() {
 class TestCopyExport : public QObject {
     Q_OBJECT
 
+    EngineGate gate;
     std::unique_ptr<TempDataFolder> folder;
     std::unique_ptr<fake::File> log;
     std::unique_ptr<RunningViewer> viewer;
@@ -139,8 +189,9 @@ class TestCopyExport : public QObject {
     void start(std::unique_ptr<fake::File> content) {
         viewer.reset();
         log = std::move(content);
-        viewer = std::make_unique<RunningViewer>(
-            errors, [this](DataModule& m) { m.logConnection->setSourceAccess(log->access()); });
+        viewer = std::make_unique<RunningViewer>(errors, [this](DataModule& m) {
+            m.logConnection->setSourceAccess(gate.wrap(log->access()));
+        });
         window = viewer->window();
         commands = mainWindowCopyExport();
         QVERIFY(commands);
@@ -163,6 +214,7 @@ private slots:
     }
 
     void cleanup() {
+        gate.open();
         commands = nullptr;
         window = nullptr;
         viewer.reset();
@@ -393,6 +445,68 @@ private slots:
         QCOMPARE(lines.size(), 20000 + 2);
         QCOMPARE(lines.at(1), QByteArray("SN-20000,user,2024-01-01T12:00:00,,0,20000\r"));
         QCOMPARE(lines.at(20000), QByteArray("SN-1,user,2024-01-01T12:00:00,,1,1\r"));
+    }
+
+    // Asked for while the rows of a new order are still arriving, copy and export wait for the
+    // query's last row, then write every entry in that order. Cancel while they wait, or a
+    // refresh that replaces the result, ends the wait: nothing is written, and a replaced
+    // result is told in the error dialog.
+    void runWaitsForRowsStillArriving_data() {
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("copy all") << false << QString();
+        QTest::newRow("export") << true << QString();
+        QTest::newRow("copy all, cancelled") << false << QStringLiteral("cancel");
+        QTest::newRow("export, refreshed") << true << QStringLiteral("refresh");
+    }
+
+    void runWaitsForRowsStillArriving() {
+        QFETCH(bool, toFile);
+        QFETCH(QString, meanwhile);
+        start(longLog(3000));
+        commands->setProgressPacing(0, 0);
+        LogQuery* query = viewer->module()->logQuery;
+        gate.close();
+        // A click on the Log ID header: ascending, held at the gate.
+        QTest::mouseClick(grid()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid()->horizontalHeader()->sectionViewportPosition(5) + 10,
+                                 grid()->horizontalHeader()->height() / 2));
+        QTRY_VERIFY(gate.holds());
+        QVERIFY(query->isLoading());
+
+        const QString path = outPath(QStringLiteral("waiting.csv"));
+        QVERIFY(!(toFile ? commands->exportShownEntriesTo(path) : commands->copyAllShownEntries()));
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY((progress = window->findChild<QProgressDialog*>()) && progress->isVisible());
+        QCOMPARE(progress->windowTitle(), toFile ? QStringLiteral("Export shown entries")
+                                                 : QStringLiteral("Copy all shown entries"));
+        if (meanwhile == QLatin1String("cancel")) {
+            auto* cancel = progress->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        } else if (meanwhile == QLatin1String("refresh"))
+            window->refresh();
+        gate.open();
+        QTRY_VERIFY(!query->isLoading() && !window->sortTimer->isActive());
+        QTRY_VERIFY(!window->findChild<QProgressDialog*>());
+
+        if (!meanwhile.isEmpty()) {
+            if (meanwhile == QLatin1String("refresh")) {
+                QCOMPARE(errors.size(), 1);
+                QVERIFY2(errors[0].contains(QStringLiteral("changed")), qPrintable(errors[0]));
+                errors.clear();
+            }
+            QCOMPARE(clipboardText(), QStringLiteral("before"));
+            QVERIFY(QDir(out->path()).isEmpty());
+            return;
+        }
+        const QStringList lines =
+            toFile ? QString::fromUtf8(readAll(path)).split(QStringLiteral("\r\n"))
+                   : clipboardText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 1 + 3000 + 1); // the titles, the entries, an empty end
+        QVERIFY2(lines.at(1).startsWith(QStringLiteral("SN-1")), qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(3000).startsWith(QStringLiteral("SN-3000")), qPrintable(lines.at(3000)));
+        QVERIFY(errors.isEmpty());
     }
 
     // A refresh while the entries are being written ends the export with a plain error and

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -98,7 +99,7 @@ private slots:
         QCOMPARE(window->filterFieldBox->count(), 2);
         QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
         QCOMPARE(grid()->cells(4, 0), QStringLiteral("GageID"));
-        for (const QString& direction : sortDirections)
+        for (const QString& direction : window->sortDirections())
             QCOMPARE(direction, QStringLiteral("DESC"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Korvel Viewer"));
         QCOMPARE(window->titleLabel->text(), QStringLiteral("Korvel Viewer"));
@@ -207,14 +208,62 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A window on a query of its own, with no data module and no main window set: its header
+    // clicks and its filter run on that query, its grid and status line show that result, and
+    // the sort state is the window's own.
+    void windowOnItsOwnQuery() {
+        auto own = sampleLog();
+        own->table("GageCheckOut").rows.pop_back(); // entries 1 to 3
+        LogConnection connection;
+        connection.setSourceAccess(own->access());
+        connection.setParam(QStringLiteral("Database"), folder->databaseFile());
+        LogQuery query(&connection);
+        DataModule* const globalModule = dataModule;
+        MainWindow* const globalWindow = mainWindow;
+        dataModule = nullptr;
+        mainWindow = nullptr;
+        const auto restore = qScopeGuard([&] {
+            dataModule = globalModule;
+            mainWindow = globalWindow;
+        });
+        {
+            MainWindow ownWindow(query);
+            ownWindow.resetSortDirections();
+            ownWindow.resize(800, 400);
+            ownWindow.show();
+            const auto ownIdle = [&] {
+                return !ownWindow.sortTimer->isActive() && !query.isLoading();
+            };
+            ownWindow.clearFilter();
+            QTRY_VERIFY(ownIdle());
+            QCOMPARE(query.sql(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
+            QCOMPARE(column(ownWindow.grid, 5), QStringList({"3", "2", "1"}));
+            QVERIFY2(ownWindow.statusLabel->text().startsWith(QStringLiteral("3 of 3 entries")),
+                     qPrintable(ownWindow.statusLabel->text()));
+
+            clickHeader(ownWindow.grid, 1);
+            QTRY_VERIFY(ownIdle());
+            QCOMPARE(query.sql(),
+                     QStringLiteral("select * from gagecheckout  order by GageUser ASC"));
+            QCOMPARE(column(ownWindow.grid, 1), QStringList({"alice", "bob", "carol"}));
+            QCOMPARE(ownWindow.sortDirections()[1], QStringLiteral("ASC"));
+        }
+        // The viewer's own window and query saw none of it.
+        QCOMPARE(sql(), kInitial);
+        QCOMPARE(opens, 0);
+        QCOMPARE(window->sortDirections()[1], QStringLiteral("DESC"));
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+        QVERIFY(errors.isEmpty());
+    }
+
     void twoQuickClicksGiveOneQuery() {
         clickHeader(grid(), 1);
         clickHeader(grid(), 2);
         QTRY_VERIFY(idle());
         QCOMPARE(opens, 1);
         QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by CheckOutTime ASC"));
-        QCOMPARE(sortDirections[1], QStringLiteral("DESC"));
-        QCOMPARE(sortDirections[2], QStringLiteral("ASC"));
+        QCOMPARE(window->sortDirections()[1], QStringLiteral("DESC"));
+        QCOMPARE(window->sortDirections()[2], QStringLiteral("ASC"));
     }
 
     void typedTextWaitsThenAppliesWithHeaderClick() {
@@ -322,7 +371,7 @@ private slots:
         for (int c = 0; c < 6; ++c)
             QCOMPARE(grid()->columnWidth(c), 101.0 + c);
         QCOMPARE(window->filterEdit->text(), QStringLiteral("bob"));
-        QCOMPARE(sortDirections[1], QStringLiteral("ASC"));
+        QCOMPARE(window->sortDirections()[1], QStringLiteral("ASC"));
         QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
 
         // The next filter orders by ID in the direction last recorded (column 1's).

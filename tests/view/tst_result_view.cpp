@@ -7,10 +7,8 @@
 
 #include "app/CjkFonts.h"
 #include "data/DataModule.h"
-#include "data/logdb/ResultModel.h"
 #include "data/settings/Profile.h"
 #include "view/MainWindow.h"
-#include "view/ShownEntries.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -133,23 +131,6 @@ private slots:
         QCOMPARE(grid()->verticalScrollBar()->value(), 0);
         QCOMPARE(grid()->cells(5, 1), QStringLiteral("1"));
         QCOMPARE(grid()->rowCount(), 1 + 20000);
-    }
-
-    // Copy and export walk every entry of a result whose rows are still arriving.
-    void shownEntriesWaitForRowsStillArriving() {
-        start(numberedLog(30000));
-        clickHeader(grid(), 5);
-        QTRY_VERIFY(!window->sortTimer->isActive());
-        const celltext::EntryTable table = shownEntries(*grid());
-        int walked = 0;
-        QString last;
-        table.walk([&](const QVariantList& values) {
-            ++walked;
-            last = values.value(5).toString();
-            return true;
-        });
-        QCOMPARE(walked, 30000);
-        QCOMPARE(last, QStringLiteral("30000"));
     }
 
     void statusLine_data() {

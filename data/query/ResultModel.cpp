@@ -1,4 +1,4 @@
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
@@ -15,14 +15,11 @@ ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 ResultModel::~ResultModel() = default;
 
 void ResultModel::resetStorage() {
-    stmt_.reset();
     columns_.clear();
     chunks_.clear();
     chunkStarts_.clear();
     rows_ = 0;
     complete_ = true;
-    fetchError_.clear();
-    ++generation_;
 }
 
 void ResultModel::clear() {
@@ -44,7 +41,7 @@ void ResultModel::appendChunk(std::shared_ptr<const ResultChunk> chunk) {
     if (n == 0)
         return;
     if (rows_ > std::numeric_limits<int>::max() - n)
-        throw AppError(QStringLiteral("The result has too many rows to show.\n%1").arg(context_));
+        throw AppError(QStringLiteral("The result has too many rows to show."));
     beginInsertRows(QModelIndex(), rows_, rows_ + n - 1);
     chunkStarts_.push_back(rows_);
     chunks_.push_back(std::move(chunk));
@@ -53,74 +50,7 @@ void ResultModel::appendChunk(std::shared_ptr<const ResultChunk> chunk) {
 }
 
 void ResultModel::endResult() {
-    markComplete();
-}
-
-void ResultModel::markComplete() {
-    if (complete_)
-        return;
     complete_ = true;
-    emit resultComplete();
-}
-
-void ResultModel::setStatement(Statement stmt, const QString& context) {
-    beginResetModel();
-    resetStorage();
-    stmt_ = std::move(stmt);
-    context_ = context;
-    columns_ = resultColumns(stmt_.get());
-    complete_ = !stmt_;
-    endResetModel();
-    try {
-        stepRows(kBatchRows);
-    } catch (...) {
-        clear();
-        throw;
-    }
-}
-
-void ResultModel::stepRows(int limit) {
-    if (!stmt_)
-        return;
-    if (rows_ > std::numeric_limits<int>::max() - limit) {
-        stmt_.reset();
-        throw AppError(QStringLiteral("The result has too many rows to show.\n%1").arg(context_));
-    }
-    auto chunk = std::make_shared<ResultChunk>(columns_.size());
-    bool done = false;
-    try {
-        readRows(stmt_.get(), *chunk, limit, done, context_);
-    } catch (...) {
-        stmt_.reset();
-        appendChunk(std::move(chunk));
-        throw;
-    }
-    if (done)
-        stmt_.reset(); // releases the statement's sorter memory at once
-    appendChunk(std::move(chunk));
-    if (done)
-        markComplete();
-}
-
-void ResultModel::fetchAll() {
-    while (stmt_)
-        stepRows(1 << 16);
-}
-
-bool ResultModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && stmt_ != nullptr;
-}
-
-void ResultModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || !stmt_)
-        return;
-    // Called by views while they lay out or paint: an error must not leave this function.
-    try {
-        stepRows(kBatchRows * 16);
-    } catch (const std::exception& e) {
-        fetchError_ = QString::fromUtf8(e.what());
-        emit fetchFailed(fetchError_);
-    }
 }
 
 const ResultChunk& ResultModel::chunkOf(int row, std::size_t& at) const {
@@ -224,39 +154,6 @@ int ResultModel::findInteger(int column, qint64 value) const {
         }
     }
     return -1;
-}
-
-void ResultModel::whenComplete(QObject* context, std::function<void()> ready) {
-    if (!ready || !context)
-        return;
-    if (stmt_) {
-        try {
-            fetchAll();
-        } catch (const std::exception& e) {
-            fetchError_ = QString::fromUtf8(e.what());
-            emit fetchFailed(fetchError_);
-            return;
-        }
-    }
-    if (complete_) {
-        ready();
-        return;
-    }
-    // Rows are still arriving: wait for the end of this result, and of no other.
-    const quint64 generation = generation_;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(this, &ResultModel::resultComplete, context,
-                          [this, generation, connection, ready = std::move(ready)] {
-                              QObject::disconnect(*connection);
-                              if (generation == generation_)
-                                  ready();
-                          });
-    // A result replaced before its end ends the wait too.
-    auto reset = std::make_shared<QMetaObject::Connection>();
-    *reset = connect(this, &QAbstractItemModel::modelReset, context, [connection, reset] {
-        QObject::disconnect(*connection);
-        QObject::disconnect(*reset);
-    });
 }
 
 std::size_t ResultModel::storeBytes() const {

@@ -1,0 +1,20 @@
+// Runs a query text as the viewer runs its log query: on the engine thread, its rows reaching a
+// result model in chunks. Suites that look at a whole result wait here for its last row.
+#pragma once
+
+#include <QString>
+
+namespace logdb {
+class LogEngine;
+class ResultModel;
+} // namespace logdb
+
+namespace support {
+
+// Clears `model`, runs `text` on `engine` and returns once every row is in the model, handling
+// events meanwhile. Throws AppError with the query's own message when it fails (the model is
+// then empty), or when it has not ended after `timeoutMs`.
+void runToEnd(logdb::LogEngine& engine, logdb::ResultModel& model, const QString& text,
+              int timeoutMs = 60000);
+
+} // namespace support
