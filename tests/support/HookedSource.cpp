@@ -1,8 +1,8 @@
-#include "HookedSource.h"
+#include "tests/support/HookedSource.h"
 
 #include <utility>
 
-namespace faults {
+namespace hooked {
 namespace {
 
 // Counts the rows of a walk, those of pages taken over from an earlier read too.
@@ -69,4 +69,4 @@ logdb::SourceAccess hookedSourceAccess(std::shared_ptr<ReadHook> hook) {
     return access;
 }
 
-} // namespace faults
+} // namespace hooked

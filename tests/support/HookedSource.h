@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-namespace faults {
+namespace hooked {
 
 struct ReadHook {
     int afterRows = 10; // rows of a walk handed over before the hook runs
@@ -21,4 +21,4 @@ struct ReadHook {
 // Reads through our Access reader; `hook` runs inside table walks as it says.
 logdb::SourceAccess hookedSourceAccess(std::shared_ptr<ReadHook> hook);
 
-} // namespace faults
+} // namespace hooked
