@@ -91,6 +91,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Ends work that whoever asked for it no longer wants (a query abandoned for another, a window
+// closing): not a failure, nothing to tell anyone.
+class Stopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "stopped"; }
+};
+
 // Date/Time helpers: Access stores days since 1899-12-30; before that day the integer part
 // is negative and the fraction still counts forward from midnight, so -1.25 is 1899-12-29
 // 06:00, which lies after -1.0. The same instant on one straight line ("linear days": whole

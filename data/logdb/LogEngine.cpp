@@ -2,6 +2,7 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/ErrorText.h"
+#include "data/logdb/StopCheck.h"
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TextFold.h"
 
@@ -27,6 +28,17 @@ constexpr std::int64_t kLeastRowBytes = 4;
 
 // A table was read while the file changed: its rows may come from two states of the file.
 struct ChangedWhileRead {};
+
+// Rows read between two looks at the stop flag while a table is read: a few hundred
+// microseconds of work.
+constexpr unsigned kRowsPerStopLook = 256;
+// SQLite's own steps between two looks at it (counting, filters that SQLite evaluates).
+constexpr int kSqliteStepsPerStopLook = 4096;
+
+// SQLite asks while it works whether to go on: not once the query has been abandoned.
+int stopRequested(void* registry) {
+    return static_cast<const StoreRegistry*>(registry)->stopped() ? 1 : 0;
+}
 
 // Query texts may only read. The engine's own loading switches the mode for its statements.
 int authorize(void* arg, int action, const char*, const char*, const char*, const char*) {
@@ -118,6 +130,7 @@ void LogEngine::resetDatabase() {
     views_.clear();
     db_.reset();
     stores_ = std::make_shared<StoreRegistry>();
+    stores_->stop = stop_;
     sqlite3* raw = nullptr;
     // One thread at a time uses the connection: SQLite need not lock it at every call.
     const int rc =
@@ -135,9 +148,16 @@ void LogEngine::resetDatabase() {
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_set_authorizer(raw, authorize, &mode_);
+    sqlite3_progress_handler(raw, kSqliteStepsPerStopLook, stopRequested, stores_.get());
     db_ = std::move(db);
     // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
     exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072", failure);
+}
+
+void LogEngine::setStopFlag(std::shared_ptr<const std::atomic<bool>> stop) {
+    stop_ = std::move(stop);
+    if (stores_)
+        stores_->stop = stop_;
 }
 
 std::size_t LogEngine::tableBytes() const {
@@ -194,10 +214,11 @@ bool LogEngine::refreshLoaded() {
         std::unique_ptr<jet::Database> source = access_.open(path_.toStdString());
         if (!source)
             return false;
+        StopCheck stop(stop_.get(), kRowsPerStopLook);
         for (const std::string& name : loaded_) {
             const auto store = stores_->tables.find(name);
             if (store == stores_->tables.end() ||
-                !refreshTable(*store->second, *source, source->table(name), traces_[name]))
+                !refreshTable(*store->second, *source, source->table(name), traces_[name], stop))
                 return false;
         }
         // Rows read while the file changed again may mix two states of it.
@@ -209,6 +230,8 @@ bool LogEngine::refreshLoaded() {
         loadCount_ += static_cast<int>(loaded_.size());
         refreshCount_ += static_cast<int>(loaded_.size());
         return true;
+    } catch (const jet::Stopped&) {
+        throw;
     } catch (const std::exception&) {
         // Whatever went wrong, a load afresh tells it in its own words.
         return false;
@@ -245,8 +268,12 @@ bool LogEngine::loadMissingTable(const std::string& missing, const QString& text
         const jet::TableInfo info = source_->table(stored);
         ModeGuard loading(mode_, Mode::OwnLoading);
         const std::int64_t room = std::max<std::int64_t>(stamp_.size, 0) / kLeastRowBytes;
+        StopCheck stop(stop_.get(), kRowsPerStopLook);
         loadTable(db_.get(), *stores_, *source_, info, static_cast<std::size_t>(room),
-                  traces_[stored]);
+                  traces_[stored], stop);
+    } catch (const jet::Stopped&) {
+        traces_.erase(stored);
+        throw;
     } catch (const std::exception& e) {
         if (changedSinceOpened())
             discardChangedRead();

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +39,11 @@ public:
     // read while the file changed is thrown away and the file read afresh, a few times at
     // most. Throws AppError naming what failed.
     Statement prepare(const QString& text);
+
+    // The flag that stops the engine's work (reading tables, putting rows in order, running a
+    // statement) while it is set here: once raised, that work ends with jet::Stopped soon,
+    // at any size of the log, and leaves the loaded tables as they were. Null: nothing stops it.
+    void setStopFlag(std::shared_ptr<const std::atomic<bool>> stop);
 
     // For tests and the benchmark: how many table loads the engine has done so far, and the
     // tables now loaded (as stored in the file).
@@ -78,6 +84,7 @@ private:
     int loadCount_ = 0;
     int refreshCount_ = 0;
     Mode mode_ = Mode::QueryTexts;
+    std::shared_ptr<const std::atomic<bool>> stop_;
 };
 
 } // namespace logdb

@@ -53,8 +53,9 @@ void createTable(sqlite3* db, const std::string& name) {
 
 class StoreVisitor : public jet::PageVisitor {
 public:
-    explicit StoreVisitor(TableStore& store) : store_(store) {}
+    StoreVisitor(TableStore& store, StopCheck& stop) : store_(store), stop_(stop) {}
     bool row(const jet::Value* values, std::size_t count) override {
+        stop_.step();
         store_.appendRow(values, count);
         return true;
     }
@@ -62,13 +63,15 @@ public:
 
 private:
     TableStore& store_;
+    StopCheck& stop_;
 };
 
 // A read of a changed file: the rows of changed pages go to `fresh`, and `pieces` say how
 // the table's rows follow from the rows it has and those of `fresh`.
 class RefreshVisitor : public jet::PageVisitor {
 public:
-    RefreshVisitor(TableStore& fresh, const jet::TableTrace& earlier) : fresh_(fresh) {
+    RefreshVisitor(TableStore& fresh, const jet::TableTrace& earlier, StopCheck& stop)
+        : fresh_(fresh), stop_(stop) {
         std::size_t row = 0;
         for (const jet::PageTrace& page : earlier.pages) {
             firstRow_.push_back(row);
@@ -78,6 +81,7 @@ public:
             counts_.push_back(page.rows);
     }
     bool row(const jet::Value* values, std::size_t count) override {
+        stop_.step();
         if (pieces.empty() || pieces.back().kept)
             pieces.push_back({false, fresh_.rowCount(), 0});
         ++pieces.back().count;
@@ -85,6 +89,7 @@ public:
         return true;
     }
     bool keepPage(std::size_t index) override {
+        stop_.step();
         const std::size_t first = firstRow_[index], count = counts_[index];
         if (!pieces.empty() && pieces.back().kept &&
             pieces.back().first + pieces.back().count == first)
@@ -98,6 +103,7 @@ public:
 
 private:
     TableStore& fresh_;
+    StopCheck& stop_;
     std::vector<std::size_t> firstRow_;
     std::vector<std::uint32_t> counts_;
 };
@@ -143,12 +149,13 @@ std::string declaredType(const jet::Column& column) {
 }
 
 void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace) {
+               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace,
+               StopCheck& stop) {
     checkColumns(db, table);
     auto store = std::make_shared<TableStore>(columnsOf(table));
     // Room for a few rows more: entries the sibling program adds later join them in place.
     store->reserve(std::min<std::size_t>(table.rowCount + table.rowCount / 32 + 64, roomAtMost));
-    StoreVisitor visitor(*store);
+    StoreVisitor visitor(*store, stop);
     source.readRowsTraced(table.name, nullptr, trace, visitor);
     registry.tables[table.name] = store;
     try {
@@ -160,12 +167,12 @@ void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
 }
 
 bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
-                  jet::TableTrace& trace) {
+                  jet::TableTrace& trace, StopCheck& stop) {
     const auto columns = columnsOf(table);
     if (trace.definition == 0 || !store.sameColumns(columns))
         return false;
     TableStore fresh(columns);
-    RefreshVisitor visitor(fresh, trace);
+    RefreshVisitor visitor(fresh, trace, stop);
     jet::TableTrace next;
     source.readRowsTraced(table.name, &trace, next, visitor);
     if (next.definition == 0)

@@ -5,6 +5,7 @@
 
 #include "data/jet/JetReader.h"
 #include "data/logdb/SqlValues.h"
+#include "data/logdb/StopCheck.h"
 #include "data/logdb/StoreModule.h"
 
 #include <sqlite3.h>
@@ -24,9 +25,11 @@ inline constexpr const char* kBooleanType = "BOOLEAN";
 // the memory. On failure nothing of the table is left behind and a std::exception says what
 // went wrong: jet::Error from the reader, PlainError when the definition's columns cannot
 // make a table (no columns, too many, a damaged or repeated name).
-// `trace` receives where the rows came from in the file, for refreshTable.
+// `trace` receives where the rows came from in the file, for refreshTable. `stop` is looked
+// at as rows come: once it says so, the read ends with jet::Stopped, leaving nothing behind.
 void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace);
+               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace,
+               StopCheck& stop);
 
 // Brings a loaded table up to date with the file as `source` now has it: the rows of pages
 // that did not change since `trace` was taken stay as they are, those of the other pages are
@@ -35,6 +38,6 @@ void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
 // to date this way (no trace was kept, or its columns changed): it must be loaded afresh.
 // Throws as loadTable does; the table is then unchanged.
 bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
-                  jet::TableTrace& trace);
+                  jet::TableTrace& trace, StopCheck& stop);
 
 } // namespace logdb

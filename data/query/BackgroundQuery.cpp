@@ -48,9 +48,26 @@ struct QueryJob {
 
 namespace {
 
+// The engine answers to the job's stop flag while the job runs.
+class StopScope {
+public:
+    StopScope(LogEngine& engine, const std::shared_ptr<QueryJob>& job) : engine_(engine) {
+        engine_.setStopFlag(std::shared_ptr<const std::atomic<bool>>(job, &job->stop));
+    }
+    ~StopScope() { engine_.setStopFlag(nullptr); }
+    StopScope(const StopScope&) = delete;
+    StopScope& operator=(const StopScope&) = delete;
+
+private:
+    LogEngine& engine_;
+};
+
 // Runs on the engine thread. `notice` tells the model's thread that something arrived; it is
 // called with the job's mutex held, so the receiver's end waits for it.
-void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notice) {
+void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
+            const std::function<void()>& notice) {
+    QueryJob& job = *shared;
+    const StopScope stopScope(engine, shared);
     QElapsedTimer clock;
     clock.start();
     auto post = [&](auto&& change) {
@@ -150,7 +167,7 @@ void BackgroundQuery::start(LogEngine* engine, const QString& text, const QStrin
             },
             Qt::QueuedConnection);
     };
-    thread_.post([job, engine, notice] { runJob(*job, *engine, notice); });
+    thread_.post([job, engine, notice] { runJob(job, *engine, notice); });
 }
 
 void BackgroundQuery::abandon() {

@@ -43,7 +43,8 @@ public:
     bool finishWithin(int ms);
 
     // Abandons the running query; its rows never reach the model. It ends on the engine thread
-    // at its next look at the stop flag (a sort under way finishes first).
+    // at its next look at the stop flag: a table read or a sort under way looks at it often
+    // enough to end within milliseconds, at any size of the log.
     void abandon();
     // Abandons the running query and waits until the engine thread has let go of the engine.
     void stop();

@@ -1,5 +1,6 @@
 #include "tests/support/HookedSource.h"
 
+#include <chrono>
 #include <utility>
 
 namespace hooked {
@@ -23,8 +24,12 @@ private:
     void passed(int rows) {
         const bool reached = rows_ < hook_.afterRows && rows_ + rows >= hook_.afterRows;
         rows_ += rows;
+        if (ran_)
+            hook_.rowsAfter += rows;
         if (reached && (hook_.times < 0 || hook_.fired < hook_.times) && hook_.action) {
             ++hook_.fired;
+            ran_ = true;
+            hook_.rowsAfter = 0;
             hook_.action();
         }
     }
@@ -33,6 +38,7 @@ private:
     ReadHook& hook_;
     const jet::TableTrace* earlier_;
     int rows_ = 0;
+    bool ran_ = false;
 };
 
 class HookedDatabase : public jet::Database {
@@ -67,6 +73,24 @@ logdb::SourceAccess hookedSourceAccess(std::shared_ptr<ReadHook> hook) {
         return std::make_unique<HookedDatabase>(open(path), hook);
     };
     return access;
+}
+
+void Gate::hold() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+}
+
+bool Gate::waitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+}
+
+void Gate::release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
 }
 
 } // namespace hooked
