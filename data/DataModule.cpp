@@ -103,9 +103,10 @@ LogQuery::LogQuery(LogConnection* connection, QObject* owner)
         emit resultReady(elapsedNs);
     });
     connect(background_, &logdb::BackgroundQuery::failed, this, [this](const QString& message) {
-        close();
+        closeAfterFailure();
         emit openFailed(message);
     });
+    connect(background_, &logdb::BackgroundQuery::noteChanged, this, &LogQuery::readNoteChanged);
 }
 
 LogQuery::~LogQuery() {
@@ -160,7 +161,7 @@ void LogQuery::open() {
     try {
         background_->finishWithin(-1);
     } catch (...) {
-        close();
+        closeAfterFailure();
         throw;
     }
 }
@@ -172,9 +173,19 @@ void LogQuery::openAsync(int waitMs) {
     try {
         background_->finishWithin(waitMs);
     } catch (...) {
-        close();
+        closeAfterFailure();
         throw;
     }
+}
+
+void LogQuery::closeAfterFailure() {
+    close();
+    if (background_->failedOpening())
+        connection_->close();
+}
+
+QString LogQuery::readNote() const {
+    return background_->note();
 }
 
 void LogQuery::close() {

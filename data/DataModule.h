@@ -21,8 +21,10 @@ class LogEngine;
 class ResultModel;
 } // namespace logdb
 
-// The connection: a list of "Name=Value" parameters, connected or not. Connecting opens the
-// Access file named by the "Database" parameter as it stands at that moment (read-only).
+// The connection: a list of "Name=Value" parameters, connected or not. Connecting takes the
+// Access file named by the "Database" parameter as it stands at that moment; each query opens
+// that file (read-only) only while it reads it. A query that cannot open the file at all
+// closes the connection again.
 class LogConnection : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +37,7 @@ public:
     void setParam(const QString& name, const QString& value);
 
     bool isConnected() const;
-    // Opens the file (busy cursor); throws AppError naming the file and what is wrong.
+    // Makes the log engine ready for the file (busy cursor); throws AppError.
     void open();
     void close();
 
@@ -99,6 +101,10 @@ public:
     // running text); whoever uses or drops the engine itself calls this first.
     void releaseEngine();
 
+    // How reading the log file goes (it is being written, does not answer, was replaced), for
+    // the status line; empty when there is nothing to say.
+    QString readNote() const;
+
 signals:
     void activeChanged(bool active);
     void loadingChanged(bool loading);
@@ -106,10 +112,13 @@ signals:
     void resultReady(qint64 elapsedNs);
     // A text started by openAsync failed after openAsync had returned; the query is closed.
     void openFailed(const QString& message);
+    void readNoteChanged(const QString& note);
 
 private:
     void start();
     void setLoading(bool loading);
+    // After a failed text: the connection closes too when the file itself could not be opened.
+    void closeAfterFailure();
 
     LogConnection* connection_;
     logdb::ResultModel* model_;

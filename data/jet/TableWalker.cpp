@@ -21,6 +21,7 @@ std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableT
                                 TableTrace* trace, PageVisitor* keeper) {
     rows_ = 0;
     stopped = false;
+    movedTo_.clear();
     if (trace) {
         trace->definition = definitionDigest();
         trace->pages.clear();
@@ -39,7 +40,7 @@ std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableT
             return !stopped;
         }
         source_.load(page, dataPage_);
-        const std::uint64_t digest = digestBytes(dataPage_.bytes.data(), dataPage_.bytes.size());
+        const std::uint64_t digest = dataPage_.digest;
         const auto found = earlierAt.find(page);
         if (found != earlierAt.end()) {
             const PageTrace& old = earlier->pages[found->second];
@@ -149,8 +150,12 @@ ByteView TableWalker::followOverflow(ByteView pointerRow) {
                              ", which is not a data page of this table");
         const RowSlot slot = pageRowSlot(layout_, bytes, pointer & 0xFF);
         row = bytes.sub(slot.start, slot.end - slot.start);
-        if ((slot.entry & kOverflowRowFlag) == 0)
+        if ((slot.entry & kOverflowRowFlag) == 0) {
+            if (!movedTo_.insert(pointer).second)
+                throwFormatError("two rows lead to row " + std::to_string(pointer & 0xFF) +
+                                 " of page " + std::to_string(page));
             return row;
+        }
     }
     throwFormatError("a chain of overflow pointers is too long (a loop?)");
 }

@@ -13,8 +13,10 @@ namespace {
 
 using jet::ColumnType;
 
+} // namespace
+
 // The columns must make a table that SQLite accepts; Access itself never writes a definition
-// that fails here, so a failure means the definition is damaged.
+// that fails here, so a failure means the definition is damaged (or was read while written).
 void checkColumns(sqlite3* db, const jet::TableInfo& table) {
     const std::size_t count = table.columns.size();
     if (count == 0)
@@ -39,9 +41,9 @@ void checkColumns(sqlite3* db, const jet::TableInfo& table) {
     }
 }
 
-void createTable(sqlite3* db, const std::string& name) {
-    const std::string sql =
-        "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING " + kStoreModule;
+namespace {
+
+void execute(sqlite3* db, const std::string& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -49,6 +51,10 @@ void createTable(sqlite3* db, const std::string& name) {
         throw std::bad_alloc();
     if (rc != SQLITE_OK)
         throw PlainError("the engine cannot make a table of it");
+}
+
+void createTable(sqlite3* db, const std::string& name) {
+    execute(db, "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING " + kStoreModule);
 }
 
 class StoreVisitor : public jet::PageVisitor {
@@ -148,20 +154,29 @@ std::string declaredType(const jet::Column& column) {
     return "BLOB";
 }
 
-void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace,
-               StopCheck& stop) {
-    checkColumns(db, table);
+std::shared_ptr<TableStore> readTable(jet::Database& source, const jet::TableInfo& table,
+                                      std::size_t roomAtMost, jet::TableTrace& trace,
+                                      StopCheck& stop) {
     auto store = std::make_shared<TableStore>(columnsOf(table));
     // Room for a few rows more: entries the sibling program adds later join them in place.
     store->reserve(std::min<std::size_t>(table.rowCount + table.rowCount / 32 + 64, roomAtMost));
     StoreVisitor visitor(*store, stop);
     source.readRowsTraced(table.name, nullptr, trace, visitor);
-    registry.tables[table.name] = store;
+    return store;
+}
+
+void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,
+              std::shared_ptr<TableStore> store) {
+    const auto before = registry.tables.find(name);
+    if (before != registry.tables.end()) {
+        execute(db, "DROP TABLE " + quoteIdentifier(name));
+        registry.tables.erase(before);
+    }
+    registry.tables[name] = std::move(store);
     try {
-        createTable(db, table.name);
+        createTable(db, name);
     } catch (...) {
-        registry.tables.erase(table.name);
+        registry.tables.erase(name);
         throw;
     }
 }

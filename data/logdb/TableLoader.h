@@ -19,17 +19,23 @@ std::string declaredType(const jet::Column& column);
 inline constexpr const char* kDateTimeType = "DATETIME";
 inline constexpr const char* kBooleanType = "BOOLEAN";
 
-// Reads every row of the table into a store, then creates the table over it (a virtual
-// table of the store module, registered in `registry`). Room is made up front for the rows
-// the definition counts, but for no more than `roomAtMost`: a damaged count must not claim
-// the memory. On failure nothing of the table is left behind and a std::exception says what
-// went wrong: jet::Error from the reader, PlainError when the definition's columns cannot
-// make a table (no columns, too many, a damaged or repeated name).
-// `trace` receives where the rows came from in the file, for refreshTable. `stop` is looked
-// at as rows come: once it says so, the read ends with jet::Stopped, leaving nothing behind.
-void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace,
-               StopCheck& stop);
+// Checks that the definition's columns can make a table of the engine's database; throws
+// PlainError saying what is wrong (no columns, too many, a damaged or repeated name).
+void checkColumns(sqlite3* db, const jet::TableInfo& table);
+
+// Reads every row of the table into a new store. Room is made up front for the rows the
+// definition counts, but for no more than `roomAtMost`: a damaged count must not claim the
+// memory. `trace` receives where the rows came from in the file, for refreshTable. `stop` is
+// looked at as rows come: once it says so, the read ends with jet::Stopped. On failure a
+// std::exception says what went wrong (jet::Error from the reader).
+std::shared_ptr<TableStore> readTable(jet::Database& source, const jet::TableInfo& table,
+                                      std::size_t roomAtMost, jet::TableTrace& trace,
+                                      StopCheck& stop);
+
+// Makes `store` the table `name` of the database (a virtual table of the store module,
+// registered in `registry`), in place of a table of that name there before.
+void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,
+              std::shared_ptr<TableStore> store);
 
 // Brings a loaded table up to date with the file as `source` now has it: the rows of pages
 // that did not change since `trace` was taken stay as they are, those of the other pages are

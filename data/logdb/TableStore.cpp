@@ -489,11 +489,33 @@ void TableStore::splice(const std::vector<CellColumn::Piece>& pieces, const Tabl
     ++version_;
 }
 
+void TableStore::takeRows(TableStore&& other) {
+    for (std::size_t k = 0; k < columns_.size() && k < other.columns_.size(); ++k)
+        columns_[k].textOnly = other.columns_[k].textOnly;
+    cells_ = std::move(other.cells_);
+    other.cells_ = std::make_shared<StoredRows>();
+    rows_ = other.rows_;
+    other.rows_ = 0;
+    cached_ = std::move(other.cached_);
+    version_ = std::max(version_, other.version_) + 1;
+}
+
 bool TableStore::sameColumns(const std::vector<std::pair<std::string, std::string>>& other) const {
     if (other.size() != columns_.size())
         return false;
     for (std::size_t k = 0; k < other.size(); ++k) {
         if (other[k].first != columns_[k].name || other[k].second != columns_[k].declared)
+            return false;
+    }
+    return true;
+}
+
+bool TableStore::sameColumnsAs(const TableStore& other) const {
+    if (other.columns_.size() != columns_.size())
+        return false;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (other.columns_[k].name != columns_[k].name ||
+            other.columns_[k].declared != columns_[k].declared)
             return false;
     }
     return true;

@@ -99,10 +99,14 @@ public:
     // queries are dropped, and the version changes. Cells that a result holds are left as
     // they are: the table takes a copy of them first.
     void splice(const std::vector<CellColumn::Piece>& pieces, const TableStore& fresh);
+    // Takes the rows (and row orders) of `other`, a store of the same columns, as its own.
+    // The version changes.
+    void takeRows(TableStore&& other);
     // Changes whenever the rows do: a reader of the rows that began before sees it change.
     std::uint64_t version() const { return version_; }
     // Whether `other` has the same columns (names and declared types).
     bool sameColumns(const std::vector<std::pair<std::string, std::string>>& other) const;
+    bool sameColumnsAs(const TableStore& other) const;
 
     // Bytes held, for the benchmark.
     std::size_t memoryBytes() const;

@@ -40,23 +40,33 @@ struct QueryJob {
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
     bool done = false;
     QString error;
+    bool openFailed = false; // the error is that the file could not be opened
     qint64 elapsedNs = 0;
     qint64 count = -1;
+    QString note; // how reading the file goes, in words for the user
+    bool noteChanged = false;
     // Set while a notice to the model's thread is on its way, so notices do not pile up.
     bool noticePending = false;
 };
 
 namespace {
 
-// The engine answers to the job's stop flag while the job runs.
-class StopScope {
+// The engine answers to the job's stop flag, and tells the job how reading the file goes,
+// while the job runs.
+class JobScope {
 public:
-    StopScope(LogEngine& engine, const std::shared_ptr<QueryJob>& job) : engine_(engine) {
+    JobScope(LogEngine& engine, const std::shared_ptr<QueryJob>& job,
+             std::function<void(const QString&)> note)
+        : engine_(engine) {
         engine_.setStopFlag(std::shared_ptr<const std::atomic<bool>>(job, &job->stop));
+        engine_.setNoteFunction(std::move(note));
     }
-    ~StopScope() { engine_.setStopFlag(nullptr); }
-    StopScope(const StopScope&) = delete;
-    StopScope& operator=(const StopScope&) = delete;
+    ~JobScope() {
+        engine_.setStopFlag(nullptr);
+        engine_.setNoteFunction(nullptr);
+    }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
 
 private:
     LogEngine& engine_;
@@ -67,7 +77,6 @@ private:
 void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
             const std::function<void()>& notice) {
     QueryJob& job = *shared;
-    const StopScope stopScope(engine, shared);
     QElapsedTimer clock;
     clock.start();
     auto post = [&](auto&& change) {
@@ -78,7 +87,14 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
             notice();
         }
     };
+    const JobScope scope(engine, shared, [&](const QString& note) {
+        post([&] {
+            job.note = note;
+            job.noteChanged = true;
+        });
+    });
     QString error;
+    bool openFailed = false;
     try {
         if (job.stop)
             throw AppError(QString());
@@ -115,6 +131,9 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
                 post([&] { job.count = n; });
             }
         }
+    } catch (const LogOpenError& e) {
+        error = e.message();
+        openFailed = true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
         if (error.isEmpty())
@@ -127,6 +146,7 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
         if (job.stop)
             job.chunks.clear();
         job.error = job.stop ? QString() : error;
+        job.openFailed = openFailed;
         job.elapsedNs = clock.nsecsElapsed();
         job.done = true;
     });
@@ -151,7 +171,9 @@ bool BackgroundQuery::isRunning() const {
 
 void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText) {
     abandon();
-    model_->clear();
+    // The model keeps the rows it has until the new result's columns come.
+    failedOpening_ = false;
+    setNote(QString());
     auto job = std::make_shared<QueryJob>();
     job->text = text;
     job->countText = countText;
@@ -210,6 +232,13 @@ void BackgroundQuery::deliverQueued() {
         emit failed(error);
 }
 
+void BackgroundQuery::setNote(const QString& note) {
+    if (note == note_)
+        return;
+    note_ = note;
+    emit noteChanged(note_);
+}
+
 bool BackgroundQuery::deliver(QString& error) {
     const std::shared_ptr<QueryJob> job = job_;
     if (!job)
@@ -218,11 +247,18 @@ bool BackgroundQuery::deliver(QString& error) {
     bool newColumns = false;
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
     bool done = false;
+    bool openFailed = false;
     qint64 elapsed = 0;
     qint64 count = -1;
+    QString note;
+    bool noteChanged = false;
     {
         const std::lock_guard<std::mutex> lock(job->mutex);
         job->noticePending = false;
+        noteChanged = job->noteChanged;
+        job->noteChanged = false;
+        note = job->note;
+        openFailed = job->openFailed;
         if (job->hasColumns && !job->columnsTaken) {
             job->columnsTaken = true;
             newColumns = true;
@@ -233,6 +269,11 @@ bool BackgroundQuery::deliver(QString& error) {
         error = job->error;
         elapsed = job->elapsedNs;
         count = job->count;
+    }
+    if (noteChanged) {
+        setNote(note);
+        if (job_ != job)
+            return true; // a receiver started another query
     }
     if (newColumns) {
         model_->beginResult(std::move(columns));
@@ -246,6 +287,7 @@ bool BackgroundQuery::deliver(QString& error) {
         return false;
     job_.reset();
     if (!error.isEmpty()) {
+        failedOpening_ = openFailed;
         model_->clear();
         return true;
     }

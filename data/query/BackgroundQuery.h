@@ -32,8 +32,9 @@ public:
     // Stops the running query and waits until the engine thread has let go of the engine.
     ~BackgroundQuery() override;
 
-    // Clears the model and starts running `text` on `engine`. A query still running is
-    // abandoned: its rows never reach the model. When `countText` is given, it runs after the
+    // Starts running `text` on `engine`; the model keeps its rows until the new result's
+    // columns replace them. A query still running is abandoned: its rows never reach the
+    // model. When `countText` is given, it runs after the
     // last row (a text whose first column is a number) and gives lastCount().
     void start(LogEngine* engine, const QString& text, const QString& countText = QString());
 
@@ -54,6 +55,12 @@ public:
     qint64 lastElapsedNs() const { return lastElapsedNs_; }
     // The number the count text of the last complete query gave; -1 when it had none.
     qint64 lastCount() const { return lastCount_; }
+    // Whether the last query failed because the log file could not be opened (rather than
+    // because of the query text or a table).
+    bool failedOpening() const { return failedOpening_; }
+    // How reading the file goes for the running query (the log is being written, does not
+    // answer), or went for the last one (it was replaced); empty when there is nothing to say.
+    const QString& note() const { return note_; }
 
 signals:
     // The statement was prepared; the model has its columns (rows follow).
@@ -62,16 +69,20 @@ signals:
     void finished(qint64 elapsedNs);
     // The query failed after finishWithin() had returned; the model is empty.
     void failed(const QString& message);
+    void noteChanged(const QString& note);
 
 private:
     // Hands what arrived to the model; returns the error text when the query failed.
     bool deliver(QString& error);
     void deliverQueued();
+    void setNote(const QString& note);
 
     ResultModel* model_;
     std::shared_ptr<QueryJob> job_;
     qint64 lastElapsedNs_ = 0;
     qint64 lastCount_ = -1;
+    bool failedOpening_ = false;
+    QString note_;
     bool waiting_ = false; // finishWithin() reports the end itself
     EngineThread thread_;  // last: joined before the members above go
 };

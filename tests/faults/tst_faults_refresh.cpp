@@ -6,6 +6,7 @@
 
 #include "data/DataModule.h"
 #include "dialogs/ErrorDialog.h"
+#include "tests/support/PromptSource.h"
 #include "tests/support/ViewFixture.h"
 #include "view/MainWindow.h"
 
@@ -52,6 +53,10 @@ class TestRefresh : public QObject {
     QString path;
     std::unique_ptr<UntouchedFile> untouched; // from before the first open to after the last
 
+    // A file that cannot be read whole fails after a tenth of a second.
+    static void prepare(DataModule& module) {
+        module.logConnection->setSourceAccess(promptSourceAccess());
+    }
     QStringList shownSerials() const {
         QStringList out;
         for (int row = 1; row < window->grid->rowCount(); ++row)
@@ -82,7 +87,7 @@ void TestRefresh::init() {
     writeLog(path, kOld, kRows);
     setModifiedSecondsAgo(path, 3600);
     untouched = std::make_unique<UntouchedFile>(path);
-    viewer = std::make_unique<RunningViewer>(errors);
+    viewer = std::make_unique<RunningViewer>(errors, prepare);
     window = viewer->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(shownSerials(), expectedSerials(kOld, kRows));
@@ -228,7 +233,7 @@ void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere() {
     QStringList messages;
     {
         const RecordedMessages recorded(messages);
-        viewer = std::make_unique<RunningViewer>(errors);
+        viewer = std::make_unique<RunningViewer>(errors, prepare);
     }
     window = viewer->window();
     QCOMPARE(messages.size(), 1);

@@ -8,6 +8,7 @@
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
 #include "tests/support/HookedSource.h"
+#include "tests/support/PromptSource.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,7 +66,7 @@ void TestRewrite::init() {
     hook_ = std::make_shared<ReadHook>();
     module_ = std::make_unique<DataModule>();
     module_->logConnection->setParam("Database", path_);
-    module_->logConnection->setSourceAccess(hooked::hookedSourceAccess(hook_));
+    module_->logConnection->setSourceAccess(prompt(hooked::hookedSourceAccess(hook_)));
 }
 
 bool TestRewrite::openLog(QStringList& rows, QString& error) {

@@ -4,7 +4,7 @@
 // of a table read by a hook in the reader, so nothing here depends on timing.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
+#include "data/query/ResultModel.h"
 #include "data/logdb/TableStore.h"
 #include "data/query/BackgroundQuery.h"
 #include "tests/support/HookedSource.h"
@@ -73,6 +73,8 @@ private slots:
     void newQueryRunsOnceTheReadLetsGo();
     void failureAfterTheWaitIsToldOnce();
     void failureOfAnAbandonedQueryIsNotTold();
+    void goingAwayWhileTheFileDoesNotAnswer();
+    void fileThatDoesNotAnswerIsToldAndTriedAgain();
     void ordersStopAtTheFlag_data();
     void ordersStopAtTheFlag();
 
@@ -100,7 +102,9 @@ void TestStop::init() {
     hook_->action = [gate = gate_] {
         gate->hold();
     };
-    engine_ = std::make_unique<LogEngine>(path_, hooked::hookedSourceAccess(hook_));
+    SourceAccess access = hooked::hookedSourceAccess(hook_);
+    access.fileCallPatience = std::chrono::milliseconds(50);
+    engine_ = std::make_unique<LogEngine>(path_, access);
     engine_->connect();
     model_ = std::make_unique<ResultModel>();
     query_ = std::make_unique<BackgroundQuery>(model_.get());
@@ -187,6 +191,41 @@ void TestStop::failureOfAnAbandonedQueryIsNotTold() {
     QCOMPARE(idsOf(*model_), descendingIds());
     QCoreApplication::processEvents();
     QCOMPARE(failed.size(), 0);
+}
+
+// The read waits for a call on the file that does not return (a share that stopped
+// answering); the query's owner goes away meanwhile (the window closes): it does not wait for
+// that call, and the read goes no further.
+void TestStop::goingAwayWhileTheFileDoesNotAnswer() {
+    hook_->action = [hook = hook_.get(), gate = gate_] {
+        hooked::Gate::holdLikeTheFile(gate, hook->wait);
+    };
+    QVERIFY(startHeld(kById));
+    query_.reset(); // returns while the call is still held
+    QVERIFY(hook_->rowsAfter < kRowsAfterStop);
+    QCOMPARE(engine_->loadedTables(), std::set<std::string>());
+}
+
+// Opening the file does not return: the query says that the log does not answer, and a new
+// query (a Refresh) tries again at once and shows the log, while the first open still hangs.
+void TestStop::fileThatDoesNotAnswerIsToldAndTriedAgain() {
+    hook_->action = nullptr;
+    auto opens = std::make_shared<std::atomic<int>>(0);
+    hook_->onOpen = [gate = gate_, opens](const jet::FileWait& wait) {
+        if ((*opens)++ == 0)
+            hooked::Gate::holdLikeTheFile(gate, wait);
+    };
+    QSignalSpy notes(query_.get(), &BackgroundQuery::noteChanged);
+    query_->start(engine_.get(), kById);
+    QVERIFY(gate_->waitHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(query_->note().contains(QLatin1String("does not answer")), 10000);
+    QVERIFY(query_->isRunning());
+    query_->start(engine_.get(), kById);
+    QVERIFY(query_->finishWithin(-1));
+    QCOMPARE(idsOf(*model_), descendingIds());
+    QCOMPARE(opens->load(), 2);
+    QCOMPARE(query_->note(), QString());
+    QVERIFY(!notes.isEmpty());
 }
 
 void TestStop::ordersStopAtTheFlag_data() {

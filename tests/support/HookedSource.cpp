@@ -47,6 +47,8 @@ public:
         : inner_(std::move(inner)), hook_(std::move(hook)) {}
     jet::Format format() const override { return inner_->format(); }
     const std::string& path() const override { return inner_->path(); }
+    jet::FileIdentity identity() const override { return inner_->identity(); }
+    bool unchangedSinceRead() override { return inner_->unchangedSinceRead(); }
     std::vector<std::string> tableNames() override { return inner_->tableNames(); }
     jet::TableInfo table(const std::string& name) override { return inner_->table(name); }
     void readRows(const std::string& name, jet::RowVisitor& visitor) override {
@@ -69,8 +71,12 @@ private:
 logdb::SourceAccess hookedSourceAccess(std::shared_ptr<ReadHook> hook) {
     logdb::SourceAccess access = logdb::realSourceAccess();
     auto open = access.open;
-    access.open = [open, hook](const std::string& path) -> std::unique_ptr<jet::Database> {
-        return std::make_unique<HookedDatabase>(open(path), hook);
+    access.open = [open, hook](const std::string& path,
+                               const jet::FileWait& wait) -> std::unique_ptr<jet::Database> {
+        hook->wait = wait;
+        if (hook->onOpen)
+            hook->onOpen(wait);
+        return std::make_unique<HookedDatabase>(open(path, wait), hook);
     };
     return access;
 }
@@ -80,6 +86,13 @@ void Gate::hold() {
     held_ = true;
     changed_.notify_all();
     changed_.wait(lock, [this] { return released_; });
+}
+
+void Gate::holdLikeTheFile(const std::shared_ptr<Gate>& gate, const jet::FileWait& wait) {
+    jet::callFileSystem<bool>(wait, [gate] {
+        gate->hold();
+        return true;
+    });
 }
 
 bool Gate::waitHeld() {

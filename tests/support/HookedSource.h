@@ -20,6 +20,9 @@ struct ReadHook {
     std::function<void()> action;
     std::atomic<int> fired{0};     // walks it ran in so far
     std::atomic<int> rowsAfter{0}; // rows the walk handed over after the hook last ran
+    // Runs in each open of the file, before it is opened.
+    std::function<void(const jet::FileWait&)> onOpen;
+    jet::FileWait wait; // how the last open's calls on the file wait
 };
 
 // Reads through our Access reader; `hook` runs inside table walks as it says.
@@ -30,6 +33,9 @@ class Gate {
 public:
     // Waits until release().
     void hold();
+    // Waits until release() as a call on the file that does not return does: the wait ends
+    // with jet::Stopped when the read is stopped, and the call itself goes on until release().
+    static void holdLikeTheFile(const std::shared_ptr<Gate>& gate, const jet::FileWait& wait);
     // Waits until a thread is held; false when none is after ten seconds.
     bool waitHeld();
     void release();
