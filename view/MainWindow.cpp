@@ -227,6 +227,7 @@ void MainWindow::connectQuery() {
     });
     connect(query->resultModel(), &QAbstractItemModel::rowsInserted, this,
             [this] { updateStatus(); });
+    connect(query, &LogQuery::readNoteChanged, this, [this] { updateStatus(); });
     if (query->isLoading()) { // the log began loading before the window was made
         loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
         loadingTicker_->start();
@@ -432,7 +433,11 @@ void MainWindow::restorePlace() {
 QString MainWindow::statusText() const {
     const QLocale locale = statusLocale();
     const int shown = query_.resultModel()->rowCount();
+    // How reading the log goes: being written, not answering, replaced since the last read.
+    const QString note = query_.readNote();
     if (query_.isLoading()) {
+        if (!note.isEmpty())
+            return note;
         if (shown > 0)
             return QStringLiteral("Reading entries\u2026 %1 so far").arg(locale.toString(shown));
         const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - loadingSinceMs_) / 1000;
@@ -445,9 +450,10 @@ QString MainWindow::statusText() const {
         return QStringLiteral("No entries match \"%1\"").arg(appliedFilter_);
     const qint64 total =
         appliedFilter_.isEmpty() || query_.lastCount() < 0 ? shown : query_.lastCount();
-    return QStringLiteral("%1 of %2 entries \u00B7 %3 s")
-        .arg(locale.toString(shown), locale.toString(total),
-             locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
+    const QString counts = QStringLiteral("%1 of %2 entries \u00B7 %3 s")
+                               .arg(locale.toString(shown), locale.toString(total),
+                                    locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
+    return note.isEmpty() ? counts : counts + QStringLiteral(" \u00B7 ") + note;
 }
 
 void MainWindow::updateStatus() {
