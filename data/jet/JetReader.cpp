@@ -28,6 +28,10 @@ public:
     const std::string& path() const override { return source_.path(); }
     FileIdentity identity() const override { return source_.identity(); }
     bool unchangedSinceRead() override { return source_.pagesUnchanged(); }
+    std::vector<std::uint64_t> checkedPages() const override { return source_.checkedDigests(); }
+    void assumePages(std::vector<std::uint64_t> digests) override {
+        source_.assume(std::move(digests));
+    }
 
     std::vector<std::string> tableNames() override {
         std::vector<std::string> names;

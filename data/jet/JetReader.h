@@ -31,6 +31,13 @@ public:
     // was read is the file as it was at one moment, now. Reads those pages again; throws
     // jet::Error when that fails. A reader whose content cannot change says true.
     virtual bool unchangedSinceRead() { return true; }
+    // The pages as that check found them: a digest of each by page number (0: not read).
+    virtual std::vector<std::uint64_t> checkedPages() const { return {}; }
+    // Takes checkedPages() of an earlier open of this file, a moment ago, as what the pages
+    // held when this read began: a traced read takes over the rows of an earlier read where a
+    // page's digest is the same without reading the page. unchangedSinceRead() then checks
+    // them as if they had been read.
+    virtual void assumePages(std::vector<std::uint64_t> digests) { (void)digests; }
 
     // User tables (catalog entries of type 1 that are not system tables), in catalog order.
     virtual std::vector<std::string> tableNames() = 0;

@@ -41,15 +41,35 @@ bool PageSource::fromReadAhead(std::uint32_t number, PageBuffer& page) const {
 }
 
 bool PageSource::remember(std::uint32_t number, std::uint64_t digest) {
-    if (number >= seen_.size())
+    if (number >= seen_.size()) {
         seen_.resize(std::max<std::size_t>(number + 1, seen_.size() * 2), 0);
+        fromAssumed_.resize(seen_.size(), false);
+    }
     std::uint64_t& known = seen_[number];
     if (known == 0) {
         known = digest;
         ++seenCount_;
         return true;
     }
+    if (fromAssumed_[number]) {
+        // Read now for its bytes: the read is what the check compares with from now on.
+        fromAssumed_[number] = false;
+        known = digest;
+        return true;
+    }
     return known == digest;
+}
+
+std::uint64_t PageSource::digestOf(std::uint32_t number, PageBuffer& page) {
+    if (number < seen_.size() && seen_[number] != 0)
+        return seen_[number];
+    if (number < assumed_.size() && assumed_[number] != 0) {
+        remember(number, assumed_[number]);
+        fromAssumed_[number] = true;
+        return assumed_[number];
+    }
+    load(number, page);
+    return page.digest;
 }
 
 void PageSource::noteFirstPage(const std::uint8_t* bytes) {
@@ -95,6 +115,8 @@ void PageSource::load(std::uint32_t number, PageBuffer& page) {
 
 bool PageSource::pagesUnchanged() {
     std::vector<std::uint8_t> run;
+    checked_.assign(seen_.size(), 0);
+    bool unchanged = true;
     for (std::uint32_t first = 0; first < seen_.size();) {
         if (seen_[first] == 0) {
             ++first;
@@ -107,16 +129,18 @@ bool PageSource::pagesUnchanged() {
         run.resize(static_cast<std::size_t>(end - first) * pageSize_);
         const std::size_t got =
             readAt(static_cast<std::uint64_t>(first) * pageSize_, run.data(), run.size());
-        if (got != run.size())
-            return false; // cut short since
         for (std::uint32_t page = first; page < end; ++page) {
             const std::size_t at = static_cast<std::size_t>(page - first) * pageSize_;
-            if (pageDigest(run.data() + at, pageSize_) != seen_[page])
-                return false;
+            if (at + pageSize_ > got) {
+                unchanged = false; // cut short since
+                continue;
+            }
+            checked_[page] = pageDigest(run.data() + at, pageSize_);
+            unchanged = unchanged && checked_[page] == seen_[page];
         }
         first = end;
     }
-    return true;
+    return unchanged;
 }
 
 } // namespace jet::detail

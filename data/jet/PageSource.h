@@ -47,6 +47,7 @@ public:
         aheadPages_ = 0;
         lastLoaded_ = PageBuffer::kNone;
         seen_.clear();
+        fromAssumed_.clear();
     }
     std::uint32_t pageSize() const { return pageSize_; }
     // Pages wholly inside the file (as of the last size check).
@@ -59,10 +60,19 @@ public:
     // Remembers the first page as read by the format's detection, before pages had a size.
     void noteFirstPage(const std::uint8_t* bytes);
 
-    // Whether every page handed out so far still holds the bytes it had then. Reads them again.
+    // Whether every page handed out so far still holds the bytes it had then. Reads them all
+    // again; their digests as found are checkedDigests() afterwards.
     bool pagesUnchanged();
+    const std::vector<std::uint64_t>& checkedDigests() const { return checked_; }
     // How many pages have been handed out (each counted once).
     std::size_t pagesSeen() const { return seenCount_; }
+
+    // Takes the digests of a check of this file a moment ago (checkedDigests() of an earlier
+    // source) as what the pages held when this read began: digestOf() gives them without
+    // reading the page, and the check at the end of this read compares the pages with them.
+    void assume(std::vector<std::uint64_t> digests) { assumed_ = std::move(digests); }
+    // The digest of page `number`: an assumed one, or that of the page read into `page`.
+    std::uint64_t digestOf(std::uint32_t number, PageBuffer& page);
 
 private:
     void refreshSize();
@@ -85,6 +95,9 @@ private:
     // digest that comes out 0 is taken as 1).
     std::vector<std::uint64_t> seen_;
     std::size_t seenCount_ = 0;
+    std::vector<std::uint64_t> assumed_; // by page number, 0: none
+    std::vector<bool> fromAssumed_;      // seen_ holds an assumed digest, not one read
+    std::vector<std::uint64_t> checked_; // by page number, as the last check found them
 };
 
 } // namespace jet::detail

@@ -144,7 +144,13 @@ public:
             return;
         bool same = false;
         try {
-            same = db_->unchangedSinceRead() && engine_.currentStamp() == stamp_;
+            same = db_->unchangedSinceRead();
+            if (!same) {
+                // The next try takes the pages as this check found them.
+                engine_.checked_ = db_->checkedPages();
+                engine_.checkedFile_ = db_->identity();
+            }
+            same = same && engine_.currentStamp() == stamp_;
         } catch (const jet::Stopped&) {
             throw;
         } catch (const std::exception&) {
@@ -187,6 +193,9 @@ private:
         if (!db_)
             throw LogOpenError(
                 QStringLiteral("Cannot open the check-out log \"%1\"").arg(engine_.path_));
+        if (!engine_.checked_.empty() && db_->identity() == engine_.checkedFile_)
+            db_->assumePages(std::move(engine_.checked_));
+        engine_.checked_.clear();
     }
 
     LogEngine& engine_;
@@ -333,9 +342,9 @@ LogEngine::Table LogEngine::readTable(Session& session, const std::string& name,
                             : loaded != tables_.end() ? &loaded->second
                                                       : nullptr;
         if (base && base->trace.definition != 0) {
-            Table next{std::make_shared<TableStore>(*base->store), base->trace, true};
-            if (refreshTable(*next.store, source, info, next.trace, stop))
-                return next;
+            auto changes = std::make_shared<TableChanges>();
+            if (readChanges(*base->store, source, info, base->trace, *changes, stop))
+                return Table{base->store, {}, true, std::move(changes)};
         }
         Table whole;
         const std::int64_t room = std::max<std::int64_t>(session.stamp().size, 0) / kLeastRowBytes;
@@ -352,16 +361,44 @@ LogEngine::Table LogEngine::readTable(Session& session, const std::string& name,
     }
 }
 
+void LogEngine::settle(Table& table) {
+    if (!table.changes)
+        return;
+    auto store = std::make_shared<TableStore>(*table.store); // shares the cells until changed
+    applyChanges(*store, *table.changes);
+    table.store = std::move(store);
+    table.trace = std::move(table.changes->trace);
+    table.changes.reset();
+}
+
+void LogEngine::keepDraft(const std::string& name, Table table) {
+    try {
+        settle(table);
+        drafts_[name] = std::move(table);
+    } catch (const std::bad_alloc&) {
+        drafts_.erase(name); // the next try reads without it
+    }
+}
+
 void LogEngine::commit(Session& session, std::map<std::string, Table>& read) {
     ModeGuard loading(mode_, Mode::OwnLoading);
     for (auto& [name, table] : read) {
         const auto live = stores_->tables.find(name);
         try {
-            if (live != stores_->tables.end() && live->second->sameColumnsAs(*table.store)) {
-                live->second->takeRows(std::move(*table.store));
-                table.store = live->second;
+            if (table.changes && live != stores_->tables.end() && live->second == table.store) {
+                // What changed goes into the table queries read (a result holding its rows
+                // keeps them: the table copies them first).
+                applyChanges(*table.store, *table.changes);
+                table.trace = std::move(table.changes->trace);
+                table.changes.reset();
             } else {
-                addTable(db_.get(), *stores_, name, table.store);
+                settle(table);
+                if (live != stores_->tables.end() && live->second->sameColumnsAs(*table.store)) {
+                    live->second->takeRows(std::move(*table.store));
+                    table.store = live->second;
+                } else {
+                    addTable(db_.get(), *stores_, name, table.store);
+                }
             }
         } catch (const std::exception& e) {
             throw AppError(QStringLiteral("Cannot read the table \"%1\" in \"%2\": %3.")
@@ -415,7 +452,7 @@ void LogEngine::refreshLoaded(Session& session) {
         session.checkUnchanged();
     } catch (const TornRead&) {
         for (auto& entry : read)
-            drafts_[entry.first] = std::move(entry.second);
+            keepDraft(entry.first, std::move(entry.second));
         throw;
     }
     if (gone) {
@@ -457,7 +494,7 @@ bool LogEngine::loadMissingTable(Session& session, const std::string& missing) {
     try {
         session.checkUnchanged();
     } catch (const TornRead&) {
-        drafts_[stored] = std::move(read[stored]);
+        keepDraft(stored, std::move(read[stored]));
         throw;
     }
     commit(session, read);

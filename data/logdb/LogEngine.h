@@ -12,6 +12,7 @@
 #include "data/logdb/SourceAccess.h"
 #include "data/logdb/SqliteHandles.h"
 #include "data/logdb/StoreModule.h"
+#include "data/logdb/TableLoader.h"
 
 #include <QString>
 
@@ -85,9 +86,13 @@ private:
     struct TornRead;
     // A table's rows and where they came from in the file.
     struct Table {
+        // The rows; with `changes`, the rows those changes apply to.
         std::shared_ptr<TableStore> store;
         jet::TableTrace trace;
         bool incremental = false; // only the pages that changed were read
+        // A read of what changed, not yet applied to `store`: it is applied once the read has
+        // proved to be one state of the file, so that the check follows the read at once.
+        std::shared_ptr<TableChanges> changes;
     };
 
     Statement prepareOnce(const QString& text);
@@ -103,6 +108,10 @@ private:
     Table readTable(Session& session, const std::string& name, const jet::TableInfo& info);
     // Makes the tables read the engine's tables, once the read has proved to be one state.
     void commit(Session& session, std::map<std::string, Table>& read);
+    // Applies a table's changes to a store of its own (not the one a query reads).
+    static void settle(Table& table);
+    // Keeps what a torn read gave, for the next try.
+    void keepDraft(const std::string& name, Table table);
     void resetDatabase();
     // Waits `ns` before the next try, looking at the stop flag.
     void pauseBeforeRetry(std::int64_t ns);
@@ -127,7 +136,11 @@ private:
     bool stampRacy_ = false; // the file may have changed within the stamp's resolution
     bool mustRead_ = false;  // the last read failed: read again whatever the stamp says
     jet::FileIdentity file_; // the file last read whole
-    bool everRead_ = false;  // the file was read whole once
+    // The pages as the check of a torn read found them, in the file `checkedFile_`: the next
+    // try reads only the pages whose bytes are not those of that read.
+    std::vector<std::uint64_t> checked_;
+    jet::FileIdentity checkedFile_;
+    bool everRead_ = false; // the file was read whole once
     int loadCount_ = 0;
     int refreshCount_ = 0;
     int tornReadCount_ = 0;

@@ -181,20 +181,22 @@ void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,
     }
 }
 
-bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
-                  jet::TableTrace& trace, StopCheck& stop) {
+bool readChanges(const TableStore& store, jet::Database& source, const jet::TableInfo& table,
+                 const jet::TableTrace& earlier, TableChanges& changes, StopCheck& stop) {
     const auto columns = columnsOf(table);
-    if (trace.definition == 0 || !store.sameColumns(columns))
+    if (earlier.definition == 0 || !store.sameColumns(columns))
         return false;
-    TableStore fresh(columns);
-    RefreshVisitor visitor(fresh, trace, stop);
-    jet::TableTrace next;
-    source.readRowsTraced(table.name, &trace, next, visitor);
-    if (next.definition == 0)
+    changes.fresh = std::make_unique<TableStore>(columns);
+    RefreshVisitor visitor(*changes.fresh, earlier, stop);
+    source.readRowsTraced(table.name, &earlier, changes.trace, visitor);
+    if (changes.trace.definition == 0)
         return false;
-    store.splice(visitor.pieces, fresh);
-    trace = std::move(next);
+    changes.pieces = std::move(visitor.pieces);
     return true;
+}
+
+void applyChanges(TableStore& store, const TableChanges& changes) {
+    store.splice(changes.pieces, *changes.fresh);
 }
 
 } // namespace logdb

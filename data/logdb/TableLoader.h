@@ -10,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace logdb {
 
@@ -37,13 +39,22 @@ std::shared_ptr<TableStore> readTable(jet::Database& source, const jet::TableInf
 void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,
               std::shared_ptr<TableStore> store);
 
-// Brings a loaded table up to date with the file as `source` now has it: the rows of pages
-// that did not change since `trace` was taken stay as they are, those of the other pages are
-// read, and the table's rows come out as a new load would give them. `trace` becomes the
-// trace of this read. Returns false, changing nothing, when the table cannot be brought up
-// to date this way (no trace was kept, or its columns changed): it must be loaded afresh.
-// Throws as loadTable does; the table is then unchanged.
-bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
-                  jet::TableTrace& trace, StopCheck& stop);
+// What a read of a changed file gives for a table before it becomes the table's rows: the rows
+// of the pages that changed, how the table's rows follow from those it has and these, and the
+// trace of this read.
+struct TableChanges {
+    std::unique_ptr<TableStore> fresh;
+    std::vector<CellColumn::Piece> pieces;
+    jet::TableTrace trace;
+};
+
+// Reads the changes that bring `store`, read as `earlier` says, up to date with the file as
+// `source` now has it: the pages that did not change since are not decoded, those of the
+// others are. Returns false when the table cannot be brought up to date this way (no trace was
+// kept, or its columns changed): it must be read afresh. Throws as readTable does.
+bool readChanges(const TableStore& store, jet::Database& source, const jet::TableInfo& table,
+                 const jet::TableTrace& earlier, TableChanges& changes, StopCheck& stop);
+// Makes `store` what the changes say: its rows come out as a new read would give them.
+void applyChanges(TableStore& store, const TableChanges& changes);
 
 } // namespace logdb

@@ -49,6 +49,10 @@ public:
     const std::string& path() const override { return inner_->path(); }
     jet::FileIdentity identity() const override { return inner_->identity(); }
     bool unchangedSinceRead() override { return inner_->unchangedSinceRead(); }
+    std::vector<std::uint64_t> checkedPages() const override { return inner_->checkedPages(); }
+    void assumePages(std::vector<std::uint64_t> digests) override {
+        inner_->assumePages(std::move(digests));
+    }
     std::vector<std::string> tableNames() override { return inner_->tableNames(); }
     jet::TableInfo table(const std::string& name) override { return inner_->table(name); }
     void readRows(const std::string& name, jet::RowVisitor& visitor) override {
