@@ -28,6 +28,7 @@ public:
     const std::string& path() const override { return source_.path(); }
     FileIdentity identity() const override { return source_.identity(); }
     bool unchangedSinceRead() override { return source_.pagesUnchanged(); }
+    bool stillAtItsPath() override { return source_.stillAtItsPath(); }
     std::vector<std::uint64_t> checkedPages() const override { return source_.checkedDigests(); }
     void assumePages(std::vector<std::uint64_t> digests) override {
         source_.assume(std::move(digests));

@@ -31,6 +31,9 @@ public:
     // was read is the file as it was at one moment, now. Reads those pages again; throws
     // jet::Error when that fails. A reader whose content cannot change says true.
     virtual bool unchangedSinceRead() { return true; }
+    // Whether the file's path still names the file that was opened (not one put in its place
+    // meanwhile, and it is not gone). A reader of no file says true.
+    virtual bool stillAtItsPath() { return true; }
     // The pages as that check found them: a digest of each by page number (0: not read).
     virtual std::vector<std::uint64_t> checkedPages() const { return {}; }
     // Takes checkedPages() of an earlier open of this file, a moment ago, as what the pages

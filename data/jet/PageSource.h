@@ -36,6 +36,7 @@ public:
     const std::string& path() const { return path_; }
     std::uint64_t fileSize() const { return fileSize_; }
     const FileIdentity& identity() const { return file_.identity(); }
+    bool stillAtItsPath() const { return file_.stillAtItsPath(); }
 
     // Reads up to `length` bytes at `offset`; returns how many were read.
     std::size_t readAt(std::uint64_t offset, std::uint8_t* into, std::size_t length) const {

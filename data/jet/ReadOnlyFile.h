@@ -32,6 +32,9 @@ public:
 
     // Which file this is, whatever its name now.
     const FileIdentity& identity() const { return identity_; }
+    // Whether the path it was opened by still names this file (not one put in its place, and
+    // it is not gone).
+    bool stillAtItsPath() const;
 
     // The system's handle of an open file; it closes the file when the last owner lets go
     // (a call given up on may still be using it).

@@ -56,6 +56,15 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path, const FileWait& wait)
     identity_ = opened.identity;
 }
 
+bool ReadOnlyFile::stillAtItsPath() const {
+    return callFileSystem<bool>(wait_, [path = path_, identity = identity_] {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 &&
+               static_cast<std::uint64_t>(info.st_dev) + 1 == identity.volume &&
+               static_cast<std::uint64_t>(info.st_ino) == identity.index;
+    });
+}
+
 ReadOnlyFile::~ReadOnlyFile() {
     releaseFile(wait_, std::move(handle_));
 }

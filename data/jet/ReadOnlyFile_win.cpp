@@ -96,6 +96,25 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path, const FileWait& wait)
     identity_ = opened.identity;
 }
 
+bool ReadOnlyFile::stillAtItsPath() const {
+    return callFileSystem<bool>(wait_, [path = path_, identity = identity_] {
+        // Opened for no access at all, only to ask which file the path names now.
+        const HANDLE file = CreateFileW(
+            widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = GetFileInformationByHandle(file, &info) != 0;
+        CloseHandle(file);
+        if (!known || !identity.known())
+            return known; // nothing to compare: taken as the same file
+        return static_cast<std::uint64_t>(info.dwVolumeSerialNumber) + 1 == identity.volume &&
+               ((static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow) ==
+                   identity.index;
+    });
+}
+
 ReadOnlyFile::~ReadOnlyFile() {
     releaseFile(wait_, std::move(handle_));
 }

@@ -137,8 +137,9 @@ public:
     std::int64_t readAt() const { return readAt_; }
     jet::FileIdentity identity() const { return db_ ? db_->identity() : jet::FileIdentity(); }
 
-    // Throws TornRead unless every page read is as it was and the file's stamp is the one it
-    // had before it was opened: what was read is then the file as it is now.
+    // Throws TornRead unless every page read is as it was and the path still names the file
+    // read: what was read is then the log as it is now. (The file's stamp is not compared: a
+    // write elsewhere in the file changes it without touching what was read.)
     void checkUnchanged() {
         if (!db_)
             return;
@@ -150,7 +151,7 @@ public:
                 engine_.checked_ = db_->checkedPages();
                 engine_.checkedFile_ = db_->identity();
             }
-            same = same && engine_.currentStamp() == stamp_;
+            same = same && db_->stillAtItsPath();
         } catch (const jet::Stopped&) {
             throw;
         } catch (const std::exception&) {

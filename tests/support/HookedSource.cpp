@@ -49,6 +49,7 @@ public:
     const std::string& path() const override { return inner_->path(); }
     jet::FileIdentity identity() const override { return inner_->identity(); }
     bool unchangedSinceRead() override { return inner_->unchangedSinceRead(); }
+    bool stillAtItsPath() override { return inner_->stillAtItsPath(); }
     std::vector<std::uint64_t> checkedPages() const override { return inner_->checkedPages(); }
     void assumePages(std::vector<std::uint64_t> digests) override {
         inner_->assumePages(std::move(digests));
