@@ -15,8 +15,8 @@
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
 // reused while they are newer than mdbwriter; each run writes over a copy.
 #include "data/logdb/LogEngine.h"
-#include "data/logdb/ResultModel.h"
 #include "data/query/BackgroundQuery.h"
+#include "data/query/ResultModel.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 

@@ -11,6 +11,7 @@
 #include "data/query/ResultModel.h"
 #include "tests/support/HookedSource.h"
 #include "tests/support/PromptSource.h"
+#include "tests/support/QueryRun.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -117,11 +118,16 @@ logdb::SourceAccess quickAccess(const std::shared_ptr<hooked::ReadHook>& hook) {
 }
 
 // The serial numbers of a query's whole result, in order.
+// Read on this thread, so that the engine's notes reach the suite's own note function.
 QStringList serialsOf(LogEngine& engine, const QString& sql = kById) {
-    logdb::ResultModel model;
-    model.setStatement(engine.prepare(sql), sql);
-    model.fetchAll();
-    return serials(&model);
+    logdb::Statement stmt = engine.prepare(sql);
+    QStringList out;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+    if (step != SQLITE_DONE)
+        throw AppError(QStringLiteral("The rows of \"%1\" could not be read.").arg(sql));
+    return out;
 }
 
 // Whether the process holds the file open (Linux: its descriptors; elsewhere unknown: false).
@@ -216,7 +222,7 @@ void TestLive::halfWrittenFileIsReadAgain() {
     QVERIFY(engine_->tornReadCount() > torn);
     QVERIFY(
         notes_.contains(QStringLiteral("The log file is being written; reading it again\u2026")));
-    QCOMPARE(notes_.last(), QString()); // said no more once the rows are read
+    QCOMPARE(notes_.value(notes_.size() - 1), QString()); // said no more once the rows are read
 }
 
 // The file stays half written: the query fails after its patience, saying the file is being
@@ -224,8 +230,7 @@ void TestLive::halfWrittenFileIsReadAgain() {
 // and once the file is whole again only what changed is read.
 void TestLive::tablesReadBeforeStayWhileTheFileCannotBeRead() {
     logdb::ResultModel shown;
-    shown.setStatement(engine_->prepare(kById), kById);
-    shown.fetchAll();
+    support::runToEnd(*engine_, shown, kById);
     QCOMPARE(serials(&shown), expectedSerials(kOld, kRows));
     const QString whole = dir_->filePath(QStringLiteral("whole.mdb"));
     QVERIFY(QFile::copy(path_, whole));
@@ -288,11 +293,12 @@ void TestLive::replacedFileIsToldAndRead() {
                             std::filesystem::path(path_.toStdU16String()), failed);
     QVERIFY2(!failed, failed.message().c_str());
     QCOMPARE(serialsOf(*engine_), expectedSerials(kNew, kRows + 3));
-    QVERIFY2(notes_.last().contains(QLatin1String("replaced")), qPrintable(notes_.join('|')));
+    QVERIFY2(notes_.value(notes_.size() - 1).contains(QLatin1String("replaced")),
+             qPrintable(notes_.join('|')));
     // Read again, unchanged: nothing more to say.
     appendToLog(path_, kNew, 1);
     QCOMPARE(serialsOf(*engine_), expectedSerials(kNew, kRows + 4));
-    QCOMPARE(notes_.last(), QString());
+    QCOMPARE(notes_.value(notes_.size() - 1), QString());
 }
 
 // The log is deleted between two reads: the next read says that it is gone, and once a log is

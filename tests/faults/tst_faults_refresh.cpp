@@ -140,12 +140,12 @@ void TestRefresh::refreshShowsTheFileAsItIsNow() {
     QCOMPARE(errors, QStringList());
     QCOMPARE(shownSerials(), expected);
 #ifndef Q_OS_WIN // where the writer puts a new file in the old one's place
-    QCOMPARE(window->StatusLabel->text().contains(QLatin1String("replaced")),
+    QCOMPARE(window->statusLabel->text().contains(QLatin1String("replaced")),
              change == Change::Replace || change == Change::FewerRows);
 #endif
     refresh(); // unchanged since: the same rows again
     QCOMPARE(shownSerials(), expected);
-    QVERIFY(!window->StatusLabel->text().contains(QLatin1String("replaced")));
+    QVERIFY(!window->statusLabel->text().contains(QLatin1String("replaced")));
 }
 
 void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole_data() {
@@ -278,22 +278,22 @@ void TestRefresh::logThatDoesNotAnswerHoldsNobody() {
         access.fileCallPatience = std::chrono::milliseconds(50);
         module.logConnection->setSourceAccess(access);
     });
-    form = viewer->window();
+    window = viewer->window();
     QCOMPARE(shownSerials(), expectedSerials(kOld, kRows));
     appendToLog(path, kOld, 2);
     untouched->rebase();
 
-    QTest::mouseClick(window->RefreshButton, Qt::LeftButton); // returns: the open hangs meanwhile
+    QTest::mouseClick(window->refreshButton, Qt::LeftButton); // returns: the open hangs meanwhile
     QVERIFY(gate->waitHeld());
-    QTRY_VERIFY_WITH_TIMEOUT(window->StatusLabel->text().contains(QLatin1String("does not answer")),
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusLabel->text().contains(QLatin1String("does not answer")),
                              10000);
     refresh(); // tries again
     QCOMPARE(errors, QStringList());
     QCOMPARE(shownSerials(), expectedSerials(kOld, kRows + 2));
 
-    QTest::mouseClick(window->RefreshButton, Qt::LeftButton);
+    QTest::mouseClick(window->refreshButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(*opens, 4, 10000);
-    form = nullptr;
+    window = nullptr;
     viewer.reset(); // does not wait for the open that hangs
     gate->release();
     QCOMPARE(errors, QStringList());

@@ -4,9 +4,9 @@
 // of a table read by a hook in the reader, so nothing here depends on timing.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
-#include "data/query/ResultModel.h"
 #include "data/logdb/TableStore.h"
 #include "data/query/BackgroundQuery.h"
+#include "data/query/ResultModel.h"
 #include "tests/support/HookedSource.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
