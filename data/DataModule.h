@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/logdb/SourceAccess.h"
+#include "data/query/BackgroundQuery.h"
 
 #include <QAbstractTableModel>
 #include <QObject>
@@ -79,6 +80,10 @@ public:
     // the rows go on arriving in the model. The busy cursor shows until the last row is in;
     // the end is told by resultReady, or by openFailed when the query fails later.
     void openAsync(int waitMs);
+    // Runs `text` in place of the result shown: its rows stay in the model until the whole new
+    // result replaces them in one step (a refresh never shows an empty or a partial list).
+    // A query that is not active opens as openAsync does. Throws as openAsync does.
+    void replaceAsync(const QString& text, int waitMs);
     void close();
     bool isActive() const { return active_; }
     // The text is running: rows are still to come.
@@ -115,7 +120,8 @@ signals:
     void readNoteChanged(const QString& note);
 
 private:
-    void start();
+    void start(logdb::BackgroundQuery::Delivery delivery);
+    void finishStart(int waitMs);
     void setLoading(bool loading);
     // After a failed text: the connection closes too when the file itself could not be opened.
     void closeAfterFailure();

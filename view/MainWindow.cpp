@@ -292,7 +292,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::refresh() {
     grid->clearSortColumn();
     keepPlace();
-    runQuery(kInitialLogQuery, QString());
+    runQuery(kInitialLogQuery, QString(), ResultSwap::InPlace);
     // A stored layout that cannot be applied was reported at start; here it is passed over
     // without a word, and the layout on screen stays for the next close to store.
     try {
@@ -372,15 +372,20 @@ QString MainWindow::filterField() const {
     return filterFieldBox->currentIndex() >= 0 ? filterFieldBox->currentText() : QString();
 }
 
-void MainWindow::runQuery(const QString& text, const QString& filter) {
+void MainWindow::runQuery(const QString& text, const QString& filter, ResultSwap swap) {
     appliedFilter_ = filter;
     // Without a filter the result is the whole log and counts it.
     query_.setCountSql(filter.isEmpty() ? QString() : kCountLogQuery);
-    query_.setSql(text);
-    // A new result starts at its first entry (Refresh puts its place back once it is in).
-    grid->scrollToTop();
     try {
-        query_.openAsync(LogQuery::kForegroundWaitMs);
+        if (swap == ResultSwap::InPlace) {
+            // The rows shown stay until the new result takes their place, where they were.
+            query_.replaceAsync(text, LogQuery::kForegroundWaitMs);
+        } else {
+            query_.setSql(text);
+            // A new result starts at its first entry.
+            grid->scrollToTop();
+            query_.openAsync(LogQuery::kForegroundWaitMs);
+        }
     } catch (...) {
         place_.pending = false;
         updateStatus();
@@ -390,19 +395,22 @@ void MainWindow::runQuery(const QString& text, const QString& filter) {
 
 void MainWindow::keepPlace() {
     place_ = Place();
-    const logdb::ResultModel* result = query_.resultModel();
     place_.pending = true;
+    const logdb::ResultModel* result = query_.resultModel();
+    const int idColumn = result->columnNamed(QStringLiteral("ID"));
+    auto idOf = [&](int row, qint64& id) {
+        const QVariant value = result->value(row, idColumn);
+        id = value.toLongLong();
+        return value.isValid();
+    };
     place_.top = grid->verticalScrollBar()->value();
+    // At the top of the list new entries show at the top; elsewhere the first entry in view
+    // stays first in view.
+    if (place_.top > 0)
+        place_.hasTopId = idOf(place_.top, place_.topId);
     const QModelIndexList selected = grid->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    const int row = selected.first().row();
-    const QVariant id = result->value(row, result->columnNamed(QStringLiteral("ID")));
-    if (!id.isValid())
-        return;
-    place_.hasId = true;
-    place_.id = id.toLongLong();
-    place_.offset = row - place_.top;
+    if (!selected.isEmpty())
+        place_.hasSelectedId = idOf(selected.first().row(), place_.selectedId);
 }
 
 void MainWindow::restorePlace() {
@@ -411,23 +419,16 @@ void MainWindow::restorePlace() {
     const Place place = place_;
     place_.pending = false;
     const logdb::ResultModel* result = query_.resultModel();
+    const int idColumn = result->columnNamed(QStringLiteral("ID"));
     // The scroll bar's range follows the new rows only at the view's next layout, which may
     // not have come yet: a place past the old range would be cut to it.
     grid->doItemsLayout();
-    QScrollBar* scroll = grid->verticalScrollBar();
-    const int row =
-        place.hasId ? result->findInteger(result->columnNamed(QStringLiteral("ID")), place.id) : -1;
-    if (row < 0) {
-        scroll->setValue(place.top);
-        return;
-    }
-    grid->selectRow(row);
-    const int rowsInView =
-        qMax(1, grid->viewport()->height() / qMax(1, grid->verticalHeader()->defaultSectionSize()));
-    if (place.offset >= 0 && place.offset < rowsInView)
-        scroll->setValue(row - place.offset);
-    else
-        grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    const int selectedRow =
+        place.hasSelectedId ? result->findInteger(idColumn, place.selectedId) : -1;
+    if (selectedRow >= 0)
+        grid->selectRow(selectedRow); // may scroll: the place is set below
+    const int topRow = place.hasTopId ? result->findInteger(idColumn, place.topId) : -1;
+    grid->verticalScrollBar()->setValue(topRow >= 0 ? topRow : place.top);
 }
 
 QString MainWindow::statusText() const {
@@ -506,5 +507,5 @@ void MainWindow::autoRefresh() {
         return;
     }
     keepPlace();
-    runQuery(query_.sql(), appliedFilter_);
+    runQuery(query_.sql(), appliedFilter_, ResultSwap::InPlace);
 }

@@ -169,8 +169,10 @@ bool BackgroundQuery::isRunning() const {
     return !job_->done;
 }
 
-void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText) {
+void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText,
+                            Delivery delivery) {
     abandon();
+    delivery_ = delivery;
     // The model keeps the rows it has until the new result's columns come.
     failedOpening_ = false;
     setNote(QString());
@@ -199,6 +201,8 @@ void BackgroundQuery::abandon() {
         job_->chunks.clear();
     }
     job_.reset();
+    heldColumns_.clear();
+    heldChunks_.clear();
 }
 
 void BackgroundQuery::stop() {
@@ -275,17 +279,30 @@ bool BackgroundQuery::deliver(QString& error) {
         if (job_ != job)
             return true; // a receiver started another query
     }
-    if (newColumns) {
-        model_->beginResult(std::move(columns));
-        emit prepared();
-        if (job_ != job)
-            return true; // a receiver started another query
+    if (delivery_ == Delivery::WholeAtOnce) {
+        if (newColumns)
+            heldColumns_ = std::move(columns);
+        for (auto& chunk : chunks)
+            heldChunks_.push_back(std::move(chunk));
+        if (!done)
+            return false;
+    } else {
+        if (newColumns) {
+            model_->beginResult(std::move(columns));
+            emit prepared();
+            if (job_ != job)
+                return true; // a receiver started another query
+        }
+        for (auto& chunk : chunks)
+            model_->appendChunk(std::move(chunk));
+        if (!done)
+            return false;
     }
-    for (auto& chunk : chunks)
-        model_->appendChunk(std::move(chunk));
-    if (!done)
-        return false;
     job_.reset();
+    std::vector<ResultColumn> heldColumns = std::move(heldColumns_);
+    std::vector<std::shared_ptr<const ResultChunk>> heldChunks = std::move(heldChunks_);
+    heldColumns_.clear();
+    heldChunks_.clear();
     if (!error.isEmpty()) {
         failedOpening_ = openFailed;
         model_->clear();
@@ -293,7 +310,14 @@ bool BackgroundQuery::deliver(QString& error) {
     }
     lastElapsedNs_ = elapsed;
     lastCount_ = count;
-    model_->endResult();
+    if (delivery_ == Delivery::WholeAtOnce) {
+        model_->replaceResult(std::move(heldColumns), std::move(heldChunks));
+        emit prepared();
+        if (job_)
+            return true; // a receiver started another query
+    } else {
+        model_->endResult();
+    }
     emit finished(elapsed);
     return true;
 }

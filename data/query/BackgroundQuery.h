@@ -10,11 +10,13 @@
 #pragma once
 
 #include "data/query/EngineThread.h"
+#include "data/query/ResultChunk.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace logdb {
 
@@ -32,11 +34,18 @@ public:
     // Stops the running query and waits until the engine thread has let go of the engine.
     ~BackgroundQuery() override;
 
-    // Starts running `text` on `engine`; the model keeps its rows until the new result's
-    // columns replace them. A query still running is abandoned: its rows never reach the
-    // model. When `countText` is given, it runs after the
-    // last row (a text whose first column is a number) and gives lastCount().
-    void start(LogEngine* engine, const QString& text, const QString& countText = QString());
+    // How a new result reaches the model.
+    enum class Delivery {
+        AsRowsCome, // the new columns replace the old rows, then rows come chunk by chunk
+        WholeAtOnce // the old rows stay until the whole new result replaces them in one step
+    };
+
+    // Starts running `text` on `engine`; the model keeps its rows until the new result
+    // replaces them, as `delivery` says. A query still running is abandoned: its rows never
+    // reach the model. When `countText` is given, it runs after the last row (a text whose
+    // first column is a number) and gives lastCount().
+    void start(LogEngine* engine, const QString& text, const QString& countText = QString(),
+               Delivery delivery = Delivery::AsRowsCome);
 
     // Waits up to `ms` milliseconds (< 0: as long as it takes) for the query to end, then
     // hands to the model what has been read. Returns true when the query has ended; throws
@@ -72,13 +81,18 @@ signals:
     void noteChanged(const QString& note);
 
 private:
-    // Hands what arrived to the model; returns the error text when the query failed.
+    // Hands what arrived to the model (or keeps it aside until the end, when the result comes
+    // whole); returns the error text when the query failed.
     bool deliver(QString& error);
     void deliverQueued();
     void setNote(const QString& note);
 
     ResultModel* model_;
     std::shared_ptr<QueryJob> job_;
+    Delivery delivery_ = Delivery::AsRowsCome;
+    // What a result delivered whole has brought so far.
+    std::vector<ResultColumn> heldColumns_;
+    std::vector<std::shared_ptr<const ResultChunk>> heldChunks_;
     qint64 lastElapsedNs_ = 0;
     qint64 lastCount_ = -1;
     bool failedOpening_ = false;
