@@ -103,9 +103,10 @@ LogQuery::LogQuery(LogConnection* connection, QObject* owner)
         emit resultReady(elapsedNs);
     });
     connect(background_, &logdb::BackgroundQuery::failed, this, [this](const QString& message) {
-        close();
+        closeAfterFailure();
         emit openFailed(message);
     });
+    connect(background_, &logdb::BackgroundQuery::noteChanged, this, &LogQuery::readNoteChanged);
 }
 
 LogQuery::~LogQuery() {
@@ -144,37 +145,59 @@ void LogQuery::setLoading(bool loading) {
     emit loadingChanged(loading);
 }
 
-void LogQuery::start() {
+void LogQuery::start(logdb::BackgroundQuery::Delivery delivery) {
     const BusyCursor busy; // also while connecting
     if (!connection_->isConnected())
         connection_->open();
     setLoading(true);
-    background_->start(connection_->engine(), sql_, countSql_);
+    background_->start(connection_->engine(), sql_, countSql_, delivery);
+}
+
+void LogQuery::finishStart(int waitMs) {
+    try {
+        background_->finishWithin(waitMs);
+    } catch (...) {
+        closeAfterFailure();
+        throw;
+    }
 }
 
 void LogQuery::open() {
     if (active_ && !isLoading())
         return;
     if (!isLoading())
-        start();
-    try {
-        background_->finishWithin(-1);
-    } catch (...) {
-        close();
-        throw;
-    }
+        start(logdb::BackgroundQuery::Delivery::AsRowsCome);
+    finishStart(-1);
 }
 
 void LogQuery::openAsync(int waitMs) {
     if (active_ || isLoading())
         return;
-    start();
-    try {
-        background_->finishWithin(waitMs);
-    } catch (...) {
-        close();
-        throw;
+    start(logdb::BackgroundQuery::Delivery::AsRowsCome);
+    finishStart(waitMs);
+}
+
+void LogQuery::replaceAsync(const QString& text, int waitMs) {
+    if (!active_ || !connection_->isConnected()) {
+        setSql(text);
+        openAsync(waitMs);
+        return;
     }
+    background_->abandon(); // the rows shown stay
+    setLoading(false);
+    sql_ = text;
+    start(logdb::BackgroundQuery::Delivery::WholeAtOnce);
+    finishStart(waitMs);
+}
+
+void LogQuery::closeAfterFailure() {
+    close();
+    if (background_->failedOpening())
+        connection_->close();
+}
+
+QString LogQuery::readNote() const {
+    return background_->note();
 }
 
 void LogQuery::close() {

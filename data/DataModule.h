@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/logdb/SourceAccess.h"
+#include "data/query/BackgroundQuery.h"
 
 #include <QAbstractTableModel>
 #include <QObject>
@@ -21,8 +22,10 @@ class LogEngine;
 class ResultModel;
 } // namespace logdb
 
-// The connection: a list of "Name=Value" parameters, connected or not. Connecting opens the
-// Access file named by the "Database" parameter as it stands at that moment (read-only).
+// The connection: a list of "Name=Value" parameters, connected or not. Connecting takes the
+// Access file named by the "Database" parameter as it stands at that moment; each query opens
+// that file (read-only) only while it reads it. A query that cannot open the file at all
+// closes the connection again.
 class LogConnection : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +38,7 @@ public:
     void setParam(const QString& name, const QString& value);
 
     bool isConnected() const;
-    // Opens the file (busy cursor); throws AppError naming the file and what is wrong.
+    // Makes the log engine ready for the file (busy cursor); throws AppError.
     void open();
     void close();
 
@@ -77,6 +80,10 @@ public:
     // the rows go on arriving in the model. The busy cursor shows until the last row is in;
     // the end is told by resultReady, or by openFailed when the query fails later.
     void openAsync(int waitMs);
+    // Runs `text` in place of the result shown: its rows stay in the model until the whole new
+    // result replaces them in one step (a refresh never shows an empty or a partial list).
+    // A query that is not active opens as openAsync does. Throws as openAsync does.
+    void replaceAsync(const QString& text, int waitMs);
     void close();
     bool isActive() const { return active_; }
     // The text is running: rows are still to come.
@@ -99,6 +106,10 @@ public:
     // running text); whoever uses or drops the engine itself calls this first.
     void releaseEngine();
 
+    // How reading the log file goes (it is being written, does not answer, was replaced), for
+    // the status line; empty when there is nothing to say.
+    QString readNote() const;
+
 signals:
     void activeChanged(bool active);
     void loadingChanged(bool loading);
@@ -106,10 +117,14 @@ signals:
     void resultReady(qint64 elapsedNs);
     // A text started by openAsync failed after openAsync had returned; the query is closed.
     void openFailed(const QString& message);
+    void readNoteChanged(const QString& note);
 
 private:
-    void start();
+    void start(logdb::BackgroundQuery::Delivery delivery);
+    void finishStart(int waitMs);
     void setLoading(bool loading);
+    // After a failed text: the connection closes too when the file itself could not be opened.
+    void closeAfterFailure();
 
     LogConnection* connection_;
     logdb::ResultModel* model_;

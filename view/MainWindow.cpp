@@ -227,6 +227,7 @@ void MainWindow::connectQuery() {
     });
     connect(query->resultModel(), &QAbstractItemModel::rowsInserted, this,
             [this] { updateStatus(); });
+    connect(query, &LogQuery::readNoteChanged, this, [this] { updateStatus(); });
     if (query->isLoading()) { // the log began loading before the window was made
         loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
         loadingTicker_->start();
@@ -291,7 +292,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::refresh() {
     grid->clearSortColumn();
     keepPlace();
-    runQuery(kInitialLogQuery, QString());
+    runQuery(kInitialLogQuery, QString(), ResultSwap::InPlace);
     // A stored layout that cannot be applied was reported at start; here it is passed over
     // without a word, and the layout on screen stays for the next close to store.
     try {
@@ -371,15 +372,20 @@ QString MainWindow::filterField() const {
     return filterFieldBox->currentIndex() >= 0 ? filterFieldBox->currentText() : QString();
 }
 
-void MainWindow::runQuery(const QString& text, const QString& filter) {
+void MainWindow::runQuery(const QString& text, const QString& filter, ResultSwap swap) {
     appliedFilter_ = filter;
     // Without a filter the result is the whole log and counts it.
     query_.setCountSql(filter.isEmpty() ? QString() : kCountLogQuery);
-    query_.setSql(text);
-    // A new result starts at its first entry (Refresh puts its place back once it is in).
-    grid->scrollToTop();
     try {
-        query_.openAsync(LogQuery::kForegroundWaitMs);
+        if (swap == ResultSwap::InPlace) {
+            // The rows shown stay until the new result takes their place, where they were.
+            query_.replaceAsync(text, LogQuery::kForegroundWaitMs);
+        } else {
+            query_.setSql(text);
+            // A new result starts at its first entry.
+            grid->scrollToTop();
+            query_.openAsync(LogQuery::kForegroundWaitMs);
+        }
     } catch (...) {
         place_.pending = false;
         updateStatus();
@@ -389,19 +395,22 @@ void MainWindow::runQuery(const QString& text, const QString& filter) {
 
 void MainWindow::keepPlace() {
     place_ = Place();
-    const logdb::ResultModel* result = query_.resultModel();
     place_.pending = true;
+    const logdb::ResultModel* result = query_.resultModel();
+    const int idColumn = result->columnNamed(QStringLiteral("ID"));
+    auto idOf = [&](int row, qint64& id) {
+        const QVariant value = result->value(row, idColumn);
+        id = value.toLongLong();
+        return value.isValid();
+    };
     place_.top = grid->verticalScrollBar()->value();
+    // At the top of the list new entries show at the top; elsewhere the first entry in view
+    // stays first in view.
+    if (place_.top > 0)
+        place_.hasTopId = idOf(place_.top, place_.topId);
     const QModelIndexList selected = grid->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    const int row = selected.first().row();
-    const QVariant id = result->value(row, result->columnNamed(QStringLiteral("ID")));
-    if (!id.isValid())
-        return;
-    place_.hasId = true;
-    place_.id = id.toLongLong();
-    place_.offset = row - place_.top;
+    if (!selected.isEmpty())
+        place_.hasSelectedId = idOf(selected.first().row(), place_.selectedId);
 }
 
 void MainWindow::restorePlace() {
@@ -410,29 +419,26 @@ void MainWindow::restorePlace() {
     const Place place = place_;
     place_.pending = false;
     const logdb::ResultModel* result = query_.resultModel();
+    const int idColumn = result->columnNamed(QStringLiteral("ID"));
     // The scroll bar's range follows the new rows only at the view's next layout, which may
     // not have come yet: a place past the old range would be cut to it.
     grid->doItemsLayout();
-    QScrollBar* scroll = grid->verticalScrollBar();
-    const int row =
-        place.hasId ? result->findInteger(result->columnNamed(QStringLiteral("ID")), place.id) : -1;
-    if (row < 0) {
-        scroll->setValue(place.top);
-        return;
-    }
-    grid->selectRow(row);
-    const int rowsInView =
-        qMax(1, grid->viewport()->height() / qMax(1, grid->verticalHeader()->defaultSectionSize()));
-    if (place.offset >= 0 && place.offset < rowsInView)
-        scroll->setValue(row - place.offset);
-    else
-        grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+    const int selectedRow =
+        place.hasSelectedId ? result->findInteger(idColumn, place.selectedId) : -1;
+    if (selectedRow >= 0)
+        grid->selectRow(selectedRow); // may scroll: the place is set below
+    const int topRow = place.hasTopId ? result->findInteger(idColumn, place.topId) : -1;
+    grid->verticalScrollBar()->setValue(topRow >= 0 ? topRow : place.top);
 }
 
 QString MainWindow::statusText() const {
     const QLocale locale = statusLocale();
     const int shown = query_.resultModel()->rowCount();
+    // How reading the log goes: being written, not answering, replaced since the last read.
+    const QString note = query_.readNote();
     if (query_.isLoading()) {
+        if (!note.isEmpty())
+            return note;
         if (shown > 0)
             return QStringLiteral("Reading entries\u2026 %1 so far").arg(locale.toString(shown));
         const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - loadingSinceMs_) / 1000;
@@ -445,9 +451,10 @@ QString MainWindow::statusText() const {
         return QStringLiteral("No entries match \"%1\"").arg(appliedFilter_);
     const qint64 total =
         appliedFilter_.isEmpty() || query_.lastCount() < 0 ? shown : query_.lastCount();
-    return QStringLiteral("%1 of %2 entries \u00B7 %3 s")
-        .arg(locale.toString(shown), locale.toString(total),
-             locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
+    const QString counts = QStringLiteral("%1 of %2 entries \u00B7 %3 s")
+                               .arg(locale.toString(shown), locale.toString(total),
+                                    locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
+    return note.isEmpty() ? counts : counts + QStringLiteral(" \u00B7 ") + note;
 }
 
 void MainWindow::updateStatus() {
@@ -500,5 +507,5 @@ void MainWindow::autoRefresh() {
         return;
     }
     keepPlace();
-    runQuery(query_.sql(), appliedFilter_);
+    runQuery(query_.sql(), appliedFilter_, ResultSwap::InPlace);
 }

@@ -97,15 +97,19 @@ private:
     // Applies the stored column layout. One the grid cannot apply is ignored: the grid keeps
     // the layout it had and the user is told which setting was ignored and why.
     void restoreColumnLayout();
+    // How a new result takes the old one's place: a new list shown from its first entry as
+    // its rows come, or (Refresh) the whole result in one step where the old one was.
+    enum class ResultSwap { FromTheTop, InPlace };
     // Gives the text to logQuery and opens it; the rows arrive in the background after
     // a short wait. `filter` is the filter text the query applies (empty: none).
-    void runQuery(const QString& text, const QString& filter);
+    void runQuery(const QString& text, const QString& filter,
+                  ResultSwap swap = ResultSwap::FromTheTop);
     void connectQuery();
     void updateStatus();
-    // Remembers the selected entry's Log ID and the place in the list, for the next result.
+    // Remembers the selected entry's Log ID and the first entry in view, for the next result.
     void keepPlace();
-    // Selects the remembered entry again and shows it where it was, or keeps the place in
-    // the list when it is gone.
+    // Selects the remembered entry again and puts the first entry in view back in its place
+    // (or keeps the place in the list when that entry is gone; at the top, stays there).
     void restorePlace();
     void watchLog();
     void logFileChanged();
@@ -114,10 +118,11 @@ private:
     QString appliedFilter_;
     struct Place {
         bool pending = false;
-        bool hasId = false;
-        qint64 id = 0;
-        int top = 0;    // the first row in view
-        int offset = 0; // the selected row's distance from it
+        int top = 0; // the first row in view
+        bool hasTopId = false;
+        qint64 topId = 0; // that row's Log ID
+        bool hasSelectedId = false;
+        qint64 selectedId = 0;
     } place_;
     QTimer* loadingTicker_;
     qint64 loadingSinceMs_ = 0;

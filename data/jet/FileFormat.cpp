@@ -96,6 +96,9 @@ Layout detectLayout(PageSource& source) {
     if (source.fileSize() < 3ull * layout.pageSize)
         throwFormatError("the file is truncated (" + std::to_string(source.fileSize()) +
                          " bytes, shorter than its first three pages)");
+    // The first page as read, before its masked part is undone: later checks of the read
+    // compare the file's first page with it.
+    const std::vector<std::uint8_t> firstPage(header.begin(), header.begin() + layout.pageSize);
 
     // The code page and the database key lie under the header's mask.
     applyHeaderMask(header.data() + kHeaderMaskStart,
@@ -109,6 +112,7 @@ Layout detectLayout(PageSource& source) {
             layout.codePage = codePage;
     }
     source.setPageSize(layout.pageSize);
+    source.noteFirstPage(firstPage.data());
     return layout;
 }
 

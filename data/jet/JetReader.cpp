@@ -17,7 +17,7 @@ using namespace detail;
 
 class AccessDatabase : public Database {
 public:
-    explicit AccessDatabase(const std::string& path) : source_(path) {
+    AccessDatabase(const std::string& path, const FileWait& wait) : source_(path, wait) {
         guard("", [&] {
             layout_ = detectLayout(source_);
             catalog_ = readCatalog(source_, layout_);
@@ -26,6 +26,13 @@ public:
 
     Format format() const override { return layout_.format; }
     const std::string& path() const override { return source_.path(); }
+    FileIdentity identity() const override { return source_.identity(); }
+    bool unchangedSinceRead() override { return source_.pagesUnchanged(); }
+    bool stillAtItsPath() override { return source_.stillAtItsPath(); }
+    std::vector<std::uint64_t> checkedPages() const override { return source_.checkedDigests(); }
+    void assumePages(std::vector<std::uint64_t> digests) override {
+        source_.assume(std::move(digests));
+    }
 
     std::vector<std::string> tableNames() override {
         std::vector<std::string> names;
@@ -108,8 +115,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Database> Database::open(const std::string& path) {
-    return std::make_unique<AccessDatabase>(path);
+std::unique_ptr<Database> Database::open(const std::string& path, const FileWait& wait) {
+    return std::make_unique<AccessDatabase>(path, wait);
 }
 
 std::string moneyText(std::int64_t amount) {

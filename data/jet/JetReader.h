@@ -2,6 +2,7 @@
 // and unencrypted ACE (.accdb). It never writes to or locks the file.
 #pragma once
 
+#include "data/jet/FileWait.h"
 #include "data/jet/JetTypes.h"
 #include "data/jet/PageTrace.h"
 
@@ -16,13 +17,30 @@ const char* formatName(Format format);
 
 class Database {
 public:
-    // Opens the file read-only and checks its header; throws jet::Error when the file is
-    // missing, unreadable, not an Access file, encrypted or of an unsupported version.
-    static std::unique_ptr<Database> open(const std::string& path);
+    // Opens the file read-only and checks its header; throws jet::OpenError when the file
+    // cannot be opened at all, jet::Error when it is unreadable, not an Access file, encrypted
+    // or of an unsupported version. Every call on the file waits as `wait` says.
+    static std::unique_ptr<Database> open(const std::string& path, const FileWait& wait = {});
     virtual ~Database() = default;
 
     virtual Format format() const = 0;
     virtual const std::string& path() const = 0;
+    // Which file was opened (not known: both parts 0).
+    virtual FileIdentity identity() const { return {}; }
+    // Whether every page read so far still holds the bytes it had when it was read: then what
+    // was read is the file as it was at one moment, now. Reads those pages again; throws
+    // jet::Error when that fails. A reader whose content cannot change says true.
+    virtual bool unchangedSinceRead() { return true; }
+    // Whether the file's path still names the file that was opened (not one put in its place
+    // meanwhile, and it is not gone). A reader of no file says true.
+    virtual bool stillAtItsPath() { return true; }
+    // The pages as that check found them: a digest of each by page number (0: not read).
+    virtual std::vector<std::uint64_t> checkedPages() const { return {}; }
+    // Takes checkedPages() of an earlier open of this file, a moment ago, as what the pages
+    // held when this read began: a traced read takes over the rows of an earlier read where a
+    // page's digest is the same without reading the page. unchangedSinceRead() then checks
+    // them as if they had been read.
+    virtual void assumePages(std::vector<std::uint64_t> digests) { (void)digests; }
 
     // User tables (catalog entries of type 1 that are not system tables), in catalog order.
     virtual std::vector<std::string> tableNames() = 0;

@@ -91,6 +91,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The file could not be opened at all (it is not there, not a plain file, or not to be read by
+// this user): no read of it can succeed until its folder changes.
+class OpenError : public Error {
+public:
+    using Error::Error;
+};
+
+// Which file an open file is, whatever its name now (device and file number, or on Windows
+// volume and file index). Two opens of the same path that give different identities opened
+// two files: the first was replaced.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known() const { return volume != 0 || index != 0; }
+    bool operator==(const FileIdentity& o) const { return volume == o.volume && index == o.index; }
+    bool operator!=(const FileIdentity& o) const { return !(*this == o); }
+};
+
+// Ends work that whoever asked for it no longer wants (a query abandoned for another, a window
+// closing): not a failure, nothing to tell anyone.
+class Stopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "stopped"; }
+};
+
 // Date/Time helpers: Access stores days since 1899-12-30; before that day the integer part
 // is negative and the fraction still counts forward from midnight, so -1.25 is 1899-12-29
 // 06:00, which lies after -1.0. The same instant on one straight line ("linear days": whole

@@ -1,11 +1,24 @@
 #include "data/jet/PageSource.h"
 
+#include "data/jet/PageTrace.h"
+
 #include <algorithm>
 
 namespace jet::detail {
 
-PageSource::PageSource(const std::string& path)
-    : path_(path), file_(path), fileSize_(file_.size()) {}
+namespace {
+
+constexpr std::uint32_t kReadAheadPages = 64;
+
+std::uint64_t pageDigest(const std::uint8_t* bytes, std::size_t size) {
+    const std::uint64_t digest = digestBytes(bytes, size);
+    return digest == 0 ? 1 : digest;
+}
+
+} // namespace
+
+PageSource::PageSource(const std::string& path, const FileWait& wait)
+    : path_(path), file_(path, wait), fileSize_(file_.size()) {}
 
 std::uint32_t PageSource::pageCount() const {
     const std::uint64_t pages = fileSize_ / pageSize_;
@@ -17,12 +30,6 @@ void PageSource::refreshSize() {
         fileSize_ = size;
 }
 
-namespace {
-
-constexpr std::uint32_t kReadAheadPages = 64;
-
-} // namespace
-
 bool PageSource::fromReadAhead(std::uint32_t number, PageBuffer& page) const {
     if (number < aheadFirst_ || number - aheadFirst_ >= aheadPages_)
         return false;
@@ -33,36 +40,107 @@ bool PageSource::fromReadAhead(std::uint32_t number, PageBuffer& page) const {
     return true;
 }
 
+bool PageSource::remember(std::uint32_t number, std::uint64_t digest) {
+    if (number >= seen_.size()) {
+        seen_.resize(std::max<std::size_t>(number + 1, seen_.size() * 2), 0);
+        fromAssumed_.resize(seen_.size(), false);
+    }
+    std::uint64_t& known = seen_[number];
+    if (known == 0) {
+        known = digest;
+        ++seenCount_;
+        return true;
+    }
+    if (fromAssumed_[number]) {
+        // Read now for its bytes: the read is what the check compares with from now on.
+        fromAssumed_[number] = false;
+        known = digest;
+        return true;
+    }
+    return known == digest;
+}
+
+std::uint64_t PageSource::digestOf(std::uint32_t number, PageBuffer& page) {
+    if (number < seen_.size() && seen_[number] != 0)
+        return seen_[number];
+    if (number < assumed_.size() && assumed_[number] != 0) {
+        remember(number, assumed_[number]);
+        fromAssumed_[number] = true;
+        return assumed_[number];
+    }
+    load(number, page);
+    return page.digest;
+}
+
+void PageSource::noteFirstPage(const std::uint8_t* bytes) {
+    remember(0, pageDigest(bytes, pageSize_));
+}
+
 void PageSource::load(std::uint32_t number, PageBuffer& page) {
     if (page.number == number && page.bytes.size() == pageSize_)
         return;
     page.number = PageBuffer::kNone;
     const bool next = lastLoaded_ != PageBuffer::kNone && number == lastLoaded_ + 1;
     lastLoaded_ = number;
-    if (fromReadAhead(number, page))
-        return;
-    if (next && number < pageCount()) {
+    bool loaded = fromReadAhead(number, page);
+    if (!loaded && next && number < pageCount()) {
         const std::uint32_t pages = std::min(kReadAheadPages, pageCount() - number);
         ahead_.resize(static_cast<std::size_t>(pages) * pageSize_);
         const std::size_t got =
             readAt(static_cast<std::uint64_t>(number) * pageSize_, ahead_.data(), ahead_.size());
         aheadFirst_ = number;
         aheadPages_ = static_cast<std::uint32_t>(got / pageSize_);
-        if (fromReadAhead(number, page))
-            return;
+        loaded = fromReadAhead(number, page);
     }
-    if (number >= pageCount()) {
-        refreshSize(); // the file may have grown since it was opened
-        if (number >= pageCount())
-            throwFormatError("page " + std::to_string(number) +
-                             " lies beyond the end of the file (" + std::to_string(pageCount()) +
-                             " pages)");
+    if (!loaded) {
+        if (number >= pageCount()) {
+            refreshSize(); // the file may have grown since it was opened
+            if (number >= pageCount())
+                throwFormatError("page " + std::to_string(number) +
+                                 " lies beyond the end of the file (" +
+                                 std::to_string(pageCount()) + " pages)");
+        }
+        page.bytes.resize(pageSize_);
+        const std::uint64_t offset = static_cast<std::uint64_t>(number) * pageSize_;
+        if (readAt(offset, page.bytes.data(), pageSize_) != pageSize_)
+            throwFormatError("page " + std::to_string(number) + " is cut short");
+        page.number = number;
     }
-    page.bytes.resize(pageSize_);
-    const std::uint64_t offset = static_cast<std::uint64_t>(number) * pageSize_;
-    if (readAt(offset, page.bytes.data(), pageSize_) != pageSize_)
-        throwFormatError("page " + std::to_string(number) + " is cut short");
-    page.number = number;
+    page.digest = pageDigest(page.bytes.data(), page.bytes.size());
+    if (!remember(number, page.digest)) {
+        page.number = PageBuffer::kNone;
+        throwFormatError("page " + std::to_string(number) + " changed while it was read");
+    }
+}
+
+bool PageSource::pagesUnchanged() {
+    std::vector<std::uint8_t> run;
+    checked_.assign(seen_.size(), 0);
+    bool unchanged = true;
+    for (std::uint32_t first = 0; first < seen_.size();) {
+        if (seen_[first] == 0) {
+            ++first;
+            continue;
+        }
+        // A run of pages handed out, read again in one go.
+        std::uint32_t end = first + 1;
+        while (end < seen_.size() && seen_[end] != 0 && end - first < kReadAheadPages)
+            ++end;
+        run.resize(static_cast<std::size_t>(end - first) * pageSize_);
+        const std::size_t got =
+            readAt(static_cast<std::uint64_t>(first) * pageSize_, run.data(), run.size());
+        for (std::uint32_t page = first; page < end; ++page) {
+            const std::size_t at = static_cast<std::size_t>(page - first) * pageSize_;
+            if (at + pageSize_ > got) {
+                unchanged = false; // cut short since
+                continue;
+            }
+            checked_[page] = pageDigest(run.data() + at, pageSize_);
+            unchanged = unchanged && checked_[page] == seen_[page];
+        }
+        first = end;
+    }
+    return unchanged;
 }
 
 } // namespace jet::detail

@@ -21,6 +21,7 @@ std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableT
                                 TableTrace* trace, PageVisitor* keeper) {
     rows_ = 0;
     stopped = false;
+    movedTo_.clear();
     if (trace) {
         trace->definition = definitionDigest();
         trace->pages.clear();
@@ -38,8 +39,9 @@ std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableT
             stopped = !walkPage(page, visitor);
             return !stopped;
         }
-        source_.load(page, dataPage_);
-        const std::uint64_t digest = digestBytes(dataPage_.bytes.data(), dataPage_.bytes.size());
+        // Known without reading it when a check a moment ago found it: a page read earlier
+        // whose bytes are the same is not read again.
+        const std::uint64_t digest = source_.digestOf(page, dataPage_);
         const auto found = earlierAt.find(page);
         if (found != earlierAt.end()) {
             const PageTrace& old = earlier->pages[found->second];
@@ -56,7 +58,7 @@ std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableT
         PageTrace traced;
         traced.page = page;
         traced.rows = static_cast<std::uint32_t>(rows_ - before);
-        traced.digest = digest;
+        traced.digest = dataPage_.digest; // as read now
         std::sort(via_.begin(), via_.end());
         via_.erase(std::unique(via_.begin(), via_.end()), via_.end());
         traced.via = via_;
@@ -72,8 +74,11 @@ std::uint64_t TableWalker::viaDigest(const std::vector<std::uint32_t>& via) {
     std::uint64_t digest = 0x5EED;
     try {
         for (std::uint32_t page : via) {
-            source_.load(page, viaPage_);
-            digest = digestBytes(viaPage_.bytes.data(), viaPage_.bytes.size(), digest ^ page);
+            const std::uint64_t pageDigest = source_.digestOf(page, viaPage_);
+            std::uint8_t bytes[8];
+            for (int k = 0; k < 8; ++k)
+                bytes[k] = static_cast<std::uint8_t>(pageDigest >> (8 * k));
+            digest = digestBytes(bytes, sizeof bytes, digest ^ page);
         }
     } catch (const FormatError&) {
         return 0; // gone now: the page that leads there is read again
@@ -149,8 +154,12 @@ ByteView TableWalker::followOverflow(ByteView pointerRow) {
                              ", which is not a data page of this table");
         const RowSlot slot = pageRowSlot(layout_, bytes, pointer & 0xFF);
         row = bytes.sub(slot.start, slot.end - slot.start);
-        if ((slot.entry & kOverflowRowFlag) == 0)
+        if ((slot.entry & kOverflowRowFlag) == 0) {
+            if (!movedTo_.insert(pointer).second)
+                throwFormatError("two rows lead to row " + std::to_string(pointer & 0xFF) +
+                                 " of page " + std::to_string(page));
             return row;
+        }
     }
     throwFormatError("a chain of overflow pointers is too long (a loop?)");
 }

@@ -10,6 +10,7 @@
 #include "data/jet/TableDef.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace jet::detail {
@@ -40,6 +41,9 @@ private:
     PageBuffer overflowPage_;
     PageBuffer viaPage_;
     std::vector<std::uint32_t> via_; // pages the current page's rows were read through
+    // Where the moved rows read so far lie (page << 8 | row): one row reached from two places
+    // would be shown twice.
+    std::unordered_set<std::uint32_t> movedTo_;
     std::uint64_t rows_ = 0;
 };
 

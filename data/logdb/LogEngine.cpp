@@ -2,6 +2,7 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/ErrorText.h"
+#include "data/logdb/StopCheck.h"
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TextFold.h"
 
@@ -18,15 +19,34 @@ namespace {
 // reads it again rather than trust the stamp.
 constexpr std::int64_t kRacyWindowNs = 3'000'000'000LL;
 
-// How often a query reads the file afresh when it changes while a table is being read.
-constexpr int kReadAttempts = 3;
-
 // No row takes fewer bytes of a file than this (its entry in the page's row-offset table and
 // its column count), so a file cannot hold more rows than its size over this.
 constexpr std::int64_t kLeastRowBytes = 4;
 
-// A table was read while the file changed: its rows may come from two states of the file.
-struct ChangedWhileRead {};
+// Rows read between two looks at the stop flag while a table is read: a few hundred
+// microseconds of work.
+constexpr unsigned kRowsPerStopLook = 256;
+// SQLite's own steps between two looks at it (counting, filters that SQLite evaluates).
+constexpr int kSqliteStepsPerStopLook = 4096;
+
+// The waits before a read that met the file being written is tried again: short at first (a
+// writer is often done within milliseconds), then a quarter of a second.
+constexpr std::int64_t kFirstRetryWaitNs = 20'000'000LL;
+constexpr std::int64_t kLongestRetryWaitNs = 250'000'000LL;
+// A wait looks at the stop flag this often.
+constexpr std::int64_t kPauseSliceNs = 10'000'000LL;
+
+// What the status line says while the file is read.
+const QString kBeingWritten =
+    QStringLiteral("The log file is being written; reading it again\u2026");
+const QString kNotAnswering = QStringLiteral("The log file does not answer; waiting for it\u2026");
+const QString kReplaced =
+    QStringLiteral("The log file was replaced by a new one since the last read");
+
+// SQLite asks while it works whether to go on: not once the query has been abandoned.
+int stopRequested(void* registry) {
+    return static_cast<const StoreRegistry*>(registry)->stopped() ? 1 : 0;
+}
 
 // Query texts may only read. The engine's own loading switches the mode for its statements.
 int authorize(void* arg, int action, const char*, const char*, const char*, const char*) {
@@ -95,6 +115,96 @@ bool onlySeparatorsLeft(const char* tail) {
 
 } // namespace
 
+// A read that met the file in a state that cannot be read whole: it is tried again.
+struct LogEngine::TornRead {
+    QString reason;       // in words for the user
+    bool opening = false; // the file's header or catalog, before any table
+    std::string table;    // the table being read, when one was
+};
+
+// The file, opened at the first need and closed at the end of the query's preparation, and the
+// check that what was read from it is one state of it.
+class LogEngine::Session {
+public:
+    explicit Session(LogEngine& engine) : engine_(engine) {}
+
+    jet::Database& database() {
+        if (!db_)
+            open();
+        return *db_;
+    }
+    const FileStamp& stamp() const { return stamp_; }
+    std::int64_t readAt() const { return readAt_; }
+    jet::FileIdentity identity() const { return db_ ? db_->identity() : jet::FileIdentity(); }
+
+    // Throws TornRead unless every page read is as it was and the path still names the file
+    // read: what was read is then the log as it is now. (The file's stamp is not compared: a
+    // write elsewhere in the file changes it without touching what was read.)
+    void checkUnchanged() {
+        if (!db_)
+            return;
+        bool same = false;
+        try {
+            same = db_->unchangedSinceRead();
+            if (!same) {
+                // The next try takes the pages as this check found them.
+                engine_.checked_ = db_->checkedPages();
+                engine_.checkedFile_ = db_->identity();
+            }
+            same = same && db_->stillAtItsPath();
+        } catch (const jet::Stopped&) {
+            throw;
+        } catch (const std::exception&) {
+            same = false; // unreadable now, or gone: the next try tells which
+        }
+        if (!same)
+            throw TornRead{QStringLiteral("it kept changing while it was read"), false, {}};
+    }
+
+private:
+    void open() {
+        const std::string path = engine_.path_.toStdString();
+        readAt_ = engine_.access_.now();
+        try {
+            stamp_ = engine_.currentStamp();
+        } catch (const jet::Stopped&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (engine_.everRead_)
+                throw LogOpenError(
+                    QStringLiteral("The check-out log \"%1\" is gone: it was deleted or renamed "
+                                   "since it was last read (%2).")
+                        .arg(engine_.path_, readReason(e, {path})));
+            throw LogOpenError(QStringLiteral("Cannot open the check-out log \"%1\": %2")
+                                   .arg(engine_.path_, readReason(e, {path})));
+        }
+        try {
+            db_ = engine_.access_.open(path, engine_.fileWait());
+        } catch (const jet::Stopped&) {
+            throw;
+        } catch (const jet::OpenError& e) {
+            throw LogOpenError(QStringLiteral("Cannot open the check-out log \"%1\": %2")
+                                   .arg(engine_.path_, readReason(e, {path})));
+        } catch (const std::bad_alloc& e) {
+            throw LogOpenError(QStringLiteral("Cannot open the check-out log \"%1\": %2")
+                                   .arg(engine_.path_, readReason(e, {path})));
+        } catch (const std::exception& e) {
+            throw TornRead{readReason(e, {path}), true, {}};
+        }
+        if (!db_)
+            throw LogOpenError(
+                QStringLiteral("Cannot open the check-out log \"%1\"").arg(engine_.path_));
+        if (!engine_.checked_.empty() && db_->identity() == engine_.checkedFile_)
+            db_->assumePages(std::move(engine_.checked_));
+        engine_.checked_.clear();
+    }
+
+    LogEngine& engine_;
+    std::unique_ptr<jet::Database> db_;
+    FileStamp stamp_;
+    std::int64_t readAt_ = 0;
+};
+
 LogEngine::LogEngine(QString path, SourceAccess access)
     : path_(std::move(path)), access_(std::move(access)) {}
 
@@ -113,11 +223,12 @@ void LogEngine::exec(const char* sql, const QString& failure) {
 
 void LogEngine::resetDatabase() {
     // A fresh in-memory database rather than dropped tables: it gives all memory back.
-    loaded_.clear();
-    traces_.clear();
+    tables_.clear();
+    drafts_.clear();
     views_.clear();
     db_.reset();
     stores_ = std::make_shared<StoreRegistry>();
+    stores_->stop = stop_;
     sqlite3* raw = nullptr;
     // One thread at a time uses the connection: SQLite need not lock it at every call.
     const int rc =
@@ -135,9 +246,47 @@ void LogEngine::resetDatabase() {
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_set_authorizer(raw, authorize, &mode_);
+    sqlite3_progress_handler(raw, kSqliteStepsPerStopLook, stopRequested, stores_.get());
     db_ = std::move(db);
     // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
     exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072", failure);
+}
+
+void LogEngine::setStopFlag(std::shared_ptr<const std::atomic<bool>> stop) {
+    stop_ = std::move(stop);
+    if (stores_)
+        stores_->stop = stop_;
+}
+
+void LogEngine::setNoteFunction(std::function<void(const QString&)> note) {
+    note_ = std::move(note);
+}
+
+void LogEngine::note(const QString& text) const {
+    if (note_)
+        note_(text);
+}
+
+jet::FileWait LogEngine::fileWait() const {
+    jet::FileWait wait;
+    wait.stop = stop_;
+    wait.patience = access_.fileCallPatience;
+    wait.answering = [this](bool answering) {
+        note(answering ? QString() : kNotAnswering);
+    };
+    return wait;
+}
+
+FileStamp LogEngine::currentStamp() const {
+    return jet::callFileSystem<FileStamp>(
+        fileWait(), [stamp = access_.stamp, path = path_.toStdString()] { return stamp(path); });
+}
+
+std::set<std::string> LogEngine::loadedTables() const {
+    std::set<std::string> names;
+    for (const auto& entry : tables_)
+        names.insert(entry.first);
+    return names;
 }
 
 std::size_t LogEngine::tableBytes() const {
@@ -150,120 +299,206 @@ std::size_t LogEngine::tableBytes() const {
 }
 
 void LogEngine::connect() {
-    std::unique_ptr<jet::Database> source;
-    FileStamp stamp;
-    std::int64_t readAt = 0;
-    try {
-        readAt = access_.now();
-        stamp = access_.stamp(path_.toStdString());
-        source = access_.open(path_.toStdString());
-    } catch (const std::exception& e) {
-        throw AppError(QStringLiteral("Cannot open the check-out log \"%1\": %2")
-                           .arg(path_, readReason(e, {path_.toStdString()})));
-    }
-    if (!source)
-        throw AppError(QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_));
     resetDatabase();
-    source_ = std::move(source);
-    stamp_ = stamp;
-    stampRacy_ = readAt - stamp.mtimeNs < kRacyWindowNs;
+    stamp_ = FileStamp();
+    stampRacy_ = false;
+    mustRead_ = false;
+    file_ = jet::FileIdentity();
+    everRead_ = false;
 }
 
-void LogEngine::reopenIfChanged() {
+bool LogEngine::fileChanged() {
     FileStamp now;
     try {
-        now = access_.stamp(path_.toStdString());
-    } catch (const std::exception& e) {
-        throw AppError(QStringLiteral("Cannot read the check-out log \"%1\": %2")
-                           .arg(path_, readReason(e, {path_.toStdString()})));
+        now = currentStamp();
+    } catch (const jet::Stopped&) {
+        throw;
+    } catch (const std::exception&) {
+        return true; // gone or unreadable now: opening it tells which
     }
-    if (now == stamp_ && !stampRacy_)
-        return;
-    if (refreshLoaded())
-        return;
-    // Nothing is dropped before the file has opened again.
-    connect();
+    return now != stamp_ || stampRacy_;
 }
 
-bool LogEngine::refreshLoaded() {
-    if (loaded_.empty() || traces_.size() != loaded_.size())
-        return false;
+void LogEngine::pauseBeforeRetry(std::int64_t ns) {
+    for (std::int64_t left = ns; left > 0; left -= kPauseSliceNs) {
+        if (stop_ && stop_->load(std::memory_order_relaxed))
+            throw jet::Stopped();
+        access_.pause(std::min(left, kPauseSliceNs));
+    }
+    if (stop_ && stop_->load(std::memory_order_relaxed))
+        throw jet::Stopped();
+}
+
+LogEngine::Table LogEngine::readTable(Session& session, const std::string& name,
+                                      const jet::TableInfo& info) {
+    StopCheck stop(stop_.get(), kRowsPerStopLook);
+    jet::Database& source = session.database();
     try {
-        const std::int64_t readAt = access_.now();
-        const FileStamp stamp = access_.stamp(path_.toStdString());
-        std::unique_ptr<jet::Database> source = access_.open(path_.toStdString());
-        if (!source)
-            return false;
-        for (const std::string& name : loaded_) {
-            const auto store = stores_->tables.find(name);
-            if (store == stores_->tables.end() ||
-                !refreshTable(*store->second, *source, source->table(name), traces_[name]))
-                return false;
+        checkColumns(db_.get(), info);
+        // The rows of an earlier read (a torn one first: it is the more recent) where the
+        // pages are the same; the rest decoded.
+        const auto draft = drafts_.find(name);
+        const auto loaded = tables_.find(name);
+        const Table* base = draft != drafts_.end()    ? &draft->second
+                            : loaded != tables_.end() ? &loaded->second
+                                                      : nullptr;
+        if (base && base->trace.definition != 0) {
+            auto changes = std::make_shared<TableChanges>();
+            if (readChanges(*base->store, source, info, base->trace, *changes, stop))
+                return Table{base->store, {}, true, std::move(changes)};
         }
-        // Rows read while the file changed again may mix two states of it.
-        if (access_.stamp(path_.toStdString()) != stamp)
-            return false;
-        source_ = std::move(source);
-        stamp_ = stamp;
-        stampRacy_ = readAt - stamp.mtimeNs < kRacyWindowNs;
-        loadCount_ += static_cast<int>(loaded_.size());
-        refreshCount_ += static_cast<int>(loaded_.size());
-        return true;
-    } catch (const std::exception&) {
-        // Whatever went wrong, a load afresh tells it in its own words.
-        return false;
+        Table whole;
+        const std::int64_t room = std::max<std::int64_t>(session.stamp().size, 0) / kLeastRowBytes;
+        whole.store =
+            logdb::readTable(source, info, static_cast<std::size_t>(room), whole.trace, stop);
+        return whole;
+    } catch (const jet::Stopped&) {
+        throw;
+    } catch (const std::bad_alloc& e) {
+        throw AppError(QStringLiteral("Cannot read the table \"%1\" in \"%2\": %3.")
+                           .arg(qs(name), path_, readReason(e, {path_.toStdString()})));
+    } catch (const std::exception& e) {
+        throw TornRead{readReason(e, {path_.toStdString(), source.path()}, name), false, name};
     }
 }
 
-bool LogEngine::changedSinceOpened() const {
+void LogEngine::settle(Table& table) {
+    if (!table.changes)
+        return;
+    auto store = std::make_shared<TableStore>(*table.store); // shares the cells until changed
+    applyChanges(*store, *table.changes);
+    table.store = std::move(store);
+    table.trace = std::move(table.changes->trace);
+    table.changes.reset();
+}
+
+void LogEngine::keepDraft(const std::string& name, Table table) {
     try {
-        return access_.stamp(path_.toStdString()) != stamp_;
-    } catch (const std::exception&) {
-        return true; // gone or unreadable now
+        settle(table);
+        drafts_[name] = std::move(table);
+    } catch (const std::bad_alloc&) {
+        drafts_.erase(name); // the next try reads without it
     }
 }
 
-void LogEngine::discardChangedRead() {
-    // Nothing read from this state of the file may be shown: drop every loaded table and
-    // open the file afresh at the next attempt.
-    resetDatabase();
-    stampRacy_ = true;
-    throw ChangedWhileRead{};
+void LogEngine::commit(Session& session, std::map<std::string, Table>& read) {
+    ModeGuard loading(mode_, Mode::OwnLoading);
+    for (auto& [name, table] : read) {
+        const auto live = stores_->tables.find(name);
+        try {
+            if (table.changes && live != stores_->tables.end() && live->second == table.store) {
+                // What changed goes into the table queries read (a result holding its rows
+                // keeps them: the table copies them first).
+                applyChanges(*table.store, *table.changes);
+                table.trace = std::move(table.changes->trace);
+                table.changes.reset();
+            } else {
+                settle(table);
+                if (live != stores_->tables.end() && live->second->sameColumnsAs(*table.store)) {
+                    live->second->takeRows(std::move(*table.store));
+                    table.store = live->second;
+                } else {
+                    addTable(db_.get(), *stores_, name, table.store);
+                }
+            }
+        } catch (const std::exception& e) {
+            throw AppError(QStringLiteral("Cannot read the table \"%1\" in \"%2\": %3.")
+                               .arg(qs(name), path_, readReason(e, {path_.toStdString()})));
+        }
+        ++loadCount_;
+        if (table.incremental)
+            ++refreshCount_;
+        drafts_.erase(name);
+        tables_[name] = std::move(table);
+    }
+    stamp_ = session.stamp();
+    stampRacy_ = session.readAt() - stamp_.mtimeNs < kRacyWindowNs;
+    mustRead_ = false;
+    const jet::FileIdentity file = session.identity();
+    const bool replaced = everRead_ && file_.known() && file.known() && file != file_;
+    file_ = file;
+    everRead_ = true;
+    note(replaced ? kReplaced : QString());
 }
 
-bool LogEngine::loadMissingTable(const std::string& missing, const QString& text) {
+void LogEngine::refreshLoaded(Session& session) {
+    jet::Database& source = session.database();
+    std::vector<std::string> names;
+    try {
+        names = source.tableNames();
+    } catch (const jet::Stopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TornRead{readReason(e, {path_.toStdString(), source.path()}), true, {}};
+    }
+    std::map<std::string, Table> read;
+    bool gone = false;
+    for (const auto& entry : tables_) {
+        const std::string& name = entry.first;
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            gone = true; // the query loads the tables it reads anew
+            continue;
+        }
+        jet::TableInfo info;
+        try {
+            info = source.table(name);
+        } catch (const jet::Stopped&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw TornRead{readReason(e, {path_.toStdString(), source.path()}, name), false, name};
+        }
+        read.emplace(name, readTable(session, name, info));
+    }
+    try {
+        session.checkUnchanged();
+    } catch (const TornRead&) {
+        for (auto& entry : read)
+            keepDraft(entry.first, std::move(entry.second));
+        throw;
+    }
+    if (gone) {
+        resetDatabase();
+        read.clear();
+    }
+    commit(session, read);
+}
+
+bool LogEngine::loadMissingTable(Session& session, const std::string& missing) {
+    jet::Database& source = session.database();
     std::string stored;
     try {
-        for (const std::string& name : source_->tableNames()) {
+        for (const std::string& name : source.tableNames()) {
             if (qs(name).compare(qs(missing), Qt::CaseInsensitive) == 0) {
                 stored = name;
                 break;
             }
         }
-        if (stored.empty())
-            return false;
-        const jet::TableInfo info = source_->table(stored);
-        ModeGuard loading(mode_, Mode::OwnLoading);
-        const std::int64_t room = std::max<std::int64_t>(stamp_.size, 0) / kLeastRowBytes;
-        loadTable(db_.get(), *stores_, *source_, info, static_cast<std::size_t>(room),
-                  traces_[stored]);
+    } catch (const jet::Stopped&) {
+        throw;
     } catch (const std::exception& e) {
-        if (changedSinceOpened())
-            discardChangedRead();
-        // The tables loaded so far may be of an older state of the file than the rest of
-        // it: start afresh at the next open.
-        stampRacy_ = true;
-        const std::string table = stored.empty() ? missing : stored;
-        throw AppError(QStringLiteral("Cannot read the table \"%1\" in \"%2\": %3.\nQuery: %4")
-                           .arg(qs(table), path_,
-                                readReason(e, {path_.toStdString(), source_->path()}, table),
-                                text));
+        throw TornRead{readReason(e, {path_.toStdString(), source.path()}), true, {}};
     }
-    // The reader walks the file page by page: a write meanwhile may have mixed two states.
-    if (changedSinceOpened())
-        discardChangedRead();
-    loaded_.insert(stored);
-    ++loadCount_;
+    if (stored.empty()) {
+        session.checkUnchanged(); // the catalog may have been read while it was written
+        return false;
+    }
+    jet::TableInfo info;
+    try {
+        info = source.table(stored);
+    } catch (const jet::Stopped&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw TornRead{readReason(e, {path_.toStdString(), source.path()}, stored), false, stored};
+    }
+    std::map<std::string, Table> read;
+    read.emplace(stored, readTable(session, stored, info));
+    try {
+        session.checkUnchanged();
+    } catch (const TornRead&) {
+        keepDraft(stored, std::move(read[stored]));
+        throw;
+    }
+    commit(session, read);
     if (sqlite3_stricmp(stored.c_str(), missing.c_str()) != 0) {
         // Names that differ in the case of non-ASCII letters only: SQLite matches table names
         // ignoring ASCII case alone, so the name as written reaches the table through a view.
@@ -281,9 +516,9 @@ void LogEngine::failMissingColumn(const std::string& column, const QString& text
     QString name = qs(column);
     name = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1);
     QStringList tables;
-    for (const std::string& table : loaded_) {
-        if (mentions(text, qs(table)))
-            tables << qs(table);
+    for (const auto& entry : tables_) {
+        if (mentions(text, qs(entry.first)))
+            tables << qs(entry.first);
     }
     if (tables.size() == 1)
         throw AppError(
@@ -299,22 +534,42 @@ void LogEngine::failQuery(const QString& text, const QString& reason) const {
 }
 
 Statement LogEngine::prepare(const QString& text) {
-    for (int attempt = 1;; ++attempt) {
+    const std::int64_t started = access_.now();
+    std::int64_t wait = kFirstRetryWaitNs;
+    for (;;) {
         try {
             return prepareOnce(text);
-        } catch (const ChangedWhileRead&) {
-            if (attempt == kReadAttempts)
-                failQuery(text, QStringLiteral("the file kept changing while it was read; "
-                                               "try again when it is no longer being written"));
+        } catch (const TornRead& torn) {
+            mustRead_ = true;
+            ++tornReadCount_;
+            if (access_.now() - started < access_.tornReadPatienceNs) {
+                note(kBeingWritten);
+                pauseBeforeRetry(wait);
+                wait = std::min(wait * 2, kLongestRetryWaitNs);
+                continue;
+            }
+            note(QString());
+            const QString why =
+                QStringLiteral("the file is being written or is damaged: %1").arg(torn.reason);
+            if (torn.opening)
+                throw LogOpenError(
+                    QStringLiteral("Cannot open the check-out log \"%1\": %2.").arg(path_, why));
+            if (!torn.table.empty())
+                throw AppError(QStringLiteral("Cannot read the table \"%1\" in \"%2\": %3.\n"
+                                              "Query: %4")
+                                   .arg(qs(torn.table), path_, why, text));
+            throw AppError(QStringLiteral("Cannot read the check-out log \"%1\": %2.\nQuery: %3")
+                               .arg(path_, why, text));
         }
     }
 }
 
 Statement LogEngine::prepareOnce(const QString& text) {
-    if (!source_)
+    if (!db_)
         connect();
-    else
-        reopenIfChanged();
+    Session session(*this);
+    if (!tables_.empty() && (mustRead_ || fileChanged()))
+        refreshLoaded(session);
     const QByteArray utf8 = text.toUtf8();
     std::set<std::string> tried;
     for (;;) {
@@ -340,7 +595,7 @@ Statement LogEngine::prepareOnce(const QString& text) {
             if (startsWith(name, "main."))
                 name = name.substr(5);
             std::string key = qs(name).toCaseFolded().toStdString();
-            if (!tried.insert(key).second || !loadMissingTable(name, text))
+            if (!tried.insert(key).second || !loadMissingTable(session, name))
                 throw AppError(QStringLiteral("Table \"%1\" not found in \"%2\".\nQuery: %3")
                                    .arg(qs(name), path_, text));
             continue;

@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <thread>
+
 namespace logdb {
 namespace {
 
@@ -16,8 +18,8 @@ std::int64_t nsOf(const QDateTime& t) {
 
 SourceAccess realSourceAccess() {
     SourceAccess access;
-    access.open = [](const std::string& path) {
-        return jet::Database::open(path);
+    access.open = [](const std::string& path, const jet::FileWait& wait) {
+        return jet::Database::open(path, wait);
     };
     access.stamp = [](const std::string& path) {
         const QFileInfo info(QString::fromStdString(path)); // follows links to the target
@@ -32,6 +34,9 @@ SourceAccess realSourceAccess() {
     };
     access.now = [] {
         return QDateTime::currentMSecsSinceEpoch() * 1'000'000LL;
+    };
+    access.pause = [](std::int64_t ns) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     };
     return access;
 }

@@ -5,6 +5,7 @@
 
 #include "data/jet/JetReader.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,12 +25,25 @@ struct FileStamp {
 };
 
 struct SourceAccess {
-    // Opens the file for reading; throws jet::Error (or any std::exception) on failure.
-    std::function<std::unique_ptr<jet::Database>(const std::string& path)> open;
+    // Opens the file for reading, every call on it waiting as `wait` says; throws
+    // jet::OpenError when it cannot be opened at all, jet::Error (or any std::exception) when
+    // what it holds cannot be read.
+    std::function<std::unique_ptr<jet::Database>(const std::string& path,
+                                                 const jet::FileWait& wait)>
+        open;
     // The file's current stamp; throws std::exception when the file cannot be examined.
     std::function<FileStamp(const std::string& path)> stamp;
-    // Wall-clock time in nanoseconds since the epoch (to tell a freshly written file).
+    // Wall-clock time in nanoseconds since the epoch (to tell a freshly written file, and how
+    // long a read has been tried).
     std::function<std::int64_t()> now;
+    // Waits `ns` nanoseconds before a read is tried again.
+    std::function<void(std::int64_t ns)> pause;
+
+    // How long a read that meets the file in a state that cannot be read (being written) is
+    // tried again before it fails.
+    std::int64_t tornReadPatienceNs = 3'000'000'000LL;
+    // How long one call on the file may take before the log is said not to answer.
+    std::chrono::milliseconds fileCallPatience{3000};
 };
 
 // Our Access reader and the real file system.

@@ -10,6 +10,7 @@ namespace {
 
 struct StoreTable : sqlite3_vtab {
     std::shared_ptr<TableStore> store;
+    std::shared_ptr<StoreRegistry> registry;
 };
 
 struct StoreCursor : sqlite3_vtab_cursor {
@@ -49,6 +50,7 @@ int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     if (!table)
         return SQLITE_NOMEM;
     table->store = found->second;
+    table->registry = registry;
     *out = table;
     return SQLITE_OK;
 }
@@ -152,7 +154,7 @@ int close(sqlite3_vtab_cursor* cursor) {
 
 // The rows of `order` whose texts match every pattern.
 std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const OrderedRows& order,
-                                         const Plan& plan, sqlite3_value** argv) {
+                                         const Plan& plan, sqlite3_value** argv, StopCheck& stop) {
     std::vector<std::vector<std::uint8_t>> matches;
     for (std::size_t k = 0; k < plan.likes.size(); ++k) {
         if (sqlite3_value_type(argv[k]) == SQLITE_NULL)
@@ -162,11 +164,13 @@ std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const OrderedR
             std::string_view(text ? text : "",
                              static_cast<std::size_t>(sqlite3_value_bytes(argv[k]))),
             0);
-        matches.push_back(store.likeMatches(static_cast<std::size_t>(plan.likes[k]), pattern));
+        matches.push_back(
+            store.likeMatches(static_cast<std::size_t>(plan.likes[k]), pattern, stop));
     }
     auto rows = std::make_shared<RowOrder>();
     const std::size_t n = order.rows ? order.rows->size() : store.rowCount();
     for (std::size_t k = 0; k < n; ++k) {
+        stop.step();
         const auto row = order.rows       ? (*order.rows)[k]
                          : order.reversed ? static_cast<std::uint32_t>(n - 1 - k)
                                           : static_cast<std::uint32_t>(k);
@@ -191,11 +195,16 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
             const Plan plan = decodePlan(idxStr);
             if (static_cast<std::size_t>(argc) < plan.likes.size())
                 throw std::logic_error("a LIKE pattern is missing");
-            OrderedRows order = plan.keys.empty() ? OrderedRows() : cursor->store->order(plan.keys);
+            const auto& registry = tableOf(base->pVtab)->registry;
+            StopCheck stop(registry->stop.get());
+            OrderedRows order =
+                plan.keys.empty() ? OrderedRows() : cursor->store->order(plan.keys, stop);
             if (!plan.likes.empty())
-                order = {likeRows(*cursor->store, order, plan, argv), false};
+                order = {likeRows(*cursor->store, order, plan, argv, stop), false};
             cursor->order = std::move(order);
         }
+    } catch (const jet::Stopped&) {
+        return SQLITE_INTERRUPT; // the query was abandoned
     } catch (const std::bad_alloc&) {
         return SQLITE_NOMEM;
     } catch (const std::exception&) {

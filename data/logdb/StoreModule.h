@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,9 +16,13 @@ namespace logdb {
 
 inline constexpr const char* kStoreModule = "korvel_store";
 
-// The loaded tables by name, as given in "CREATE VIRTUAL TABLE name USING korvel_store".
+// The loaded tables by name, as given in "CREATE VIRTUAL TABLE name USING korvel_store", and
+// the flag that stops the work of the query under way (putting rows in order, matching texts).
 struct StoreRegistry {
     std::map<std::string, std::shared_ptr<TableStore>> tables;
+    std::shared_ptr<const std::atomic<bool>> stop;
+
+    bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
 // Registers the module on the connection; it keeps the registry alive. Returns a SQLite code.

@@ -13,8 +13,10 @@ namespace {
 
 using jet::ColumnType;
 
+} // namespace
+
 // The columns must make a table that SQLite accepts; Access itself never writes a definition
-// that fails here, so a failure means the definition is damaged.
+// that fails here, so a failure means the definition is damaged (or was read while written).
 void checkColumns(sqlite3* db, const jet::TableInfo& table) {
     const std::size_t count = table.columns.size();
     if (count == 0)
@@ -39,9 +41,9 @@ void checkColumns(sqlite3* db, const jet::TableInfo& table) {
     }
 }
 
-void createTable(sqlite3* db, const std::string& name) {
-    const std::string sql =
-        "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING " + kStoreModule;
+namespace {
+
+void execute(sqlite3* db, const std::string& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     sqlite3_free(err);
@@ -51,10 +53,15 @@ void createTable(sqlite3* db, const std::string& name) {
         throw PlainError("the engine cannot make a table of it");
 }
 
+void createTable(sqlite3* db, const std::string& name) {
+    execute(db, "CREATE VIRTUAL TABLE " + quoteIdentifier(name) + " USING " + kStoreModule);
+}
+
 class StoreVisitor : public jet::PageVisitor {
 public:
-    explicit StoreVisitor(TableStore& store) : store_(store) {}
+    StoreVisitor(TableStore& store, StopCheck& stop) : store_(store), stop_(stop) {}
     bool row(const jet::Value* values, std::size_t count) override {
+        stop_.step();
         store_.appendRow(values, count);
         return true;
     }
@@ -62,13 +69,15 @@ public:
 
 private:
     TableStore& store_;
+    StopCheck& stop_;
 };
 
 // A read of a changed file: the rows of changed pages go to `fresh`, and `pieces` say how
 // the table's rows follow from the rows it has and those of `fresh`.
 class RefreshVisitor : public jet::PageVisitor {
 public:
-    RefreshVisitor(TableStore& fresh, const jet::TableTrace& earlier) : fresh_(fresh) {
+    RefreshVisitor(TableStore& fresh, const jet::TableTrace& earlier, StopCheck& stop)
+        : fresh_(fresh), stop_(stop) {
         std::size_t row = 0;
         for (const jet::PageTrace& page : earlier.pages) {
             firstRow_.push_back(row);
@@ -78,6 +87,7 @@ public:
             counts_.push_back(page.rows);
     }
     bool row(const jet::Value* values, std::size_t count) override {
+        stop_.step();
         if (pieces.empty() || pieces.back().kept)
             pieces.push_back({false, fresh_.rowCount(), 0});
         ++pieces.back().count;
@@ -85,6 +95,7 @@ public:
         return true;
     }
     bool keepPage(std::size_t index) override {
+        stop_.step();
         const std::size_t first = firstRow_[index], count = counts_[index];
         if (!pieces.empty() && pieces.back().kept &&
             pieces.back().first + pieces.back().count == first)
@@ -98,6 +109,7 @@ public:
 
 private:
     TableStore& fresh_;
+    StopCheck& stop_;
     std::vector<std::size_t> firstRow_;
     std::vector<std::uint32_t> counts_;
 };
@@ -142,37 +154,49 @@ std::string declaredType(const jet::Column& column) {
     return "BLOB";
 }
 
-void loadTable(sqlite3* db, StoreRegistry& registry, jet::Database& source,
-               const jet::TableInfo& table, std::size_t roomAtMost, jet::TableTrace& trace) {
-    checkColumns(db, table);
+std::shared_ptr<TableStore> readTable(jet::Database& source, const jet::TableInfo& table,
+                                      std::size_t roomAtMost, jet::TableTrace& trace,
+                                      StopCheck& stop) {
     auto store = std::make_shared<TableStore>(columnsOf(table));
     // Room for a few rows more: entries the sibling program adds later join them in place.
     store->reserve(std::min<std::size_t>(table.rowCount + table.rowCount / 32 + 64, roomAtMost));
-    StoreVisitor visitor(*store);
+    StoreVisitor visitor(*store, stop);
     source.readRowsTraced(table.name, nullptr, trace, visitor);
-    registry.tables[table.name] = store;
+    return store;
+}
+
+void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,
+              std::shared_ptr<TableStore> store) {
+    const auto before = registry.tables.find(name);
+    if (before != registry.tables.end()) {
+        execute(db, "DROP TABLE " + quoteIdentifier(name));
+        registry.tables.erase(before);
+    }
+    registry.tables[name] = std::move(store);
     try {
-        createTable(db, table.name);
+        createTable(db, name);
     } catch (...) {
-        registry.tables.erase(table.name);
+        registry.tables.erase(name);
         throw;
     }
 }
 
-bool refreshTable(TableStore& store, jet::Database& source, const jet::TableInfo& table,
-                  jet::TableTrace& trace) {
+bool readChanges(const TableStore& store, jet::Database& source, const jet::TableInfo& table,
+                 const jet::TableTrace& earlier, TableChanges& changes, StopCheck& stop) {
     const auto columns = columnsOf(table);
-    if (trace.definition == 0 || !store.sameColumns(columns))
+    if (earlier.definition == 0 || !store.sameColumns(columns))
         return false;
-    TableStore fresh(columns);
-    RefreshVisitor visitor(fresh, trace);
-    jet::TableTrace next;
-    source.readRowsTraced(table.name, &trace, next, visitor);
-    if (next.definition == 0)
+    changes.fresh = std::make_unique<TableStore>(columns);
+    RefreshVisitor visitor(*changes.fresh, earlier, stop);
+    source.readRowsTraced(table.name, &earlier, changes.trace, visitor);
+    if (changes.trace.definition == 0)
         return false;
-    store.splice(visitor.pieces, fresh);
-    trace = std::move(next);
+    changes.pieces = std::move(visitor.pieces);
     return true;
+}
+
+void applyChanges(TableStore& store, const TableChanges& changes) {
+    store.splice(changes.pieces, *changes.fresh);
 }
 
 } // namespace logdb

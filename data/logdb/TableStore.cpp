@@ -208,7 +208,7 @@ void TableStore::prefetch(std::uint32_t row, int step) const {
         cells.prefetch(row, step);
 }
 
-OrderedRows TableStore::order(const std::vector<SortKey>& keys) {
+OrderedRows TableStore::order(const std::vector<SortKey>& keys, StopCheck& stop) {
     if (keys.size() == 1) {
         for (auto it = cached_.begin(); it != cached_.end(); ++it) {
             if (it->first == keys.front()) {
@@ -218,7 +218,7 @@ OrderedRows TableStore::order(const std::vector<SortKey>& keys) {
         }
     }
     OrderedRows ordered;
-    const int table = keys.size() == 1 ? tableOrderFor(keys.front()) : 0;
+    const int table = keys.size() == 1 ? tableOrderFor(keys.front(), stop) : 0;
     if (table != 0) {
         ordered.reversed = table < 0;
     } else {
@@ -226,7 +226,7 @@ OrderedRows TableStore::order(const std::vector<SortKey>& keys) {
         std::iota(rows->begin(), rows->end(), 0u);
         // Stable sorts from the last key to the first leave the rows in the order of all keys.
         for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-            sortByKey(*rows, *key);
+            sortByKey(*rows, *key, stop);
         ordered.rows = std::move(rows);
     }
     if (keys.size() == 1) {
@@ -237,11 +237,12 @@ OrderedRows TableStore::order(const std::vector<SortKey>& keys) {
     return ordered;
 }
 
-int TableStore::tableOrderFor(const SortKey& key) const {
+int TableStore::tableOrderFor(const SortKey& key, StopCheck& stop) const {
     if (key.column < 0 || static_cast<std::size_t>(key.column) >= columns_.size())
         return key.descending ? -1 : 1; // the row id
     const CellColumn& cells = cellsOf(static_cast<std::size_t>(key.column));
     for (std::size_t row = 0; row < cells.size(); ++row) {
+        stop.step();
         if (cells.typeAt(row) != SQLITE_INTEGER)
             return 0;
     }
@@ -252,42 +253,45 @@ int TableStore::tableOrderFor(const SortKey& key) const {
     // Ties stay in table order, so only a strict order may be read backwards.
     bool inOrder = true, reversed = true;
     for (std::size_t k = 1; k < cells.size() && (inOrder || reversed); ++k) {
+        stop.step();
         inOrder = inOrder && !before(k, k - 1);
         reversed = reversed && before(k, k - 1);
     }
     return inOrder ? 1 : reversed ? -1 : 0;
 }
 
-void TableStore::sortByKey(RowOrder& rows, const SortKey& key) const {
+void TableStore::sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop) const {
     if (key.column < 0 || static_cast<std::size_t>(key.column) >= columns_.size()) {
         // The row id: unique, so the order is fully given.
-        if (key.descending)
-            std::sort(rows.begin(), rows.end(), std::greater<>());
-        else
-            std::sort(rows.begin(), rows.end());
+        std::sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+            stop.step();
+            return key.descending ? b < a : a < b;
+        });
         return;
     }
-    sortByColumn(rows, static_cast<std::size_t>(key.column), key.descending);
+    sortByColumn(rows, static_cast<std::size_t>(key.column), key.descending, stop);
 }
 
-void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descending) const {
+void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descending,
+                              StopCheck& stop) const {
     const CellColumn& cells = cellsOf(column);
     const std::size_t n = rows.size();
     bool numbers = false, blobs = false, integersOnly = true;
     for (std::size_t row = 0; row < cells.size(); ++row) {
+        stop.step();
         const int t = cells.typeAt(row);
         numbers = numbers || t == SQLITE_INTEGER || t == SQLITE_FLOAT;
         blobs = blobs || t == SQLITE_BLOB;
         integersOnly = integersOnly && t == SQLITE_INTEGER;
     }
     if (integersOnly) {
-        sortIntegers(rows, cells, descending);
+        sortIntegers(rows, cells, descending, stop);
         return;
     }
     const std::size_t distinct = cells.valueCount();
-    const std::vector<std::uint32_t> textRank = valueRanks(column, true);
+    const std::vector<std::uint32_t> textRank = valueRanks(column, true, stop);
     const std::vector<std::uint32_t> blobRank =
-        blobs ? valueRanks(column, false) : std::vector<std::uint32_t>();
+        blobs ? valueRanks(column, false, stop) : std::vector<std::uint32_t>();
 
     if (!numbers) {
         // Nulls, then texts, then blobs: a counting sort over ranks, stable in both directions.
@@ -303,12 +307,16 @@ void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descendin
             }
         };
         std::vector<std::uint32_t> start(buckets + 1, 0);
-        for (std::uint32_t row : rows)
+        for (std::uint32_t row : rows) {
+            stop.step();
             ++start[(descending ? buckets - 1 - bucketOf(row) : bucketOf(row)) + 1];
+        }
         std::partial_sum(start.begin(), start.end(), start.begin());
         RowOrder sorted(n);
-        for (std::uint32_t row : rows)
+        for (std::uint32_t row : rows) {
+            stop.step();
             sorted[start[descending ? buckets - 1 - bucketOf(row) : bucketOf(row)]++] = row;
+        }
         rows.swap(sorted);
         return;
     }
@@ -321,6 +329,7 @@ void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descendin
     };
     std::vector<Entry> entries(n);
     for (std::size_t k = 0; k < n; ++k) {
+        stop.step();
         const std::uint32_t row = rows[k];
         const int type = cells.typeAt(row);
         Entry& e = entries[k];
@@ -338,6 +347,7 @@ void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descendin
         return compareNumbers(a.isInt, a.value, b.isInt, b.value);
     };
     const auto before = [&](const Entry& a, const Entry& b) {
+        stop.step();
         return descending ? compare(b, a) < 0 : compare(a, b) < 0;
     };
     // Already in order (the usual case for an ID): nothing to do. Strictly the other way
@@ -358,8 +368,10 @@ void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descendin
         rows[k] = entries[k].row;
 }
 
-void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending) {
+void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending,
+                              StopCheck& stop) {
     const auto before = [&](std::uint32_t a, std::uint32_t b) {
+        stop.step();
         return descending ? cells.cellAt(b) < cells.cellAt(a) : cells.cellAt(a) < cells.cellAt(b);
     };
     // Already in order (the usual case for an ID): nothing to do. Strictly the other way
@@ -376,16 +388,20 @@ void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool desc
         return;
     }
     std::vector<std::pair<std::int64_t, std::uint32_t>> entries(rows.size());
-    for (std::size_t k = 0; k < rows.size(); ++k)
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        stop.step();
         entries[k] = {cells.cellAt(rows[k]), rows[k]};
+    }
     std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+        stop.step();
         return descending ? b.first < a.first : a.first < b.first;
     });
     for (std::size_t k = 0; k < rows.size(); ++k)
         rows[k] = entries[k].second;
 }
 
-std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts) const {
+std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts,
+                                                  StopCheck& stop) const {
     const CellColumn& cells = cellsOf(column);
     const std::size_t distinct = cells.valueCount();
     if (texts && columns_[column].noCase) {
@@ -393,7 +409,7 @@ std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts
         std::vector<std::string_view> values(distinct);
         for (std::size_t id = 0; id < distinct; ++id)
             values[id] = cells.value(static_cast<std::uint32_t>(id));
-        return TextOrder().ranks(values);
+        return TextOrder().ranks(values, &stop);
     }
     // Blobs, and texts of a column without a collation, order bytewise; the first eight bytes
     // of a value, as a number, settle most comparisons.
@@ -406,6 +422,7 @@ std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts
     };
     std::vector<Item> items(distinct);
     for (std::size_t id = 0; id < distinct; ++id) {
+        stop.step();
         const std::string_view key = keyOf(static_cast<std::uint32_t>(id));
         std::uint64_t prefix = 0;
         for (std::size_t k = 0; k < 8; ++k)
@@ -417,8 +434,10 @@ std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts
             return a.prefix < b.prefix ? -1 : 1;
         return compareBytes(keyOf(a.id), keyOf(b.id));
     };
-    std::sort(items.begin(), items.end(),
-              [&](const Item& a, const Item& b) { return compare(a, b) < 0; });
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        stop.step();
+        return compare(a, b) < 0;
+    });
     std::vector<std::uint32_t> rank(distinct);
     std::uint32_t r = 0;
     for (std::size_t k = 0; k < items.size(); ++k) {
@@ -445,12 +464,14 @@ bool TableStore::textOrNullOnly(std::size_t column) const {
     return c.textOnly == 1;
 }
 
-std::vector<std::uint8_t> TableStore::likeMatches(std::size_t column,
-                                                  const LikePattern& pattern) const {
+std::vector<std::uint8_t> TableStore::likeMatches(std::size_t column, const LikePattern& pattern,
+                                                  StopCheck& stop) const {
     const CellColumn& cells = cellsOf(column);
     std::vector<std::uint8_t> out(cells.valueCount());
-    for (std::size_t id = 0; id < out.size(); ++id)
+    for (std::size_t id = 0; id < out.size(); ++id) {
+        stop.step();
         out[id] = pattern.matches(cells.value(static_cast<std::uint32_t>(id))) ? 1 : 0;
+    }
     return out;
 }
 
@@ -468,11 +489,33 @@ void TableStore::splice(const std::vector<CellColumn::Piece>& pieces, const Tabl
     ++version_;
 }
 
+void TableStore::takeRows(TableStore&& other) {
+    for (std::size_t k = 0; k < columns_.size() && k < other.columns_.size(); ++k)
+        columns_[k].textOnly = other.columns_[k].textOnly;
+    cells_ = std::move(other.cells_);
+    other.cells_ = std::make_shared<StoredRows>();
+    rows_ = other.rows_;
+    other.rows_ = 0;
+    cached_ = std::move(other.cached_);
+    version_ = std::max(version_, other.version_) + 1;
+}
+
 bool TableStore::sameColumns(const std::vector<std::pair<std::string, std::string>>& other) const {
     if (other.size() != columns_.size())
         return false;
     for (std::size_t k = 0; k < other.size(); ++k) {
         if (other[k].first != columns_[k].name || other[k].second != columns_[k].declared)
+            return false;
+    }
+    return true;
+}
+
+bool TableStore::sameColumnsAs(const TableStore& other) const {
+    if (other.columns_.size() != columns_.size())
+        return false;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (other.columns_[k].name != columns_[k].name ||
+            other.columns_[k].declared != columns_[k].declared)
             return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include "data/jet/JetTypes.h"
 #include "data/logdb/CellColumn.h"
+#include "data/logdb/StopCheck.h"
 #include "data/logdb/StoredRows.h"
 #include "data/logdb/TextFold.h"
 
@@ -70,14 +71,20 @@ public:
 
     // Rows in the order of `keys` (the row order of the table for ties). Orders of one key are
     // kept for the next query; a second sort by the same column costs nothing, nor does one
-    // that the table's order gives already (an ID in either direction, as a rule).
-    OrderedRows order(const std::vector<SortKey>& keys);
+    // that the table's order gives already (an ID in either direction, as a rule). Ends with
+    // jet::Stopped, keeping nothing, once `stop` says so.
+    OrderedRows order(const std::vector<SortKey>& keys, StopCheck& stop);
+    OrderedRows order(const std::vector<SortKey>& keys) {
+        StopCheck never;
+        return order(keys, never);
+    }
 
     // Whether every cell of the column is a text or null (so that LIKE on it can be answered
     // here, for each distinct text once).
     bool textOrNullOnly(std::size_t column) const;
     // Per stored value of the column (by its number): 1 when the text matches `pattern`.
-    std::vector<std::uint8_t> likeMatches(std::size_t column, const LikePattern& pattern) const;
+    std::vector<std::uint8_t> likeMatches(std::size_t column, const LikePattern& pattern,
+                                          StopCheck& stop) const;
     // The cell's value number when it is a text, -1 when it is null (the column must be
     // textOrNullOnly).
     std::int64_t textNumberAt(std::size_t column, std::uint32_t row) const {
@@ -92,10 +99,14 @@ public:
     // queries are dropped, and the version changes. Cells that a result holds are left as
     // they are: the table takes a copy of them first.
     void splice(const std::vector<CellColumn::Piece>& pieces, const TableStore& fresh);
+    // Takes the rows (and row orders) of `other`, a store of the same columns, as its own.
+    // The version changes.
+    void takeRows(TableStore&& other);
     // Changes whenever the rows do: a reader of the rows that began before sees it change.
     std::uint64_t version() const { return version_; }
     // Whether `other` has the same columns (names and declared types).
     bool sameColumns(const std::vector<std::pair<std::string, std::string>>& other) const;
+    bool sameColumnsAs(const TableStore& other) const;
 
     // Bytes held, for the benchmark.
     std::size_t memoryBytes() const;
@@ -117,12 +128,13 @@ private:
     // Appends a number as SQLite stores it in the column (NaN as null).
     static void appendNumber(const Column& c, CellColumn& cells, double value);
     // 1 when the table's own order is that of `key`, -1 when it is backwards, 0 otherwise.
-    int tableOrderFor(const SortKey& key) const;
-    void sortByKey(RowOrder& rows, const SortKey& key) const;
-    void sortByColumn(RowOrder& rows, std::size_t column, bool descending) const;
-    static void sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending);
+    int tableOrderFor(const SortKey& key, StopCheck& stop) const;
+    void sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop) const;
+    void sortByColumn(RowOrder& rows, std::size_t column, bool descending, StopCheck& stop) const;
+    static void sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending,
+                             StopCheck& stop);
     // Ranks of the column's stored values in its collation; equal values share one.
-    std::vector<std::uint32_t> valueRanks(std::size_t column, bool texts) const;
+    std::vector<std::uint32_t> valueRanks(std::size_t column, bool texts, StopCheck& stop) const;
 
     std::vector<Column> columns_;
     // The rows' values, a column of cells per column; a text or blob cell is a value's

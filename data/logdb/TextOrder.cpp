@@ -73,7 +73,8 @@ Slice sliceOf(const KeyArena& keys, std::uint32_t id, std::size_t depth) {
 // then of each run that agrees on them by the next sixteen, and so on. Each key's bytes are
 // read once per sixteen of them rather than in every comparison. `firstOfRun` marks where each run
 // of equal keys begins in the sorted order.
-void sortKeys(std::vector<Slice>& slices, const KeyArena& keys, std::vector<bool>& firstOfRun) {
+void sortKeys(std::vector<Slice>& slices, const KeyArena& keys, std::vector<bool>& firstOfRun,
+              StopCheck& stop) {
     struct Part {
         std::size_t first, last, depth;
     };
@@ -84,7 +85,11 @@ void sortKeys(std::vector<Slice>& slices, const KeyArena& keys, std::vector<bool
         for (std::size_t k = part.first; k < part.last; ++k)
             slices[k] = sliceOf(keys, slices[k].id, part.depth);
         std::sort(slices.begin() + static_cast<std::ptrdiff_t>(part.first),
-                  slices.begin() + static_cast<std::ptrdiff_t>(part.last));
+                  slices.begin() + static_cast<std::ptrdiff_t>(part.last),
+                  [&](const Slice& a, const Slice& b) {
+                      stop.step();
+                      return a < b;
+                  });
         for (std::size_t first = part.first; first < part.last;) {
             std::size_t end = first + 1;
             while (end < part.last && slices[end].sameAs(slices[first]))
@@ -110,7 +115,10 @@ int TextOrder::compare(std::string_view a, std::string_view b) const {
     return (c > 0) - (c < 0);
 }
 
-std::vector<std::uint32_t> TextOrder::ranks(const std::vector<std::string_view>& texts) const {
+std::vector<std::uint32_t> TextOrder::ranks(const std::vector<std::string_view>& texts,
+                                            StopCheck* stopWhen) const {
+    StopCheck never;
+    StopCheck& stop = stopWhen ? *stopWhen : never;
     KeyArena keys;
     keys.start.reserve(texts.size() + 1);
     keys.start.push_back(0);
@@ -120,6 +128,7 @@ std::vector<std::uint32_t> TextOrder::ranks(const std::vector<std::string_view>&
         textBytes += t.size();
     keys.bytes.reserve(3 * textBytes + 16 * texts.size());
     for (std::string_view t : texts) {
+        stop.step();
         keys_.append(t, keys.bytes);
         keys.start.push_back(keys.bytes.size());
     }
@@ -127,7 +136,7 @@ std::vector<std::uint32_t> TextOrder::ranks(const std::vector<std::string_view>&
     for (std::size_t k = 0; k < slices.size(); ++k)
         slices[k].id = static_cast<std::uint32_t>(k);
     std::vector<bool> firstOfRun(texts.size());
-    sortKeys(slices, keys, firstOfRun);
+    sortKeys(slices, keys, firstOfRun, stop);
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t r = 0;
     for (std::size_t k = 0; k < slices.size(); ++k) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/logdb/LocaleSortKeys.h"
+#include "data/logdb/StopCheck.h"
 
 #include <cstdint>
 #include <string_view>
@@ -19,8 +20,10 @@ public:
     // <0, 0, >0 for UTF-8 texts.
     int compare(std::string_view a, std::string_view b) const;
     // The rank of each text: texts equal in this order share one, ranks rise with the order.
-    // Each text is looked at once, however often the ranks are compared afterwards.
-    std::vector<std::uint32_t> ranks(const std::vector<std::string_view>& texts) const;
+    // Each text is looked at once, however often the ranks are compared afterwards. Ends with
+    // jet::Stopped once `stop` (when given) says so.
+    std::vector<std::uint32_t> ranks(const std::vector<std::string_view>& texts,
+                                     StopCheck* stop = nullptr) const;
 
 private:
     // Comparisons and ranks both come from these keys, so SQLite's own sorts and the table's

@@ -40,17 +40,43 @@ struct QueryJob {
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
     bool done = false;
     QString error;
+    bool openFailed = false; // the error is that the file could not be opened
     qint64 elapsedNs = 0;
     qint64 count = -1;
+    QString note; // how reading the file goes, in words for the user
+    bool noteChanged = false;
     // Set while a notice to the model's thread is on its way, so notices do not pile up.
     bool noticePending = false;
 };
 
 namespace {
 
+// The engine answers to the job's stop flag, and tells the job how reading the file goes,
+// while the job runs.
+class JobScope {
+public:
+    JobScope(LogEngine& engine, const std::shared_ptr<QueryJob>& job,
+             std::function<void(const QString&)> note)
+        : engine_(engine) {
+        engine_.setStopFlag(std::shared_ptr<const std::atomic<bool>>(job, &job->stop));
+        engine_.setNoteFunction(std::move(note));
+    }
+    ~JobScope() {
+        engine_.setStopFlag(nullptr);
+        engine_.setNoteFunction(nullptr);
+    }
+    JobScope(const JobScope&) = delete;
+    JobScope& operator=(const JobScope&) = delete;
+
+private:
+    LogEngine& engine_;
+};
+
 // Runs on the engine thread. `notice` tells the model's thread that something arrived; it is
 // called with the job's mutex held, so the receiver's end waits for it.
-void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notice) {
+void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
+            const std::function<void()>& notice) {
+    QueryJob& job = *shared;
     QElapsedTimer clock;
     clock.start();
     auto post = [&](auto&& change) {
@@ -61,7 +87,14 @@ void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notic
             notice();
         }
     };
+    const JobScope scope(engine, shared, [&](const QString& note) {
+        post([&] {
+            job.note = note;
+            job.noteChanged = true;
+        });
+    });
     QString error;
+    bool openFailed = false;
     try {
         if (job.stop)
             throw AppError(QString());
@@ -98,6 +131,9 @@ void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notic
                 post([&] { job.count = n; });
             }
         }
+    } catch (const LogOpenError& e) {
+        error = e.message();
+        openFailed = true;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
         if (error.isEmpty())
@@ -110,6 +146,7 @@ void runJob(QueryJob& job, LogEngine& engine, const std::function<void()>& notic
         if (job.stop)
             job.chunks.clear();
         job.error = job.stop ? QString() : error;
+        job.openFailed = openFailed;
         job.elapsedNs = clock.nsecsElapsed();
         job.done = true;
     });
@@ -132,9 +169,13 @@ bool BackgroundQuery::isRunning() const {
     return !job_->done;
 }
 
-void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText) {
+void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText,
+                            Delivery delivery) {
     abandon();
-    model_->clear();
+    delivery_ = delivery;
+    // The model keeps the rows it has until the new result's columns come.
+    failedOpening_ = false;
+    setNote(QString());
     auto job = std::make_shared<QueryJob>();
     job->text = text;
     job->countText = countText;
@@ -150,7 +191,7 @@ void BackgroundQuery::start(LogEngine* engine, const QString& text, const QStrin
             },
             Qt::QueuedConnection);
     };
-    thread_.post([job, engine, notice] { runJob(*job, *engine, notice); });
+    thread_.post([job, engine, notice] { runJob(job, *engine, notice); });
 }
 
 void BackgroundQuery::abandon() {
@@ -160,6 +201,8 @@ void BackgroundQuery::abandon() {
         job_->chunks.clear();
     }
     job_.reset();
+    heldColumns_.clear();
+    heldChunks_.clear();
 }
 
 void BackgroundQuery::stop() {
@@ -193,6 +236,13 @@ void BackgroundQuery::deliverQueued() {
         emit failed(error);
 }
 
+void BackgroundQuery::setNote(const QString& note) {
+    if (note == note_)
+        return;
+    note_ = note;
+    emit noteChanged(note_);
+}
+
 bool BackgroundQuery::deliver(QString& error) {
     const std::shared_ptr<QueryJob> job = job_;
     if (!job)
@@ -201,11 +251,18 @@ bool BackgroundQuery::deliver(QString& error) {
     bool newColumns = false;
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
     bool done = false;
+    bool openFailed = false;
     qint64 elapsed = 0;
     qint64 count = -1;
+    QString note;
+    bool noteChanged = false;
     {
         const std::lock_guard<std::mutex> lock(job->mutex);
         job->noticePending = false;
+        noteChanged = job->noteChanged;
+        job->noteChanged = false;
+        note = job->note;
+        openFailed = job->openFailed;
         if (job->hasColumns && !job->columnsTaken) {
             job->columnsTaken = true;
             newColumns = true;
@@ -217,24 +274,50 @@ bool BackgroundQuery::deliver(QString& error) {
         elapsed = job->elapsedNs;
         count = job->count;
     }
-    if (newColumns) {
-        model_->beginResult(std::move(columns));
-        emit prepared();
+    if (noteChanged) {
+        setNote(note);
         if (job_ != job)
             return true; // a receiver started another query
     }
-    for (auto& chunk : chunks)
-        model_->appendChunk(std::move(chunk));
-    if (!done)
-        return false;
+    if (delivery_ == Delivery::WholeAtOnce) {
+        if (newColumns)
+            heldColumns_ = std::move(columns);
+        for (auto& chunk : chunks)
+            heldChunks_.push_back(std::move(chunk));
+        if (!done)
+            return false;
+    } else {
+        if (newColumns) {
+            model_->beginResult(std::move(columns));
+            emit prepared();
+            if (job_ != job)
+                return true; // a receiver started another query
+        }
+        for (auto& chunk : chunks)
+            model_->appendChunk(std::move(chunk));
+        if (!done)
+            return false;
+    }
     job_.reset();
+    std::vector<ResultColumn> heldColumns = std::move(heldColumns_);
+    std::vector<std::shared_ptr<const ResultChunk>> heldChunks = std::move(heldChunks_);
+    heldColumns_.clear();
+    heldChunks_.clear();
     if (!error.isEmpty()) {
+        failedOpening_ = openFailed;
         model_->clear();
         return true;
     }
     lastElapsedNs_ = elapsed;
     lastCount_ = count;
-    model_->endResult();
+    if (delivery_ == Delivery::WholeAtOnce) {
+        model_->replaceResult(std::move(heldColumns), std::move(heldChunks));
+        emit prepared();
+        if (job_)
+            return true; // a receiver started another query
+    } else {
+        model_->endResult();
+    }
     emit finished(elapsed);
     return true;
 }

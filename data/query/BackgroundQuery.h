@@ -10,11 +10,13 @@
 #pragma once
 
 #include "data/query/EngineThread.h"
+#include "data/query/ResultChunk.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace logdb {
 
@@ -32,10 +34,18 @@ public:
     // Stops the running query and waits until the engine thread has let go of the engine.
     ~BackgroundQuery() override;
 
-    // Clears the model and starts running `text` on `engine`. A query still running is
-    // abandoned: its rows never reach the model. When `countText` is given, it runs after the
-    // last row (a text whose first column is a number) and gives lastCount().
-    void start(LogEngine* engine, const QString& text, const QString& countText = QString());
+    // How a new result reaches the model.
+    enum class Delivery {
+        AsRowsCome, // the new columns replace the old rows, then rows come chunk by chunk
+        WholeAtOnce // the old rows stay until the whole new result replaces them in one step
+    };
+
+    // Starts running `text` on `engine`; the model keeps its rows until the new result
+    // replaces them, as `delivery` says. A query still running is abandoned: its rows never
+    // reach the model. When `countText` is given, it runs after the last row (a text whose
+    // first column is a number) and gives lastCount().
+    void start(LogEngine* engine, const QString& text, const QString& countText = QString(),
+               Delivery delivery = Delivery::AsRowsCome);
 
     // Waits up to `ms` milliseconds (< 0: as long as it takes) for the query to end, then
     // hands to the model what has been read. Returns true when the query has ended; throws
@@ -43,7 +53,8 @@ public:
     bool finishWithin(int ms);
 
     // Abandons the running query; its rows never reach the model. It ends on the engine thread
-    // at its next look at the stop flag (a sort under way finishes first).
+    // at its next look at the stop flag: a table read or a sort under way looks at it often
+    // enough to end within milliseconds, at any size of the log.
     void abandon();
     // Abandons the running query and waits until the engine thread has let go of the engine.
     void stop();
@@ -53,6 +64,12 @@ public:
     qint64 lastElapsedNs() const { return lastElapsedNs_; }
     // The number the count text of the last complete query gave; -1 when it had none.
     qint64 lastCount() const { return lastCount_; }
+    // Whether the last query failed because the log file could not be opened (rather than
+    // because of the query text or a table).
+    bool failedOpening() const { return failedOpening_; }
+    // How reading the file goes for the running query (the log is being written, does not
+    // answer), or went for the last one (it was replaced); empty when there is nothing to say.
+    const QString& note() const { return note_; }
 
 signals:
     // The statement was prepared; the model has its columns (rows follow).
@@ -61,16 +78,25 @@ signals:
     void finished(qint64 elapsedNs);
     // The query failed after finishWithin() had returned; the model is empty.
     void failed(const QString& message);
+    void noteChanged(const QString& note);
 
 private:
-    // Hands what arrived to the model; returns the error text when the query failed.
+    // Hands what arrived to the model (or keeps it aside until the end, when the result comes
+    // whole); returns the error text when the query failed.
     bool deliver(QString& error);
     void deliverQueued();
+    void setNote(const QString& note);
 
     ResultModel* model_;
     std::shared_ptr<QueryJob> job_;
+    Delivery delivery_ = Delivery::AsRowsCome;
+    // What a result delivered whole has brought so far.
+    std::vector<ResultColumn> heldColumns_;
+    std::vector<std::shared_ptr<const ResultChunk>> heldChunks_;
     qint64 lastElapsedNs_ = 0;
     qint64 lastCount_ = -1;
+    bool failedOpening_ = false;
+    QString note_;
     bool waiting_ = false; // finishWithin() reports the end itself
     EngineThread thread_;  // last: joined before the members above go
 };

@@ -53,6 +53,30 @@ void ResultModel::endResult() {
     complete_ = true;
 }
 
+void ResultModel::replaceResult(std::vector<ResultColumn> columns,
+                                std::vector<std::shared_ptr<const ResultChunk>> chunks) {
+    std::vector<int> starts;
+    int rows = 0;
+    for (const auto& chunk : chunks) {
+        const int n = chunk ? chunk->rowCount() : 0;
+        if (rows > std::numeric_limits<int>::max() - n)
+            throw AppError(QStringLiteral("The result has too many rows to show."));
+        starts.push_back(rows);
+        rows += n;
+    }
+    beginResetModel();
+    resetStorage();
+    columns_ = std::move(columns);
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+        if (chunks[k] && chunks[k]->rowCount() > 0) {
+            chunkStarts_.push_back(starts[k]);
+            chunks_.push_back(std::move(chunks[k]));
+        }
+    }
+    rows_ = rows;
+    endResetModel();
+}
+
 const ResultChunk& ResultModel::chunkOf(int row, std::size_t& at) const {
     const auto next = std::upper_bound(chunkStarts_.begin(), chunkStarts_.end(), row);
     const auto k = static_cast<std::size_t>(next - chunkStarts_.begin()) - 1;

@@ -4,7 +4,8 @@
 // the grid reads only the cells it shows.
 //
 // One way fills it: a BackgroundQuery reads the rows on the engine thread and hands them over
-// in chunks (beginResult, appendChunk, endResult), the view knowing every row read so far.
+// in chunks (beginResult, appendChunk, endResult), the view knowing every row read so far;
+// or it hands over the whole result at its end (replaceResult), the old rows shown meanwhile.
 #pragma once
 
 #include "data/query/ResultChunk.h"
@@ -33,6 +34,11 @@ public:
     void beginResult(std::vector<ResultColumn> columns);
     void appendChunk(std::shared_ptr<const ResultChunk> chunk);
     void endResult();
+    // A whole result in one step: the view goes from the old rows to the new ones in one reset,
+    // never through an empty model. Throws AppError (the model unchanged) when the rows would
+    // be more than a model can count.
+    void replaceResult(std::vector<ResultColumn> columns,
+                       std::vector<std::shared_ptr<const ResultChunk>> chunks);
 
     // Every row of the result is in the model (also when the model is empty); the query that
     // fills it tells the end with its own signal.

@@ -6,9 +6,12 @@
 
 #include "data/DataModule.h"
 #include "dialogs/ErrorDialog.h"
+#include "tests/support/HookedSource.h"
+#include "tests/support/PromptSource.h"
 #include "tests/support/ViewFixture.h"
 #include "view/MainWindow.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -52,6 +55,10 @@ class TestRefresh : public QObject {
     QString path;
     std::unique_ptr<UntouchedFile> untouched; // from before the first open to after the last
 
+    // A file that cannot be read whole fails after a tenth of a second.
+    static void prepare(DataModule& module) {
+        module.logConnection->setSourceAccess(promptSourceAccess());
+    }
     QStringList shownSerials() const {
         QStringList out;
         for (int row = 1; row < window->grid->rowCount(); ++row)
@@ -73,6 +80,7 @@ private slots:
     void unreadableFileEmptiesTheGridUntilItIsWhole();
     void refreshFindsTheConfiguredFileOnceItIsThere_data();
     void refreshFindsTheConfiguredFileOnceItIsThere();
+    void logThatDoesNotAnswerHoldsNobody();
 };
 
 void TestRefresh::init() {
@@ -82,7 +90,7 @@ void TestRefresh::init() {
     writeLog(path, kOld, kRows);
     setModifiedSecondsAgo(path, 3600);
     untouched = std::make_unique<UntouchedFile>(path);
-    viewer = std::make_unique<RunningViewer>(errors);
+    viewer = std::make_unique<RunningViewer>(errors, prepare);
     window = viewer->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCOMPARE(shownSerials(), expectedSerials(kOld, kRows));
@@ -131,8 +139,13 @@ void TestRefresh::refreshShowsTheFileAsItIsNow() {
     refresh();
     QCOMPARE(errors, QStringList());
     QCOMPARE(shownSerials(), expected);
+#ifndef Q_OS_WIN // where the writer puts a new file in the old one's place
+    QCOMPARE(window->statusLabel->text().contains(QLatin1String("replaced")),
+             change == Change::Replace || change == Change::FewerRows);
+#endif
     refresh(); // unchanged since: the same rows again
     QCOMPARE(shownSerials(), expected);
+    QVERIFY(!window->statusLabel->text().contains(QLatin1String("replaced")));
 }
 
 void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole_data() {
@@ -147,13 +160,8 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole_data() {
 
 void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     QFETCH(Break, damage);
-#ifdef Q_OS_WIN
-    // Windows keeps the name of a deleted file until its last reader lets go of it, and the
-    // viewer holds the log open: the file cannot be gone, or a folder in its place, meanwhile.
-    if (damage == Break::Gone || damage == Break::FolderInItsPlace)
-        QSKIP("a deleted file that the viewer holds open keeps its name on Windows");
-#endif
-    // The rows from the file are what the grid shows before the damage.
+    // The rows from the file are what the grid shows before the damage. The viewer holds the
+    // file open only while it reads it, so on Windows too it can be deleted meanwhile.
     const qint64 size = QFileInfo(path).size();
     switch (damage) {
     case Break::Empty:
@@ -181,6 +189,11 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     refresh();
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(path), qPrintable(errors[0]));
+    if (damage == Break::Gone)
+        QVERIFY2(errors[0].contains(QLatin1String("is gone")), qPrintable(errors[0]));
+    else if (damage != Break::FolderInItsPlace)
+        QVERIFY2(errors[0].contains(QLatin1String("being written or is damaged")),
+                 qPrintable(errors[0]));
     QCOMPARE(shownSerials(), QStringList()); // nothing of the file as it was
     QCOMPARE(window->grid->cells(5, 0), QStringLiteral("Log ID"));
     QVERIFY(!viewer->module()->logQuery->isActive());
@@ -228,7 +241,7 @@ void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere() {
     QStringList messages;
     {
         const RecordedMessages recorded(messages);
-        viewer = std::make_unique<RunningViewer>(errors);
+        viewer = std::make_unique<RunningViewer>(errors, prepare);
     }
     window = viewer->window();
     QCOMPARE(messages.size(), 1);
@@ -245,6 +258,45 @@ void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere() {
     refresh();
     QCOMPARE(errors.size(), 1);
     QCOMPARE(shownSerials(), expectedSerials(kNew, kRows));
+}
+
+// Opening the log does not return (a share that stopped answering): the window goes on, its
+// status line says that the log does not answer, a Refresh tries again and shows the log, and
+// the viewer closes while an open still hangs.
+void TestRefresh::logThatDoesNotAnswerHoldsNobody() {
+    viewer.reset();
+    auto hook = std::make_shared<hooked::ReadHook>();
+    auto gate = std::make_shared<hooked::Gate>();
+    auto opens = std::make_shared<int>(0);
+    hook->onOpen = [gate, opens](const jet::FileWait& wait) {
+        ++*opens;
+        if (*opens == 2 || *opens == 4) // the first Refresh's, and the one under way at the end
+            hooked::Gate::holdLikeTheFile(gate, wait);
+    };
+    viewer = std::make_unique<RunningViewer>(errors, [hook](DataModule& module) {
+        logdb::SourceAccess access = hooked::hookedSourceAccess(hook);
+        access.fileCallPatience = std::chrono::milliseconds(50);
+        module.logConnection->setSourceAccess(access);
+    });
+    window = viewer->window();
+    QCOMPARE(shownSerials(), expectedSerials(kOld, kRows));
+    appendToLog(path, kOld, 2);
+    untouched->rebase();
+
+    QTest::mouseClick(window->refreshButton, Qt::LeftButton); // returns: the open hangs meanwhile
+    QVERIFY(gate->waitHeld());
+    QTRY_VERIFY_WITH_TIMEOUT(window->statusLabel->text().contains(QLatin1String("does not answer")),
+                             10000);
+    refresh(); // tries again
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(shownSerials(), expectedSerials(kOld, kRows + 2));
+
+    QTest::mouseClick(window->refreshButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(*opens, 4, 10000);
+    window = nullptr;
+    viewer.reset(); // does not wait for the open that hangs
+    gate->release();
+    QCOMPARE(errors, QStringList());
 }
 
 QTEST_MAIN(TestRefresh)

@@ -2,12 +2,13 @@
 // walks the file's pages one by one, so a change in the middle of a walk can hand it pages of
 // two states of the file. Whatever happens, the query shows the old rows, the new rows or a
 // clear error; never a mixture, never a crash; and the next open shows the file as it is.
-#include "HookedSource.h"
 #include "LogFiles.h"
 #include "UntouchedFile.h"
 
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
+#include "tests/support/HookedSource.h"
+#include "tests/support/PromptSource.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,7 @@
 #include <system_error>
 
 using namespace faults;
+using hooked::ReadHook;
 
 namespace {
 
@@ -64,7 +66,7 @@ void TestRewrite::init() {
     hook_ = std::make_shared<ReadHook>();
     module_ = std::make_unique<DataModule>();
     module_->logConnection->setParam("Database", path_);
-    module_->logConnection->setSourceAccess(hookedSourceAccess(hook_));
+    module_->logConnection->setSourceAccess(prompt(hooked::hookedSourceAccess(hook_)));
 }
 
 bool TestRewrite::openLog(QStringList& rows, QString& error) {

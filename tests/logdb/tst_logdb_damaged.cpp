@@ -6,6 +6,7 @@
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
 #include "data/query/ResultModel.h"
+#include "tests/support/PromptSource.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
 #include <QFile>
@@ -58,7 +59,7 @@ QString faultsOf(const QString& message, const QString& path) {
 // or an empty string when the rows came.
 QString errorOf(const QString& path, const QString& sql) {
     try {
-        logdb::LogEngine engine(path, logdb::realSourceAccess());
+        logdb::LogEngine engine(path, promptSourceAccess(0)); // one try: damaged for good
         engine.connect();
         logdb::ResultModel model;
         support::runToEnd(engine, model, sql);

@@ -4,6 +4,7 @@
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/LogEngine.h"
+#include "tests/support/PromptSource.h"
 #include "tests/support/WholeLogWrite.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -126,6 +127,7 @@ void TestFiles::init() {
     writeLog(path_, sampleRows());
     module_ = std::make_unique<DataModule>();
     module_->logConnection->setParam("Database", path_);
+    module_->logConnection->setSourceAccess(promptSourceAccess());
 }
 
 void TestFiles::openWith(const QString& sql) {

@@ -69,7 +69,8 @@ logdb::SourceAccess File::access() {
     // The file object outlives the engine in every test: hand out a non-owning pointer.
     std::shared_ptr<File> self(this, [](File*) {});
     logdb::SourceAccess a;
-    a.open = [self](const std::string& path) -> std::unique_ptr<jet::Database> {
+    a.open = [self](const std::string& path,
+                    const jet::FileWait&) -> std::unique_ptr<jet::Database> {
         ++self->opens;
         self->lastPath = path;
         // Only a GUI application has a cursor; the engine's suites run without one.
@@ -89,6 +90,10 @@ logdb::SourceAccess File::access() {
     };
     a.now = [self] {
         return self->clock;
+    };
+    // A read tried again waits on the fake clock, at once.
+    a.pause = [self](std::int64_t ns) {
+        self->clock += ns;
     };
     return a;
 }

@@ -212,6 +212,60 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A refresh takes the old list's place in one step: at no turn of the event loop (when
+    // the window could paint) is the list empty, partial, or scrolled anywhere but where the
+    // user left it, and the selection stays on its entry although it is out of view. At the
+    // top of the list the new entries show at the top.
+    void refreshReplacesTheListInOneStep_data() {
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("topAfter"); // two entries come in above
+        QTest::newRow("scrolled down") << 30000 << 30002;
+        QTest::newRow("at the top") << 0 << 0;
+    }
+    void refreshReplacesTheListInOneStep() {
+        QFETCH(int, top);
+        QFETCH(int, topAfter);
+        start(numberedLog(50000));
+        QScrollBar* bar = grid()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 30000);
+        grid()->selectRow(20);
+        bar->setValue(top);
+        const qint64 id = selectedId();
+        appendEntry(50001);
+        appendEntry(50002);
+
+        int resets = 0;
+        int insertions = 0;
+        connect(grid()->model(), &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+        connect(grid()->model(), &QAbstractItemModel::rowsInserted, this, [&] { ++insertions; });
+        QList<QPair<int, int>> seen; // rows and first row in view, at each turn
+        QTimer sampler;
+        sampler.setInterval(0);
+        connect(&sampler, &QTimer::timeout, this, [&] {
+            seen.append({grid()->rowCount() - 1, bar->value()});
+        });
+        sampler.start();
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCoreApplication::processEvents();
+        sampler.stop();
+
+        QCOMPARE(resets, 1);
+        QCOMPARE(insertions, 0);
+        QVERIFY(!seen.isEmpty());
+        for (const auto& [rows, first] : seen) {
+            const bool before = rows == 50000 && first == top;
+            const bool after = rows == 50002 && first == topAfter;
+            QVERIFY2(before || after,
+                     qPrintable(QStringLiteral("%1 rows from %2 on").arg(rows).arg(first)));
+        }
+        QCOMPARE(bar->value(), topAfter);
+        QCOMPARE(grid()->cells(5, topAfter + 1), QString::number(50002 - topAfter));
+        QCOMPARE(selectedId(), id);
+        QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 22);
+        QVERIFY(errors.isEmpty());
+    }
+
     // Ctrl+F puts the cursor in the filter box; F5 refreshes; Escape in the filter box clears
     // it and shows every entry, as the clear button does, and does nothing in an empty box.
     void keys() {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace mdbwriter {
 
@@ -356,6 +357,7 @@ const CatalogEntry& userTable(const std::vector<CatalogEntry>& catalog, const st
 TableStats appendRows(const std::string& path, const std::string& table, RowSource& rows,
                       const WriteOptions& options) {
     PageFile file(path, PageFile::Mode::Update);
+    file.onWrite(options.pageWritten);
     const Page header = file.read(0);
     if (header[0] != 0x00 || header[0x14] != 0x01 ||
         std::memcmp(&header[4], "Standard Jet DB", 15) != 0)
@@ -414,8 +416,11 @@ struct RowPlace {
     std::uint32_t dataPage = 0, dataRow = 0;
 };
 
+// Where the rows with the IDs `wanted` are (the others are not kept: a log of millions of rows
+// is searched for a few).
 std::map<std::int64_t, RowPlace> findRows(PageFile& file, const std::vector<std::uint32_t>& pages,
-                                          std::uint32_t owner, std::size_t idOffset) {
+                                          std::uint32_t owner, std::size_t idOffset,
+                                          const std::set<std::int64_t>& wanted) {
     std::map<std::int64_t, RowPlace> places;
     for (std::uint32_t number : pages) {
         const Page page = file.read(number);
@@ -441,7 +446,9 @@ std::map<std::int64_t, RowPlace> findRows(PageFile& file, const std::vector<std:
             }
             if (length < idOffset + 4)
                 throw WriteError(file.path() + ": a row is shorter than its ID column");
-            places[static_cast<std::int32_t>(get32(&(*holder)[at + idOffset]))] = place;
+            const std::int64_t id = static_cast<std::int32_t>(get32(&(*holder)[at + idOffset]));
+            if (wanted.count(id))
+                places[id] = place;
         }
     }
     return places;
@@ -463,6 +470,7 @@ bool putInPlace(Page& page, std::uint32_t row, const Bytes& bytes) {
 TableStats editRows(const std::string& path, const std::string& table,
                     const std::vector<RowEdit>& edits, const WriteOptions& options) {
     PageFile file(path, PageFile::Mode::Update);
+    file.onWrite(options.pageWritten);
     const std::vector<CatalogEntry> catalog = readCatalog(file);
     const CatalogEntry* found = &userTable(catalog, path, table);
     StoredDefinition def = readDefinition(file, found->id, found->name);
@@ -474,8 +482,11 @@ TableStats editRows(const std::string& path, const std::string& table,
     Page mapHolder;
     std::size_t mapOffset = 0;
     std::vector<std::uint32_t> pages = tablePages(file, def.state, oldMap, mapHolder, mapOffset);
+    std::set<std::int64_t> wanted;
+    for (const RowEdit& edit : edits)
+        wanted.insert(edit.id);
     std::map<std::int64_t, RowPlace> places =
-        findRows(file, pages, found->id, 2 + idColumn.fixedOffset);
+        findRows(file, pages, found->id, 2 + idColumn.fixedOffset, wanted);
 
     TableAppender encoder(file, def.layout, found->id, def.state.lastAutoNumber, options);
     RowPage overflow;

@@ -7,6 +7,7 @@
 #include "data/jet/JetTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ struct WriteOptions {
     // Long values (Memo, OLE) up to this many stored bytes stay inside their row; longer ones
     // go to one LVAL page or, beyond one page, to a chain of them.
     std::uint32_t inlineLongValueLimit = 200;
+    // Told the number of each page as it is written (appendRows, editRows), so that a test can
+    // put the same pages over another copy of the file in an order of its own.
+    std::function<void(std::uint32_t page)> pageWritten;
 };
 
 struct TableStats {

@@ -37,6 +37,8 @@ void PageFile::write(std::uint32_t pageNumber, const Page& page) {
         throw WriteError(systemError("cannot write", path_));
     if (pageNumber >= pageCount_)
         pageCount_ = pageNumber + 1;
+    if (written_)
+        written_(pageNumber);
 }
 
 Page PageFile::read(std::uint32_t pageNumber) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
     // Hands out the next page number at the end of the file.
     std::uint32_t allocate() { return pageCount_++; }
     void write(std::uint32_t pageNumber, const Page& page);
+    // Told the number of each page written from now on.
+    void onWrite(std::function<void(std::uint32_t page)> written) { written_ = std::move(written); }
     Page read(std::uint32_t pageNumber);
     void close(); // flushes; throws on a failed write
 
@@ -69,6 +72,7 @@ private:
     std::string path_;
     std::unique_ptr<std::FILE, Closer> file_;
     std::uint32_t pageCount_ = 0;
+    std::function<void(std::uint32_t)> written_;
 };
 
 // Fills one page whose rows grow down from the end of the page behind a table of offsets.

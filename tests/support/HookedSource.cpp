@@ -1,8 +1,9 @@
-#include "HookedSource.h"
+#include "tests/support/HookedSource.h"
 
+#include <chrono>
 #include <utility>
 
-namespace faults {
+namespace hooked {
 namespace {
 
 // Counts the rows of a walk, those of pages taken over from an earlier read too.
@@ -23,8 +24,12 @@ private:
     void passed(int rows) {
         const bool reached = rows_ < hook_.afterRows && rows_ + rows >= hook_.afterRows;
         rows_ += rows;
+        if (ran_)
+            hook_.rowsAfter += rows;
         if (reached && (hook_.times < 0 || hook_.fired < hook_.times) && hook_.action) {
             ++hook_.fired;
+            ran_ = true;
+            hook_.rowsAfter = 0;
             hook_.action();
         }
     }
@@ -33,6 +38,7 @@ private:
     ReadHook& hook_;
     const jet::TableTrace* earlier_;
     int rows_ = 0;
+    bool ran_ = false;
 };
 
 class HookedDatabase : public jet::Database {
@@ -41,6 +47,13 @@ public:
         : inner_(std::move(inner)), hook_(std::move(hook)) {}
     jet::Format format() const override { return inner_->format(); }
     const std::string& path() const override { return inner_->path(); }
+    jet::FileIdentity identity() const override { return inner_->identity(); }
+    bool unchangedSinceRead() override { return inner_->unchangedSinceRead(); }
+    bool stillAtItsPath() override { return inner_->stillAtItsPath(); }
+    std::vector<std::uint64_t> checkedPages() const override { return inner_->checkedPages(); }
+    void assumePages(std::vector<std::uint64_t> digests) override {
+        inner_->assumePages(std::move(digests));
+    }
     std::vector<std::string> tableNames() override { return inner_->tableNames(); }
     jet::TableInfo table(const std::string& name) override { return inner_->table(name); }
     void readRows(const std::string& name, jet::RowVisitor& visitor) override {
@@ -63,10 +76,39 @@ private:
 logdb::SourceAccess hookedSourceAccess(std::shared_ptr<ReadHook> hook) {
     logdb::SourceAccess access = logdb::realSourceAccess();
     auto open = access.open;
-    access.open = [open, hook](const std::string& path) -> std::unique_ptr<jet::Database> {
-        return std::make_unique<HookedDatabase>(open(path), hook);
+    access.open = [open, hook](const std::string& path,
+                               const jet::FileWait& wait) -> std::unique_ptr<jet::Database> {
+        hook->wait = wait;
+        if (hook->onOpen)
+            hook->onOpen(wait);
+        return std::make_unique<HookedDatabase>(open(path, wait), hook);
     };
     return access;
 }
 
-} // namespace faults
+void Gate::hold() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+}
+
+void Gate::holdLikeTheFile(const std::shared_ptr<Gate>& gate, const jet::FileWait& wait) {
+    jet::callFileSystem<bool>(wait, [gate] {
+        gate->hold();
+        return true;
+    });
+}
+
+bool Gate::waitHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
+}
+
+void Gate::release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+}
+
+} // namespace hooked
