@@ -11,6 +11,10 @@
 //   viewer_bench                  1,000,000 entries in a generated log
 //   viewer_bench --rows N         N entries
 //   viewer_bench --log FILE.mdb   an existing log
+//   viewer_bench --close-while-loading [--rows N | --log FILE.mdb]
+//                                 closes the window a fifth of a second after it shows, while
+//                                 the log still loads, and prints how long the program then
+//                                 takes to end (its window, data module and engine thread gone)
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -154,8 +159,13 @@ bool queryIdle() {
 int main(int argc, char** argv) {
     int rows = 1'000'000;
     QString log;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--rows") == 0)
+    bool closeWhileLoading = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--close-while-loading") == 0)
+            closeWhileLoading = true;
+        else if (i + 1 >= argc)
+            break;
+        else if (qstrcmp(argv[i], "--rows") == 0)
             rows = QByteArray(argv[++i]).toInt();
         else if (qstrcmp(argv[i], "--log") == 0)
             log = QString::fromLocal8Bit(argv[++i]);
@@ -189,7 +199,8 @@ int main(int argc, char** argv) {
     std::printf("  %-34s %9.1f ms\n", "anchor: std::sort of 1,000,000", anchorMs);
 
     sinceStart.start();
-    KorvelViewer app(argc, argv);
+    auto viewer = std::make_unique<KorvelViewer>(argc, argv);
+    KorvelViewer& app = *viewer;
     registerStartupObjects(app);
     StallMeter stall;
     Script script;
@@ -212,6 +223,21 @@ int main(int argc, char** argv) {
         stall.reset();
         mark = nowMs();
     };
+    double closedAtMs = -1;
+    bool closedWhileLoading = false;
+    if (closeWhileLoading) {
+        script.add([] {}, [&] { return nowMs() - shownMs > 200 || queryIdle(); });
+        script.add([&] {
+            closedWhileLoading = !queryIdle();
+            closedAtMs = nowMs();
+            mainWindow->close();
+        });
+        const int code = app.run();
+        viewer.reset();
+        std::printf("  %-34s %9.1f ms (%s)\n", "closed to program ended", nowMs() - closedAtMs,
+                    closedWhileLoading ? "closed while the log loaded" : "the log had loaded");
+        return code;
+    }
     script.add([] {}, [] { return queryIdle(); });
     script.add([&] {
         line("start to window shown", shownMs, 0);

@@ -23,6 +23,9 @@
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <limits>
@@ -130,7 +133,20 @@ QStringList serialsOf(LogEngine& engine, const QString& sql = kById) {
     return out;
 }
 
-// Whether the process holds the file open (Linux: its descriptors; elsewhere unknown: false).
+#ifdef Q_OS_WIN
+// Whether anyone holds the file open: an open that shares nothing is refused while any handle
+// on the file is open, in this process or another (what a writer compacting its file meets).
+bool heldOpen(const QString& path) {
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(file);
+    return false;
+}
+#else
+// Whether the process holds the file open: one of its descriptors names the file.
 bool heldOpen(const QString& path) {
     const QString target = QFileInfo(path).canonicalFilePath();
     const QDir fds(QStringLiteral("/proc/self/fd"));
@@ -140,6 +156,7 @@ bool heldOpen(const QString& path) {
     }
     return false;
 }
+#endif
 
 } // namespace
 
@@ -263,22 +280,16 @@ void TestLive::fileIsOpenOnlyWhileItIsRead() {
         openDuringRead = heldOpen(path_);
     };
     QCOMPARE(serialsOf(*engine_), expectedSerials(kOld, kRows));
-#ifdef Q_OS_LINUX
     QVERIFY(openDuringRead); // the check sees an open file
     QVERIFY(!heldOpen(path_));
-#endif
     QVERIFY(QFile::remove(path_));
     writeLog(path_, kNew, kRows + 1);
     QCOMPARE(serialsOf(*engine_), expectedSerials(kNew, kRows + 1));
-#ifdef Q_OS_LINUX
     QVERIFY(!heldOpen(path_));
-#endif
     // Nor after a read that failed.
     truncateFile(path_, 4096 * 5);
     QVERIFY_THROWS_EXCEPTION(AppError, serialsOf(*engine_));
-#ifdef Q_OS_LINUX
     QVERIFY(!heldOpen(path_));
-#endif
     QVERIFY(QFile::remove(path_));
 }
 

@@ -12,6 +12,7 @@
 #include "view/MainWindow.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -39,6 +40,29 @@ public:
 private:
     DataModule::MessageFunction previous_;
 };
+
+// Runs the system's own command in another process: `move FROM TO` (TO replaced when it
+// exists) or `delete FROM`. Returns whether it succeeded.
+bool otherProgram(const QString& command, const QString& from, const QString& to = QString()) {
+    QProcess process;
+#ifdef Q_OS_WIN
+    const QString native = QDir::toNativeSeparators(from);
+    if (command == QLatin1String("move"))
+        process.start(QStringLiteral("cmd.exe"),
+                      {QStringLiteral("/c"), QStringLiteral("move"), QStringLiteral("/y"), native,
+                       QDir::toNativeSeparators(to)});
+    else
+        process.start(QStringLiteral("cmd.exe"),
+                      {QStringLiteral("/c"), QStringLiteral("del"), QStringLiteral("/q"), native});
+#else
+    if (command == QLatin1String("move"))
+        process.start(QStringLiteral("mv"), {QStringLiteral("-f"), from, to});
+    else
+        process.start(QStringLiteral("rm"), {QStringLiteral("-f"), from});
+#endif
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
 
 } // namespace
 
@@ -78,6 +102,7 @@ private slots:
     void refreshShowsTheFileAsItIsNow();
     void unreadableFileEmptiesTheGridUntilItIsWhole_data();
     void unreadableFileEmptiesTheGridUntilItIsWhole();
+    void anotherProgramMovesReplacesAndDeletesTheLog();
     void refreshFindsTheConfiguredFileOnceItIsThere_data();
     void refreshFindsTheConfiguredFileOnceItIsThere();
     void logThatDoesNotAnswerHoldsNobody();
@@ -209,6 +234,32 @@ void TestRefresh::unreadableFileEmptiesTheGridUntilItIsWhole() {
     refresh();
     QCOMPARE(errors.size(), 2);
     QCOMPARE(shownSerials(), expectedSerials(kNew, kRows + 1));
+}
+
+// While the viewer runs, another program moves the log aside, puts a new one in its place and
+// deletes it, as the sibling product may when it compacts or replaces its file. The viewer holds
+// no handle on the log between reads, so each step succeeds (on Windows too), and each Refresh
+// shows the file as it is then.
+void TestRefresh::anotherProgramMovesReplacesAndDeletesTheLog() {
+    const QString aside = path + QStringLiteral(".old");
+    QVERIFY(otherProgram(QStringLiteral("move"), path, aside));
+    QVERIFY(!QFile::exists(path));
+    const QString fresh = folder->dataFolder() + "../fresh.mdb";
+    writeLog(fresh, kNew, kRows + 2);
+    QVERIFY(otherProgram(QStringLiteral("move"), fresh, path));
+    untouched->rebase();
+    refresh();
+    QCOMPARE(errors, QStringList());
+    QCOMPARE(shownSerials(), expectedSerials(kNew, kRows + 2));
+
+    QVERIFY(otherProgram(QStringLiteral("delete"), path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(otherProgram(QStringLiteral("delete"), aside));
+    QVERIFY(!QFile::exists(aside));
+    untouched->rebase();
+    refresh();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(QLatin1String("is gone")), qPrintable(errors[0]));
 }
 
 void TestRefresh::refreshFindsTheConfiguredFileOnceItIsThere_data() {
