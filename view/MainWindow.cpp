@@ -51,8 +51,6 @@ constexpr QRgb kSelectedText = 0xFF000000;
 
 // What the status line counts the whole log with, when a filter leaves out some entries.
 const QString kCountLogQuery = QStringLiteral("select count(*) from gagecheckout");
-// Auto Refresh waits until the log file has not changed for this long.
-constexpr int kQuietMs = 1000;
 
 // Numbers as the user's locale writes them, with thousands separators; the C locale (no
 // locale set) writes them the English way.
@@ -158,7 +156,7 @@ void MainWindow::buildDesign() {
     logWatcher = named(new QFileSystemWatcher(this), "logWatcher");
     autoRefreshTimer = named(new QTimer(this), "autoRefreshTimer");
     autoRefreshTimer->setSingleShot(true);
-    autoRefreshTimer->setInterval(kQuietMs);
+    autoRefreshTimer->setInterval(kAutoRefreshQuietMs);
     loadingTicker_ = new QTimer(this);
     loadingTicker_->setInterval(250);
 
@@ -492,20 +490,21 @@ void MainWindow::logFileChanged() {
         return; // another file of the folder
     lastStampSize_ = size;
     lastStampMs_ = ms;
-    autoRefreshTimer->start(); // again: writes have not stopped yet
+    autoRefreshTimer->start(refreshPacing_.delayAfterChange(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void MainWindow::autoRefresh() {
     if (!readAutoRefresh())
         return;
     if (query_.isLoading()) {
-        autoRefreshTimer->start(); // after the query under way
+        autoRefreshTimer->start(kAutoRefreshQuietMs); // after the query under way
         return;
     }
     if (QApplication::activeModalWidget()) {
-        autoRefreshTimer->start(); // not while a dialog is open
+        autoRefreshTimer->start(kAutoRefreshQuietMs); // not while a dialog is open
         return;
     }
+    refreshPacing_.refreshStarted();
     keepPlace();
     runQuery(query_.sql(), appliedFilter_, ResultSwap::InPlace);
 }

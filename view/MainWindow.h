@@ -7,6 +7,7 @@
 #include "view/DockPanel.h"
 #include "view/LogGrid.h"
 #include "view/QueryBuilder.h"
+#include "view/RefreshPacing.h"
 #include "view/SearchEdit.h"
 
 #include <QWidget>
@@ -22,6 +23,11 @@ class StyleBook;
 class MainWindow : public QWidget, public QueryInputs, public LogQueryBuilder {
     Q_OBJECT
 public:
+    // Auto Refresh waits until the log file has not changed for the quiet spell; while it is
+    // written without a pause, no longer than the longest wait.
+    static constexpr int kAutoRefreshQuietMs = 1000;
+    static constexpr int kAutoRefreshLongestWaitMs = 3000;
+
     // Builds the window over `query`, which runs every query text of the window (and names
     // the log file through its connection); the grid shows its result. The query outlives the
     // window. The start-up gives the data module's logQuery and then runs initialize().
@@ -129,6 +135,7 @@ private:
     QString watchedPath_;
     qint64 lastStampSize_ = -1;
     qint64 lastStampMs_ = -1;
+    RefreshPacing refreshPacing_{kAutoRefreshQuietMs, kAutoRefreshLongestWaitMs};
 };
 
 // The main window, set by the start-up before initialize runs.

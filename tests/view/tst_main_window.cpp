@@ -5,6 +5,7 @@
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "view/MainWindow.h"
+#include "view/RefreshPacing.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -65,6 +66,36 @@ class TestMainForm : public QObject {
     LogGrid* grid() const { return window->grid; }
 
 private slots:
+    // Auto Refresh's wait after each change of the log: the quiet spell, cut short so that a
+    // log written without a pause is read at least every longest wait. A change at -1 stands
+    // for a refresh starting.
+    void autoRefreshPacing_data() {
+        QTest::addColumn<QList<qint64>>("changes");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::newRow("one change") << QList<qint64>{0} << QList<int>{1000};
+        QTest::newRow("a burst of writes")
+            << QList<qint64>{0, 100, 200, 900} << QList<int>{1000, 1000, 1000, 1000};
+        QTest::newRow("writes that never pause") << QList<qint64>{0, 800, 1600, 2400, 2900, 3200}
+                                                 << QList<int>{1000, 1000, 1000, 600, 100, 0};
+        QTest::newRow("a refresh starts afresh")
+            << QList<qint64>{0, 2500, -1, 2600} << QList<int>{1000, 500, 1000};
+        QTest::newRow("the clock set back") << QList<qint64>{5000, 1000} << QList<int>{1000, 1000};
+    }
+    void autoRefreshPacing() {
+        QFETCH(QList<qint64>, changes);
+        QFETCH(QList<int>, delays);
+        RefreshPacing pacing(MainWindow::kAutoRefreshQuietMs,
+                             MainWindow::kAutoRefreshLongestWaitMs);
+        QList<int> seen;
+        for (const qint64 at : changes) {
+            if (at < 0)
+                pacing.refreshStarted();
+            else
+                seen << pacing.delayAfterChange(at);
+        }
+        QCOMPARE(seen, delays);
+    }
+
     void init() {
         errors.clear();
         opens = 0;
