@@ -30,11 +30,17 @@ constexpr unsigned kRowsPerStopLook = 256;
 constexpr int kSqliteStepsPerStopLook = 4096;
 
 // The waits before a read that met the file being written is tried again: short at first (a
-// writer is often done within milliseconds), then a quarter of a second.
+// writer is often done within milliseconds), growing to a tenth of a second, then on until the
+// writer pauses, for a quarter of a second at most.
 constexpr std::int64_t kFirstRetryWaitNs = 20'000'000LL;
+constexpr std::int64_t kLongestFixedRetryWaitNs = 100'000'000LL;
 constexpr std::int64_t kLongestRetryWaitNs = 250'000'000LL;
 // A wait looks at the stop flag this often.
 constexpr std::int64_t kPauseSliceNs = 10'000'000LL;
+// Before the next try, the file's stamp stands still this long (the writer is between two
+// writes), looked at this often; the try then has the writer's whole pause to read in.
+constexpr std::int64_t kQuietBeforeRetryNs = 20'000'000LL;
+constexpr std::int64_t kQuietLookNs = 4'000'000LL;
 
 // What the status line says while the file is read.
 const QString kBeingWritten =
@@ -325,6 +331,24 @@ void LogEngine::pauseBeforeRetry(std::int64_t ns) {
             throw jet::Stopped();
         access_.pause(std::min(left, kPauseSliceNs));
     }
+    // Then on while the file is still being written, within the longest wait in all. The stamp
+    // only times the next try: whether a read was whole is told by its pages alone.
+    try {
+        FileStamp last = currentStamp();
+        for (std::int64_t still = 0, waited = ns;
+             still < kQuietBeforeRetryNs && waited < kLongestRetryWaitNs; waited += kQuietLookNs) {
+            if (stop_ && stop_->load(std::memory_order_relaxed))
+                throw jet::Stopped();
+            access_.pause(kQuietLookNs);
+            const FileStamp now = currentStamp();
+            still = now == last ? still + kQuietLookNs : 0;
+            last = now;
+        }
+    } catch (const jet::Stopped&) {
+        throw;
+    } catch (const std::exception&) {
+        // Gone or not answering: the next try tells which.
+    }
     if (stop_ && stop_->load(std::memory_order_relaxed))
         throw jet::Stopped();
 }
@@ -545,7 +569,7 @@ Statement LogEngine::prepare(const QString& text) {
             if (access_.now() - started < access_.tornReadPatienceNs) {
                 note(kBeingWritten);
                 pauseBeforeRetry(wait);
-                wait = std::min(wait * 2, kLongestRetryWaitNs);
+                wait = std::min(wait * 2, kLongestFixedRetryWaitNs);
                 continue;
             }
             note(QString());

@@ -113,7 +113,8 @@ private:
     // Keeps what a torn read gave, for the next try.
     void keepDraft(const std::string& name, Table table);
     void resetDatabase();
-    // Waits `ns` before the next try, looking at the stop flag.
+    // Waits `ns` before the next try, then on while the file's stamp keeps changing (within
+    // the longest wait), looking at the stop flag.
     void pauseBeforeRetry(std::int64_t ns);
     void note(const QString& text) const;
     jet::FileWait fileWait() const;
