@@ -11,14 +11,25 @@
 //   live_bench [--rows N[,N...]] [--shapes repetitive,unique] [--seconds S] [--logs DIR]
 //   live_bench --abandon [--rows ...]   how long stopping a query under way takes, while the
 //                                       table is read and while its rows are put in order
+//   live_bench --viewer [--rows N] [--shapes S] [--seconds S]
+//       the real program with Auto Refresh on over the first log named, written the same way:
+//       the error dialogs it would show, whether its count of entries ever went down, the time
+//       from a write to the list that shows it, and whether its last list equals a fresh read
 //
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
 // reused while they are newer than mdbwriter; each run writes over a copy.
+#include "BenchFolder.h"
+
+#include "app/KorvelViewer.h"
+#include "app/Startup.h"
+#include "data/DataModule.h"
 #include "data/logdb/LogEngine.h"
 #include "data/query/BackgroundQuery.h"
 #include "data/query/ResultModel.h"
+#include "dialogs/ErrorDialog.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
+#include "view/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -348,6 +359,105 @@ int run(const QString& dir, const Shape& shape, long rows, int seconds) {
     return failures == 0 && countDrops == 0 && last.digest == after.digest ? 0 : 2;
 }
 
+// The real program over a log that is written every 200 ms for `seconds`, with Auto Refresh
+// on: what its user would see.
+int viewerRun(KorvelViewer& app, const QString& dir, const Shape& shape, long rows, int seconds) {
+    const QString log = cachedLog(dir, shape, rows);
+    if (log.isEmpty())
+        return 1;
+    BenchFolder folder;
+    const QString work = folder.dataFolder() + QStringLiteral("live-work.mdb");
+    const QString shadow = dir + QStringLiteral("/live-shadow.mdb");
+    QFile::remove(shadow);
+    if (!QFile::copy(log, work) || !QFile::copy(log, shadow))
+        return 1;
+    {
+        QFile ini(folder.dataFolder() + QStringLiteral("Korvel.ini"));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 1;
+        ini.write("[Korvel]\r\nCheckedDatabase=" + work.toUtf8() + "\r\nAutoRefresh=1\r\n");
+    }
+    std::printf("viewer with Auto Refresh, %s, %ld entries (%.1f MB)\n", shape.name, rows,
+                static_cast<double>(QFileInfo(work).size()) / 1048576.0);
+    const Whole before = fullRead(work);
+    std::printf("  full read of the same file, fresh engine (anchor): %.1f ms\n", before.ms);
+
+    QStringList dialogs;
+    const ErrorDialogs previous =
+        setErrorDialogs({[&](const QString& m) { dialogs << m; },
+                         [&](const QString& m) {
+                             dialogs << QStringLiteral("Application Error: ") + m;
+                         }});
+    registerStartupObjects(app);
+    Writer writer(work, shadow, shape.gage(rows), before.greatestId);
+    std::vector<FirstRows> lists; // each refreshed list: when, and its newest entry
+    int countDrops = 0, lastCount = -1;
+    bool writing = false;
+    Whole last, after;
+    QObject::connect(&app, &KorvelViewer::started, &app, [&] {
+        LogQuery* query = dataModule->logQuery;
+        QObject::connect(query, &LogQuery::resultReady, &app, [&, query] {
+            const logdb::ResultModel& model = *query->resultModel();
+            if (model.rowCount() < lastCount)
+                ++countDrops;
+            lastCount = model.rowCount();
+            lists.push_back({Clock::now(),
+                             model.value(0, model.columnNamed(QStringLiteral("ID"))).toLongLong()});
+        });
+        writing = true;
+        writer.start();
+        QTimer::singleShot(seconds * 1000, &app, [&] {
+            writer.stop();
+            writing = false;
+        });
+        // Once the writer has stopped and Auto Refresh has read its last write, the list is
+        // compared with a fresh read and the window closes.
+        auto settled = std::make_shared<QTimer>();
+        settled->setInterval(50);
+        QObject::connect(settled.get(), &QTimer::timeout, &app, [&, settled, query] {
+            if (writing || query->isLoading() || mainWindow->autoRefreshTimer->isActive())
+                return;
+            settled->stop();
+            last = digestOf(*query->resultModel());
+            after = fullRead(work);
+            mainWindow->close();
+        });
+        settled->start();
+    });
+    const auto began = Clock::now();
+    const int code = app.run();
+    const double elapsedS = msBetween(began, Clock::now()) / 1000.0;
+    setErrorDialogs(previous);
+
+    std::vector<double> latencies;
+    for (const Write& w : writer.writes()) {
+        for (const FirstRows& f : lists) {
+            if (f.at > w.end && f.greatestId >= w.greatestId) {
+                latencies.push_back(msBetween(w.end, f.at));
+                break;
+            }
+        }
+    }
+    const double anchor = (before.ms + after.ms) / 2;
+    const double median = percentile(latencies, 0.5);
+    const double worst = percentile(latencies, 1.0);
+    std::printf("  full read of the written file, fresh engine (anchor): %.1f ms\n", after.ms);
+    std::printf("  %d writes, %d lists shown in %.1f s\n", static_cast<int>(writer.writes().size()),
+                static_cast<int>(lists.size()), elapsedS);
+    std::printf("  end of a write to the list that shows it: median %.1f ms (%.2f x full read), "
+                "worst %.1f ms (%.2f x full read), over %d writes\n",
+                median, median / anchor, worst, worst / anchor, static_cast<int>(latencies.size()));
+    std::printf("  error dialogs: %d; count went down: %d times; last list equals a fresh read: "
+                "%s (%d entries)\n",
+                static_cast<int>(dialogs.size()), countDrops,
+                last.digest == after.digest && last.rows == after.rows ? "yes" : "NO", last.rows);
+    for (int k = 0; k < std::min<int>(static_cast<int>(dialogs.size()), 3); ++k)
+        std::printf("  dialog: %s\n", qPrintable(dialogs[k]));
+    std::fflush(stdout);
+    QFile::remove(shadow);
+    return code == 0 && dialogs.isEmpty() && countDrops == 0 && last.digest == after.digest ? 0 : 2;
+}
+
 // How long stopping a query takes (the window closing, or another query starting) while the
 // engine reads the table, and while it puts its rows in order: from stop() to the moment the
 // engine thread has let go.
@@ -386,12 +496,18 @@ int abandon(const QString& dir, const Shape& shape, long rows) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const bool viewer = std::any_of(argv + 1, argv + argc,
+                                    [](const char* a) { return qstrcmp(a, "--viewer") == 0; });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = viewer ? std::make_unique<KorvelViewer>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
     QList<long> sizes = {100000, 1000000};
     QStringList shapes = {QStringLiteral("repetitive"), QStringLiteral("unique")};
     int seconds = 20;
     QString dir = QDir::tempPath() + QStringLiteral("/korvel-bench-logs");
-    QStringList args = app.arguments();
+    QStringList args = app->arguments();
+    args.removeAll(QStringLiteral("--viewer"));
     const bool stopping = args.removeAll(QStringLiteral("--abandon")) > 0;
     for (int k = 1; k + 1 < args.size(); k += 2) {
         if (args[k] == QLatin1String("--rows")) {
@@ -407,6 +523,14 @@ int main(int argc, char** argv) {
         }
     }
     QDir().mkpath(dir);
+    if (viewer) { // the program runs once: the first log named
+        for (const Shape& shape : kShapes) {
+            if (shapes.contains(QLatin1String(shape.name)))
+                return viewerRun(static_cast<KorvelViewer&>(*app), dir, shape, sizes.value(0),
+                                 seconds);
+        }
+        return 1;
+    }
     int status = 0;
     for (long rows : sizes) {
         for (const Shape& shape : kShapes) {

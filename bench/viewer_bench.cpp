@@ -15,6 +15,8 @@
 //                                 closes the window a fifth of a second after it shows, while
 //                                 the log still loads, and prints how long the program then
 //                                 takes to end (its window, data module and engine thread gone)
+#include "BenchFolder.h"
+
 #include "app/KorvelViewer.h"
 #include "app/Startup.h"
 #include "data/DataModule.h"
@@ -61,30 +63,6 @@ double sortAnchorMs() {
     std::sort(numbers.begin(), numbers.end());
     return static_cast<double>(clock.nsecsElapsed()) / 1e6;
 }
-
-// The data folder: the all-users documents folder is a temporary one.
-class BenchFolder : public AppPlatformServices {
-public:
-    BenchFolder() {
-        QDir().mkpath(root_.path() + QStringLiteral("/Tervane/Kalibrix"));
-        scoped_ = std::make_unique<ScopedPlatformServices>(*this);
-    }
-    QString dataFolder() const { return root_.path() + QStringLiteral("/Tervane/Kalibrix/"); }
-    bool commonDocumentsFolder(QString& folder) const override {
-        folder = root_.path();
-        return true;
-    }
-    QString machineSetting(const QString&, const QString&, const QString&,
-                           const QString&) const override {
-        return {};
-    }
-    QString programFilePath() const override { return QCoreApplication::applicationFilePath(); }
-    bool folderExists(const QString& path) const override { return QFileInfo(path).isDir(); }
-
-private:
-    QTemporaryDir root_;
-    std::unique_ptr<ScopedPlatformServices> scoped_;
-};
 
 // The longest gap between two ticks of a 1 ms timer since the last reset.
 class StallMeter : public QObject {
