@@ -1,8 +1,8 @@
 #include "data/SettingsFile.h"
 
+#include "data/files/FileRewrite.h"
 #include "data/identity/AppIdentity.h"
 #include "data/settings/ColumnStates.h"
-#include "data/settings/Profile.h"
 
 #include <QFileInfo>
 
@@ -19,14 +19,50 @@ bool hasFolderPart(const QString& value) {
            value.contains(QLatin1Char(':'));
 }
 
+const QString kFileName = QStringLiteral("Korvel.ini");
+
+QString readSetting(const QString& key) {
+    return readLayered(settingsLayers(), kSection, key).value;
+}
+
+void writeSetting(const QString& key, const QString& value) {
+    writeLayered(settingsLayers(), kSection, key, value);
+}
+
+// Whether the shared file can be written, asked without writing it: an existing file is opened
+// as a write opens it; a missing one needs a folder that takes new files.
+bool sharedFileWritable(const QString& path) {
+    if (QFileInfo::exists(path))
+        return static_cast<bool>(FileRewrite(path).open());
+    return platformServices().mayCreateFileIn(QFileInfo(path).absolutePath());
+}
+
 } // namespace
 
 QString settingsFilePath() {
-    return appIdentity.dataFolder + QStringLiteral("Korvel.ini");
+    return appIdentity.dataFolder + kFileName;
 }
 
-QString readLogDatabasePath() {
-    QString value = readProfileString(kSection, kCheckedDatabase, QString(), settingsFilePath());
+QString userSettingsFilePath() {
+    return appIdentity.userSettingsFolder.isEmpty() ? QString()
+                                                    : appIdentity.userSettingsFolder + kFileName;
+}
+
+SettingsLayers settingsLayers() {
+    return {settingsFilePath(), userSettingsFilePath()};
+}
+
+QString settingsKeptIn() {
+    const SettingsLayers layers = settingsLayers();
+    return layerWrittenTo(layers, sharedFileWritable(layers.sharedFile));
+}
+
+QString columnStatesFilePath() {
+    const QString file = readLayered(settingsLayers(), kSection, kColumnStates).file;
+    return file.isEmpty() ? settingsFilePath() : file;
+}
+
+QString logDatabasePathOf(const QString& value) {
     if (value.isEmpty())
         return appIdentity.dataFolder + QStringLiteral("checkedout.mdb");
     if (!hasFolderPart(value))
@@ -34,19 +70,21 @@ QString readLogDatabasePath() {
     return value;
 }
 
+QString readLogDatabasePath() {
+    return logDatabasePathOf(readSetting(kCheckedDatabase));
+}
+
 void writeLogDatabasePath(const QString& path) {
-    writeProfileString(kSection, kCheckedDatabase, path, settingsFilePath());
+    writeSetting(kCheckedDatabase, path);
 }
 
 void storeColumnStates(const ColumnLayout& grid) {
-    writeProfileString(kSection, kColumnStates, columnStatesToString(grid), settingsFilePath());
+    writeSetting(kColumnStates, columnStatesToString(grid));
 }
 
 void applyStoredColumnStates(ColumnLayout& grid) {
-    const QString path = settingsFilePath();
-    if (!QFileInfo::exists(path))
-        return;
-    const QString value = readProfileString(kSection, kColumnStates, QString(), path);
+    // Nothing is created when neither file exists.
+    const QString value = readSetting(kColumnStates);
     if (value.isEmpty())
         return;
     // Only the first character is compared with the grid's shown column count.
@@ -58,11 +96,9 @@ void applyStoredColumnStates(ColumnLayout& grid) {
 }
 
 bool readAutoRefresh() {
-    return readProfileString(kSection, kAutoRefresh, QString(), settingsFilePath()).trimmed() ==
-           QLatin1String("1");
+    return readSetting(kAutoRefresh).trimmed() == QLatin1String("1");
 }
 
 void writeAutoRefresh(bool on) {
-    writeProfileString(kSection, kAutoRefresh, on ? QStringLiteral("1") : QStringLiteral("0"),
-                       settingsFilePath());
+    writeSetting(kAutoRefresh, on ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -1,13 +1,29 @@
-// The program's settings file, Korvel.ini in the data folder, section "Korvel". Each operation
-// reads or writes the file directly; nothing is kept in memory.
+// The program's settings file, Korvel.ini, section "Korvel": the shared one in the data folder
+// and, where that cannot be written, the user's own (data/settings/SettingsLayers.h). Each
+// operation reads or writes the files directly; nothing is kept in memory.
 #pragma once
+
+#include "data/settings/SettingsLayers.h"
 
 #include <QString>
 
 class ColumnLayout;
 
-// appIdentity.dataFolder followed by "Korvel.ini".
+// appIdentity.dataFolder followed by "Korvel.ini": the shared settings file.
 QString settingsFilePath();
+// appIdentity.userSettingsFolder followed by "Korvel.ini"; empty when there is no such folder.
+QString userSettingsFilePath();
+// Both files, as the operations below use them.
+SettingsLayers settingsLayers();
+// The file in which this user's settings are kept: the one the next write goes to.
+QString settingsKeptIn();
+// The file the stored "ColumnStates" is read from (the shared one when none holds it).
+QString columnStatesFilePath();
+
+// What a "CheckedDatabase" value names: the value itself when it is a path, the data folder
+// followed by it when it is a bare name, the data folder followed by "checkedout.mdb" when it
+// is empty.
+QString logDatabasePathOf(const QString& value);
 
 // The check-out log database: "CheckedDatabase" when it is a path, the data folder followed by
 // it when it is a bare name (none of "/", "\" and ":"), and the data folder followed by
@@ -15,12 +31,14 @@ QString settingsFilePath();
 QString readLogDatabasePath();
 
 // Stores the path, unchanged, as "CheckedDatabase". Throws AppError "Unable to write to ...".
+// (The writes here go where SettingsLayers.h says: a settings file that cannot be written
+// gives way to the user's own, and the error comes only when neither can be written.)
 void writeLogDatabasePath(const QString& path);
 
 // Stores the grid's column-state text as "ColumnStates". Throws AppError "Unable to write to ...".
 void storeColumnStates(const ColumnLayout& grid);
 
-// Applies the stored "ColumnStates" to the grid when the settings file exists, the value is not
+// Applies the stored "ColumnStates" to the grid when a settings file holds it, the value is not
 // empty and its first character is the digit of the grid's shown column count. Throws the
 // AppError of stringToColumnStates when the text cannot be applied.
 void applyStoredColumnStates(ColumnLayout& grid);

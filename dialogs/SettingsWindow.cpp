@@ -1,12 +1,15 @@
 #include "dialogs/SettingsWindow.h"
 
 #include "data/SettingsFile.h"
+#include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/OpenFileDialog.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -67,6 +70,15 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
     return button;
 }
 
+// A path as typed or pasted: without surrounding blanks, and without the double quotes that
+// Windows' "Copy as path" puts around it.
+QString typedPath(const QString& text) {
+    QString path = text.trimmed();
+    if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
+        path = path.mid(1, path.size() - 2).trimmed();
+    return path;
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
@@ -107,9 +119,19 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     connect(autoRefreshBox, &QCheckBox::clicked, this,
             [this](bool on) { guarded([&] { storeAutoRefresh(on); }); });
 
+    settingsFileLabel = new QLabel(this);
+    settingsFileLabel->setObjectName(QStringLiteral("settingsFileLabel"));
+    settingsFileLabel->setGeometry(43, 204, 578, 40);
+    settingsFileLabel->setTextFormat(Qt::PlainText); // a path is never markup
+
     saveButton = makeButton(this, "saveButton", QStringLiteral("Save"), 466, 346);
     cancelButton = makeButton(this, "cancelButton", QStringLiteral("Cancel"), 466, 406);
-    connect(saveButton, &QPushButton::clicked, this, [this] { done(kResultOk); });
+    connect(saveButton, &QPushButton::clicked, this, [this] {
+        guarded([&] {
+            if (storeTypedDatabase())
+                done(kResultOk);
+        });
+    });
     connect(cancelButton, &QPushButton::clicked, this, [this] { done(kResultCancel); });
 
     for (QWidget* hidden :
@@ -117,7 +139,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
                                          userNamesLabel, userNamesHint, userNamesEdit})
         hidden->hide();
 
-    setTabOrder(checkedDatabaseEdit, autoRefreshBox);
+    setTabOrder(checkedDatabaseEdit, checkedDatabaseButton);
+    setTabOrder(checkedDatabaseButton, autoRefreshBox);
     setTabOrder(autoRefreshBox, saveButton);
     setTabOrder(saveButton, cancelButton);
 
@@ -134,7 +157,8 @@ QToolButton* SettingsWindow::makeFolderButton(const char* name, const char* imag
     auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(name));
     button->setProperty("Tag", tag);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space presses it, so a log can be picked without a mouse.
+    button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
     button->resize(51, 53);
     image = new QLabel(button);
@@ -152,6 +176,22 @@ void SettingsWindow::initialize() {
     checkedDatabaseEdit->setText(readLogDatabasePath());
     gagesDatabaseEdit->setText(QString());
     autoRefreshBox->setChecked(readAutoRefresh());
+    showSettingsFile();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    // A write since the last showing may have moved the settings to the user's own file.
+    showSettingsFile();
+    QDialog::showEvent(event);
+}
+
+void SettingsWindow::showSettingsFile() {
+    const QString file = settingsKeptIn();
+    const QFontMetrics metrics(settingsFileLabel->font());
+    settingsFileLabel->setText(
+        QStringLiteral("Settings are kept in\n") +
+        metrics.elidedText(file, Qt::ElideMiddle, settingsFileLabel->width()));
+    settingsFileLabel->setToolTip(file);
 }
 
 void SettingsWindow::storeAutoRefresh(bool on) {
@@ -162,6 +202,29 @@ void SettingsWindow::storeAutoRefresh(bool on) {
         autoRefreshBox->setChecked(!on);
         throw;
     }
+    showSettingsFile();
+}
+
+bool SettingsWindow::storeTypedDatabase() {
+    const QString typed = typedPath(checkedDatabaseEdit->text());
+    const QString named = logDatabasePathOf(typed);
+    if (named == readLogDatabasePath())
+        return true;                  // nothing new to store
+    if (!QFileInfo(named).isFile()) { // follows a link to its target
+        showMessageDialog(QStringLiteral("Database file not found"),
+                          QStringLiteral("No file exists at\n%1\nThe database setting is "
+                                         "unchanged. Type the path of an existing file, or pick "
+                                         "one with the folder button.")
+                              .arg(QDir::toNativeSeparators(named)),
+                          WarningOk);
+        checkedDatabaseEdit->setFocus();
+        checkedDatabaseEdit->selectAll();
+        return false;
+    }
+    checkedDatabaseEdit->setText(typed);
+    writeLogDatabasePath(typed);
+    showSettingsFile();
+    return true;
 }
 
 void SettingsWindow::pickDatabaseFile(QObject* button) {
@@ -181,6 +244,7 @@ void SettingsWindow::pickDatabaseFile(QObject* button) {
         break;
     }
     writeLogDatabasePath(checkedDatabaseEdit->text());
+    showSettingsFile();
 }
 
 void SettingsWindow::reject() {

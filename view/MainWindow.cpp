@@ -264,7 +264,7 @@ void MainWindow::restoreColumnLayout() {
     // Nothing of the text was applied. The next close stores this layout over it.
     showMessageDialog(QStringLiteral("Stored column layout ignored"),
                       QStringLiteral("ColumnStates in %1: %2.\nThe default layout is used.")
-                          .arg(settingsFilePath(), problem),
+                          .arg(columnStatesFilePath(), problem),
                       WarningOk);
 }
 

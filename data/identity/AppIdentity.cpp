@@ -14,6 +14,7 @@ const QString kMaker = QStringLiteral("Tervane Software");
 const QString kProductFolder = QStringLiteral("Kalibrix");
 const QString kMakerFolder = QStringLiteral("Tervane");
 const QString kUserFilesValue = QStringLiteral("UserFilesPath");
+const QString kViewerFolder = QStringLiteral("Korvel Viewer");
 
 } // namespace
 
@@ -42,6 +43,7 @@ QString loadAppIdentity() {
     }
     // The registry step of the resolution reads the prefix, so it is set first.
     appIdentity.versionPrefix = versionPrefixOf(appIdentity.version);
+    appIdentity.userSettingsFolder = platformServices().userSettingsFolder(kMaker, kViewerFolder);
     return userFilesFolder(kMaker, kProductFolder, kMakerFolder);
 }
 

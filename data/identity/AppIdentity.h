@@ -11,6 +11,9 @@ struct AppIdentity {
     QString productName;   // ProductName, or "Korvel Viewer"
     QString webAddress;    // Comments, or the maker's web address
     QString dataFolder;    // never empty, ends with the separator
+    // This user's own settings folder (see AppPlatformServices::userSettingsFolder), ending
+    // with the separator; empty when the system gives none.
+    QString userSettingsFolder;
 };
 
 // Filled by loadAppIdentity (and dataFolder by its caller); only read afterwards.
@@ -21,7 +24,8 @@ QString defaultProductName();
 QString makerWebAddress();
 
 // Fills version, versionPrefix, productName and webAddress of appIdentity from the program
-// file's version values, then resolves and returns the data folder. Never fails.
+// file's version values and userSettingsFolder from the services in use, then resolves and
+// returns the data folder. Never fails.
 QString loadAppIdentity();
 
 // The first three characters of a version text, or the whole text when shorter.

@@ -28,6 +28,16 @@ ScopedPlatformServices::~ScopedPlatformServices() {
     currentServices = previous_;
 }
 
+QString AppPlatformServices::userSettingsFolder(const QString& /*maker*/,
+                                                const QString& /*product*/) const {
+    return {};
+}
+
+bool AppPlatformServices::mayCreateFileIn(const QString& folder) const {
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
 QString pathDelimiter() {
     return QString(QDir::separator());
 }

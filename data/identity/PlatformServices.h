@@ -23,6 +23,17 @@ public:
 
     // Whether a folder exists at the path; a link is followed to its target.
     virtual bool folderExists(const QString& path) const = 0;
+
+    // The folder for this user's own settings of a product, ending with the separator, which
+    // may not exist yet: on Windows %APPDATA%\<maker>\<product>\, elsewhere the user's
+    // configuration folder ($XDG_CONFIG_HOME, else ~/.config) followed by <maker>/, one folder
+    // per maker as QSettings keeps it. Empty when the system gives this user none, which is
+    // also what services that do not say otherwise answer.
+    virtual QString userSettingsFolder(const QString& maker, const QString& product) const;
+
+    // Whether this user may create a file in the folder. Answered from the file system's own
+    // permissions unless a system says otherwise.
+    virtual bool mayCreateFileIn(const QString& folder) const;
 };
 
 // The real services of this operating system.

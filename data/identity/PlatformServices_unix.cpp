@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
 
 namespace {
@@ -164,6 +165,16 @@ public:
 
     bool folderExists(const QString& path) const override {
         return folderExistsFollowingLinks(path);
+    }
+
+    // $XDG_CONFIG_HOME/<maker>/, else ~/.config/<maker>/: where QSettings keeps a user's
+    // settings of the maker's programs.
+    QString userSettingsFolder(const QString& maker, const QString& /*product*/) const override {
+        const QString config =
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        if (config.isEmpty())
+            return {};
+        return config + QLatin1Char('/') + maker + QLatin1Char('/');
     }
 };
 

@@ -2,6 +2,7 @@
 #include "data/identity/FolderExists.h"
 #include "data/identity/PlatformServices.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
 
@@ -9,6 +10,10 @@
 #include <windows.h>
 
 #include <vector>
+
+// Qt's switch for reading a file's access rights from its NTFS permissions (off by default,
+// when only the read-only attribute counts).
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup;
 
 namespace {
 
@@ -54,6 +59,29 @@ public:
 
     bool folderExists(const QString& path) const override {
         return folderExistsFollowingLinks(path);
+    }
+
+    // %APPDATA%\<maker>\<product>\: the user's roaming application data, which follows the
+    // user from one PC to another.
+    QString userSettingsFolder(const QString& maker, const QString& product) const override {
+        wchar_t path[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
+            return {};
+        const QString appData = QString::fromWCharArray(path);
+        if (appData.isEmpty())
+            return {};
+        return appData + QLatin1Char('\\') + maker + QLatin1Char('\\') + product +
+               QLatin1Char('\\');
+    }
+
+    // A folder under Program Files has no read-only attribute, yet a user without
+    // administrator rights may not create files there: its access list says so.
+    bool mayCreateFileIn(const QString& folder) const override {
+        ++qt_ntfs_permission_lookup;
+        const QFileInfo info(folder);
+        const bool writable = info.isDir() && info.isWritable();
+        --qt_ntfs_permission_lookup;
+        return writable;
     }
 };
 

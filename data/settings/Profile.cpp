@@ -33,17 +33,24 @@ QString returnedDefault(const QString& defaultValue) {
 
 QString readProfileString(const QString& section, const QString& key, const QString& defaultValue,
                           const QString& fileName) {
+    QString value;
+    return readProfileValue(section, key, fileName, value) ? value : returnedDefault(defaultValue);
+}
+
+bool readProfileValue(const QString& section, const QString& key, const QString& fileName,
+                      QString& value) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return returnedDefault(defaultValue);
+        return false;
     const ProfileContent profile = decodeProfile(file.readAll());
-    QString value;
-    if (!ProfileText(profile.text).find(section, key, value))
-        return returnedDefault(defaultValue);
-    if (value.size() >= 2 && value.front() == value.back() &&
-        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')))
-        value = value.mid(1, value.size() - 2);
-    return value.left(kProfileValueMaxLength);
+    QString found;
+    if (!ProfileText(profile.text).find(section, key, found))
+        return false;
+    if (found.size() >= 2 && found.front() == found.back() &&
+        (found.front() == QLatin1Char('"') || found.front() == QLatin1Char('\'')))
+        found = found.mid(1, found.size() - 2);
+    value = found.left(kProfileValueMaxLength);
+    return true;
 }
 
 void writeProfileString(const QString& section, const QString& key, const QString& value,

@@ -22,6 +22,11 @@ constexpr int kProfileValueMaxLength = 2047;
 QString readProfileString(const QString& section, const QString& key, const QString& defaultValue,
                           const QString& fileName);
 
+// The same read, telling a key that is there (true, its value in `value`) from a missing file,
+// section or key (false, `value` untouched).
+bool readProfileValue(const QString& section, const QString& key, const QString& fileName,
+                      QString& value);
+
 // Throws AppError "Unable to write to <full path>" when the file cannot be written (a read-only
 // file, a missing file in a folder that takes no new files, a full disk, ...); the file is then
 // left as it was. The file is written in place, all or nothing (data/files/FileRewrite.h), so

@@ -1,21 +1,25 @@
 // The settings window: the path it shows, a pick written at once, the Auto Refresh box stored
-// at once, what Save and Cancel do (nothing but closing), a typed path never stored, and its
-// modal results.
+// at once, a typed path stored by Save once a file is there, Cancel only closing, every
+// control reached by keyboard, and its modal results.
 #include "dialogs/SettingsWindow.h"
 
 #include "data/SettingsFile.h"
 #include "data/identity/AppIdentity.h"
 #include "data/settings/Profile.h"
 #include "dialogs/ErrorDialog.h"
+#include "dialogs/MessageDialog.h"
 #include "dialogs/OpenFileDialog.h"
 #include "tests/support/ModalDriver.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
@@ -123,7 +127,7 @@ private slots:
         QCOMPARE(window->size(), QSize(640, 480));
         for (const char* name :
              {"checkedDatabaseLabel", "checkedDatabaseEdit", "checkedDatabaseButton",
-              "autoRefreshBox", "saveButton", "cancelButton"}) {
+              "autoRefreshBox", "settingsFileLabel", "saveButton", "cancelButton"}) {
             auto* shown = window->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(shown && shown->isVisible(), name);
         }
@@ -137,6 +141,10 @@ private slots:
         QCOMPARE(window->cancelButton->text(), QStringLiteral("Cancel"));
         QCOMPARE(window->autoRefreshBox->text(), QStringLiteral("Auto Refresh"));
         QCOMPARE(window->autoRefreshBox->geometry(), QRect(450, 252, 145, 19));
+        // Without a settings folder of the user's own, the shared file keeps the settings.
+        QCOMPARE(window->settingsFileLabel->toolTip(), settingsFilePath());
+        QVERIFY(
+            window->settingsFileLabel->text().startsWith(QStringLiteral("Settings are kept in")));
         window->hide();
     }
 
@@ -226,16 +234,116 @@ private slots:
         QVERIFY(!QFile::exists(settingsFilePath()));
     }
 
-    // A typed path is never stored, but stays in the edit for the next opening.
-    void typedPathNotStored() {
+    // Save stores a path typed or pasted into the edit once a file is there; a path where no
+    // file is shows why and keeps the window open with the setting unchanged. A path that
+    // names the configured file again stores nothing.
+    void typedPathOnSave_data() {
+        QTest::addColumn<QString>("typed");  // "@" stands for the data folder
+        QTest::addColumn<QString>("stored"); // "<none>": nothing stored, the window stays open
+        QTest::addColumn<QString>(
+            "opened"); // the database the next start opens; "@": the data folder
+
+        QTest::newRow("full path of a file") << "@logs/typed.mdb"
+                                             << "@logs/typed.mdb"
+                                             << "@logs/typed.mdb";
+        QTest::newRow("pasted with quotes and blanks") << "  \"@logs/typed.mdb\" "
+                                                       << "@logs/typed.mdb"
+                                                       << "@logs/typed.mdb";
+        QTest::newRow("bare name of a file in the data folder") << "beside.mdb"
+                                                                << "beside.mdb"
+                                                                << "@beside.mdb";
+        QTest::newRow("no file there") << "@logs/missing.mdb"
+                                       << "<none>"
+                                       << "@checkedout.mdb";
+        QTest::newRow("a folder, not a file") << "@logs"
+                                              << "<none>"
+                                              << "@checkedout.mdb";
+    }
+
+    void typedPathOnSave() {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, opened);
+        const QString data = appIdentity.dataFolder;
+        typed.replace(QLatin1Char('@'), data);
+        stored.replace(QLatin1Char('@'), data);
+        opened.replace(QLatin1Char('@'), data);
+        QVERIFY(QDir(data).mkpath(QStringLiteral("logs")));
+        for (const char* name : {"logs/typed.mdb", "beside.mdb"}) {
+            QFile file(data + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const bool refused = stored == QLatin1String("<none>");
+
         auto window = makeWindow();
-        window->checkedDatabaseEdit->clear();
-        QTest::keyClicks(window->checkedDatabaseEdit, QStringLiteral("/typed/by/hand.mdb"));
+        QStringList messages;
+        bool openAfterSave = false;
+        // Every message shown is recorded and answered.
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            messages << box->titleLabel->text() << box->bodyLabel->text();
+            box->leftButton->click();
+        });
+        watcher.start(0);
+        ModalDriver driver;
+        driver.onShown<SettingsWindow>([&](SettingsWindow* shown) {
+            shown->checkedDatabaseEdit->setText(typed);
+            QTest::mouseClick(shown->saveButton, Qt::LeftButton);
+            openAfterSave = shown->isVisible();
+            if (openAfterSave)
+                QTest::mouseClick(shown->cancelButton, Qt::LeftButton);
+        });
+        QCOMPARE(window->exec(), refused ? 2 : 1);
+        watcher.stop();
+        QCOMPARE(openAfterSave, refused);
+        QCOMPARE(storedDatabase(), refused ? QStringLiteral("<none>") : stored);
+        QCOMPARE(readLogDatabasePath(), opened);
+        if (refused) {
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(messages[0], QStringLiteral("Database file not found"));
+            QVERIFY2(messages[1].contains(QDir::toNativeSeparators(typed)),
+                     qPrintable(messages[1]));
+            // What was typed stays for the next opening.
+            QCOMPARE(window->checkedDatabaseEdit->text(), typed);
+        } else {
+            QCOMPARE(messages, QStringList());
+            QCOMPARE(window->checkedDatabaseEdit->text(), stored);
+        }
+    }
+
+    // Save with the configured path as it is, even one where no file is yet, writes nothing.
+    void saveUnchangedStoresNothing() {
+        auto window = makeWindow();
         QCOMPARE(execClicking(*window, "saveButton"), 1);
         QVERIFY(!QFile::exists(settingsFilePath()));
-        QCOMPARE(execClicking(*window, "cancelButton"), 2);
-        QCOMPARE(window->checkedDatabaseEdit->text(), QStringLiteral("/typed/by/hand.mdb"));
-        QVERIFY(!QFile::exists(settingsFilePath()));
+    }
+
+    // Every shown control is reached by Tab, in the order of the window, and Space on the
+    // folder button picks a file.
+    void keyboardReachesEveryControl() {
+        auto window = makeWindow();
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->checkedDatabaseEdit->setFocus();
+        QStringList reached{QApplication::focusWidget()->objectName()};
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(reached,
+                 QStringList({"checkedDatabaseEdit", "checkedDatabaseButton", "autoRefreshBox",
+                              "saveButton", "cancelButton", "checkedDatabaseEdit"}));
+
+        window->checkedDatabaseButton->setFocus();
+        nextPick_ = kPicked;
+        QTest::keyClick(window->checkedDatabaseButton, Qt::Key_Space);
+        QCOMPARE(pickerCalls_.size(), 1);
+        QCOMPARE(storedDatabase(), kPicked);
+        window->hide();
     }
 
     // The hidden gages button fills its own edit, yet what is written is the checked-out

@@ -24,6 +24,7 @@ private slots:
     void initAppInfoReadsEmbeddedValues();
     void initAppInfoWithoutVersionValues_data();
     void initAppInfoWithoutVersionValues();
+    void initAppInfoTakesUserSettingsFolder();
 #ifndef Q_OS_WIN
     // The Linux services; tests/windows checks the Windows ones.
     void realServices();
@@ -32,6 +33,8 @@ private slots:
     void machineSettingReadsWhatQSettingsWrote_data();
     void machineSettingReadsWhatQSettingsWrote();
     void userFilesPathWithComma();
+    void userSettingsFolderFollowsXdg_data();
+    void userSettingsFolderFollowsXdg();
 #endif
 };
 
@@ -200,6 +203,17 @@ void TestAppIdentity::initAppInfoReadsEmbeddedValues() {
     QVERIFY(appIdentity.dataFolder.isEmpty()); // stored by the caller
 }
 
+// The user's own settings folder comes from the services, asked for the viewer's.
+void TestAppIdentity::initAppInfoTakesUserSettingsFolder() {
+    FakePlatformServices services;
+    services.userFolder = P("/home/me/.config/Tervane Software/");
+    const ScopedPlatformServices inUse(services);
+    loadAppIdentity();
+    QCOMPARE(appIdentity.userSettingsFolder, services.userFolder);
+    QCOMPARE(services.userFolderAsks,
+             QStringList{QStringLiteral("Tervane Software|Korvel Viewer")});
+}
+
 void TestAppIdentity::initAppInfoWithoutVersionValues_data() {
     QTest::addColumn<QString>("program");
     QTest::newRow("program file without version values") << QStringLiteral(PLAIN_EXE);
@@ -340,6 +354,35 @@ void TestAppIdentity::userFilesPathWithComma() {
     QCOMPARE(userFilesFolder(realPlatformServices(), QStringLiteral("Tervane Software"),
                              QStringLiteral("Kalibrix"), QStringLiteral("Tervane")),
              shared + QStringLiteral("/Tervane/Kalibrix/"));
+}
+
+// The user's settings folder is the configuration folder of the XDG rules, one folder per
+// maker, as QSettings keeps a user's settings; the product is not a folder of its own.
+void TestAppIdentity::userSettingsFolderFollowsXdg_data() {
+    QTest::addColumn<QByteArray>("xdgConfigHome"); // empty: not set
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("XDG_CONFIG_HOME set")
+        << QByteArray("/srv/users/me/conf") << "/srv/users/me/conf/Tervane Software/";
+    QTest::newRow("not set: ~/.config")
+        << QByteArray() << QDir::homePath() + QStringLiteral("/.config/Tervane Software/");
+}
+
+void TestAppIdentity::userSettingsFolderFollowsXdg() {
+    QFETCH(QByteArray, xdgConfigHome);
+    QFETCH(QString, expected);
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    if (xdgConfigHome.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", xdgConfigHome);
+    const QString folder = realPlatformServices().userSettingsFolder(
+        QStringLiteral("Tervane Software"), QStringLiteral("Korvel Viewer"));
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", before);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(folder, expected);
 }
 #endif
 

@@ -15,6 +15,8 @@ struct FakePlatformServices final : AppPlatformServices {
     QString program = QStringLiteral("/opt/korvel/KorvelViewer");
     QSet<QString> folders;
     mutable QStringList settingReads;
+    QString userFolder;                 // the user's settings folder, for any maker and product
+    mutable QStringList userFolderAsks; // "maker|product"
 
     bool commonDocumentsFolder(QString& folder) const override {
         if (hasDocuments)
@@ -29,4 +31,8 @@ struct FakePlatformServices final : AppPlatformServices {
     }
     QString programFilePath() const override { return program; }
     bool folderExists(const QString& path) const override { return folders.contains(path); }
+    QString userSettingsFolder(const QString& maker, const QString& product) const override {
+        userFolderAsks << maker + QLatin1Char('|') + product;
+        return userFolder;
+    }
 };

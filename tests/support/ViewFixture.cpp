@@ -1,6 +1,7 @@
 #include "tests/support/ViewFixture.h"
 
 #include "data/DataModule.h"
+#include "data/settings/Profile.h"
 #include "view/MainWindow.h"
 
 #include <QCoreApplication>
@@ -46,6 +47,24 @@ QString TempDataFolder::storedColumnStates() const {
 void TempDataFolder::makeSettingsUnwritable() const {
     QFile::remove(settingsFile());
     QDir().mkpath(settingsFile());
+}
+
+void TempDataFolder::giveUserSettingsFolder() {
+    userFolder_ =
+        QDir::toNativeSeparators(dir_.path() + QStringLiteral("/config/Tervane Software")) +
+        QDir::separator();
+}
+
+QString TempDataFolder::userSettingsFile() const {
+    return userFolder_.isEmpty() ? QString() : userFolder_ + QStringLiteral("Korvel.ini");
+}
+
+QString TempDataFolder::storedValue(const QString& file, const QString& key) {
+    return readProfileString(QStringLiteral("Korvel"), key, QString(), file);
+}
+
+QString TempDataFolder::userSettingsFolder(const QString&, const QString&) const {
+    return userFolder_;
 }
 
 bool TempDataFolder::commonDocumentsFolder(QString& folder) const {

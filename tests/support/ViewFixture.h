@@ -36,6 +36,13 @@ public:
     QString storedColumnStates() const;
     // Puts a folder where Korvel.ini belongs, so that no write to it can succeed.
     void makeSettingsUnwritable() const;
+    // Gives the user a settings folder of their own (not made yet), as the real services do;
+    // without this call there is none.
+    void giveUserSettingsFolder();
+    // Korvel.ini in the user's settings folder; empty without one.
+    QString userSettingsFile() const;
+    // A key's value in the Korvel.ini `file`, section "Korvel"; empty when missing.
+    static QString storedValue(const QString& file, const QString& key);
 
     bool commonDocumentsFolder(QString& folder) const override;
     QString machineSetting(const QString&, const QString&, const QString&,
@@ -44,10 +51,12 @@ public:
     }
     QString programFilePath() const override;
     bool folderExists(const QString& path) const override;
+    QString userSettingsFolder(const QString& maker, const QString& product) const override;
 
 private:
     QTemporaryDir dir_;
     QString dataFolder_;
+    QString userFolder_;
     std::unique_ptr<ScopedPlatformServices> scoped_;
 };
 

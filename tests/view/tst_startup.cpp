@@ -8,15 +8,20 @@
 #include "data/error/AppError.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/OpenFileDialog.h"
+#include "dialogs/SettingsWindow.h"
 #include "view/MainWindow.h"
 #include "view/SystemMenu.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -385,6 +390,55 @@ private slots:
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
         QVERIFY(applicationErrors.isEmpty());
         QVERIFY(!mainWindow && !dataModule);
+    }
+
+    // A shared settings file that cannot be written (a program folder a normal user may not
+    // write to): a log picked and Auto Refresh turned on go to the user's own settings file,
+    // the close asks nothing, and the next start opens the picked log with Auto Refresh on.
+    void unwritableSharedSettingsGoToTheUsersFile() {
+        TempDataFolder folder;
+        folder.giveUserSettingsFolder();
+        folder.makeSettingsUnwritable();
+        const QString picked =
+            QDir::toNativeSeparators(folder.dataFolder() + QStringLiteral("../picked.mdb"));
+        setFileDialogRunner([&](QFileDialog&, QString& chosen) {
+            chosen = picked;
+            return true;
+        });
+        QVector<ShownMessage> dialogs;
+        QString keptIn;
+        QCOMPARE(runProgram(dialogs,
+                            [&] {
+                                settingsWindow->checkedDatabaseButton->click();
+                                settingsWindow->autoRefreshBox->click();
+                                keptIn = settingsWindow->settingsFileLabel->toolTip();
+                            }),
+                 0);
+        setFileDialogRunner({});
+        QCOMPARE(dialogs.size(), 0); // no question at the close
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QCOMPARE(keptIn, folder.userSettingsFile());
+        const QString userFile = folder.userSettingsFile();
+        QCOMPARE(TempDataFolder::storedValue(userFile, QStringLiteral("CheckedDatabase")), picked);
+        QCOMPARE(TempDataFolder::storedValue(userFile, QStringLiteral("AutoRefresh")),
+                 QStringLiteral("1"));
+        QVERIFY(TempDataFolder::storedValue(userFile, QStringLiteral("ColumnStates"))
+                    .startsWith(QStringLiteral("6#")));
+        QVERIFY(QFileInfo(folder.settingsFile()).isDir()); // the shared one untouched
+
+        QString database;
+        bool autoRefresh = false;
+        QCOMPARE(runProgram(dialogs,
+                            [&] {
+                                database =
+                                    dataModule->logConnection->param(QStringLiteral("Database"));
+                                autoRefresh = settingsWindow->autoRefreshBox->isChecked();
+                            }),
+                 0);
+        QCOMPARE(database, picked);
+        QVERIFY(autoRefresh);
+        QCOMPARE(dialogs.size(), 0);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
     }
 
     // The main window starts maximized; Restore gives the window its design size inside the

@@ -68,6 +68,23 @@ class TestWindowsServices : public QObject {
     Q_OBJECT
 
 private slots:
+    // The user's roaming application data, where a user keeps settings that the program's
+    // folder will not take; and a folder of the user's own takes new files.
+    void userSettingsFolderInAppData() {
+        const QString appData = qEnvironmentVariable("APPDATA");
+        QVERIFY(!appData.isEmpty());
+        const QString folder = realPlatformServices().userSettingsFolder(
+            QStringLiteral("Tervane Software"), QStringLiteral("Korvel Viewer"));
+        QCOMPARE(
+            QDir::cleanPath(folder).toLower(),
+            QDir::cleanPath(appData + QStringLiteral("/Tervane Software/Korvel Viewer")).toLower());
+        QVERIFY(folder.endsWith(QStringLiteral("\\Korvel Viewer\\")));
+        QTemporaryDir mine;
+        QVERIFY(mine.isValid());
+        QVERIFY(realPlatformServices().mayCreateFileIn(mine.path()));
+        QVERIFY(!realPlatformServices().mayCreateFileIn(mine.filePath(QStringLiteral("none"))));
+    }
+
     void documentsFolderExists() {
         QString folder;
         QVERIFY(realPlatformServices().commonDocumentsFolder(folder));
