@@ -114,17 +114,32 @@ void PageSource::load(std::uint32_t number, PageBuffer& page) {
 }
 
 bool PageSource::pagesUnchanged() {
-    std::vector<std::uint8_t> run;
     checked_.assign(seen_.size(), 0);
+    // The pages this read took from the file itself first (on a read tried again, the few that
+    // had changed, and the table's definition and maps, which every write changes): each must be
+    // unchanged from its read to its check, and read first this is only a moment. The pages
+    // taken from an earlier check follow.
+    const bool fresh = checkPages(
+        [this](std::uint32_t page) { return page >= fromAssumed_.size() || !fromAssumed_[page]; });
+    const bool assumed = checkPages(
+        [this](std::uint32_t page) { return page < fromAssumed_.size() && fromAssumed_[page]; });
+    return fresh && assumed;
+}
+
+template <typename Include> bool PageSource::checkPages(Include include) {
+    std::vector<std::uint8_t> run;
     bool unchanged = true;
+    auto wanted = [&](std::uint32_t page) {
+        return seen_[page] != 0 && include(page);
+    };
     for (std::uint32_t first = 0; first < seen_.size();) {
-        if (seen_[first] == 0) {
+        if (!wanted(first)) {
             ++first;
             continue;
         }
         // A run of pages handed out, read again in one go.
         std::uint32_t end = first + 1;
-        while (end < seen_.size() && seen_[end] != 0 && end - first < kReadAheadPages)
+        while (end < seen_.size() && wanted(end) && end - first < kReadAheadPages)
             ++end;
         run.resize(static_cast<std::size_t>(end - first) * pageSize_);
         const std::size_t got =

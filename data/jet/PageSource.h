@@ -81,6 +81,9 @@ private:
     bool fromReadAhead(std::uint32_t number, PageBuffer& page) const;
     // Notes the digest of a page handed out; false when it had another one before.
     bool remember(std::uint32_t number, std::uint64_t digest);
+    // Reads again the pages handed out for which `include(page)` holds, keeping their digests
+    // in checked_; whether each is as it was handed out.
+    template <typename Include> bool checkPages(Include include);
 
     std::string path_;
     ReadOnlyFile file_;

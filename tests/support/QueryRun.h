@@ -11,9 +11,9 @@ class ResultModel;
 
 namespace support {
 
-// Clears `model`, runs `text` on `engine` and returns once every row is in the model, handling
-// events meanwhile. Throws AppError with the query's own message when it fails (the model is
-// then empty), or when it has not ended after `timeoutMs`.
+// Runs `text` on `engine` and returns once every row is in the model (the model's old rows are
+// replaced). Throws AppError with the query's own message when it fails (the model is then
+// empty), or when it has not ended after `timeoutMs`.
 void runToEnd(logdb::LogEngine& engine, logdb::ResultModel& model, const QString& text,
               int timeoutMs = 60000);
 
