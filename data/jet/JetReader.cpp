@@ -30,6 +30,7 @@ public:
     bool unchangedSinceRead() override { return source_.pagesUnchanged(); }
     bool stillAtItsPath() override { return source_.stillAtItsPath(); }
     std::vector<std::uint64_t> checkedPages() const override { return source_.checkedDigests(); }
+    std::vector<std::uint32_t> changedPages() const override { return source_.changedPages(); }
     void assumePages(std::vector<std::uint64_t> digests) override {
         source_.assume(std::move(digests));
     }

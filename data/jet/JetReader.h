@@ -36,6 +36,8 @@ public:
     virtual bool stillAtItsPath() { return true; }
     // The pages as that check found them: a digest of each by page number (0: not read).
     virtual std::vector<std::uint64_t> checkedPages() const { return {}; }
+    // The pages that check found changed since they were read.
+    virtual std::vector<std::uint32_t> changedPages() const { return {}; }
     // Takes checkedPages() of an earlier open of this file, a moment ago, as what the pages
     // held when this read began: a traced read takes over the rows of an earlier read where a
     // page's digest is the same without reading the page. unchangedSinceRead() then checks

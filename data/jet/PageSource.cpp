@@ -115,6 +115,7 @@ void PageSource::load(std::uint32_t number, PageBuffer& page) {
 
 bool PageSource::pagesUnchanged() {
     checked_.assign(seen_.size(), 0);
+    changed_.clear();
     // The pages this read took from the file itself first (on a read tried again, the few that
     // had changed, and the table's definition and maps, which every write changes): each must be
     // unchanged from its read to its check, and read first this is only a moment. The pages
@@ -148,10 +149,14 @@ template <typename Include> bool PageSource::checkPages(Include include) {
             const std::size_t at = static_cast<std::size_t>(page - first) * pageSize_;
             if (at + pageSize_ > got) {
                 unchanged = false; // cut short since
+                changed_.push_back(page);
                 continue;
             }
             checked_[page] = pageDigest(run.data() + at, pageSize_);
-            unchanged = unchanged && checked_[page] == seen_[page];
+            if (checked_[page] != seen_[page]) {
+                unchanged = false;
+                changed_.push_back(page);
+            }
         }
         first = end;
     }

@@ -65,6 +65,8 @@ public:
     // again; their digests as found are checkedDigests() afterwards.
     bool pagesUnchanged();
     const std::vector<std::uint64_t>& checkedDigests() const { return checked_; }
+    // The pages the last check found changed (or cut short).
+    const std::vector<std::uint32_t>& changedPages() const { return changed_; }
     // How many pages have been handed out (each counted once).
     std::size_t pagesSeen() const { return seenCount_; }
 
@@ -102,6 +104,7 @@ private:
     std::vector<std::uint64_t> assumed_; // by page number, 0: none
     std::vector<bool> fromAssumed_;      // seen_ holds an assumed digest, not one read
     std::vector<std::uint64_t> checked_; // by page number, as the last check found them
+    std::vector<std::uint32_t> changed_;
 };
 
 } // namespace jet::detail

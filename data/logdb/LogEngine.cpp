@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace logdb {
 namespace {
@@ -29,10 +30,10 @@ constexpr unsigned kRowsPerStopLook = 256;
 // SQLite's own steps between two looks at it (counting, filters that SQLite evaluates).
 constexpr int kSqliteStepsPerStopLook = 4096;
 
-// The waits before a read that met the file being written is tried again: short at first (a
-// writer is often done within milliseconds), growing to a tenth of a second, then on until the
-// writer pauses, for a quarter of a second at most.
-constexpr std::int64_t kFirstRetryWaitNs = 20'000'000LL;
+// The waits before a read that met the file being written is tried again: short while the file
+// is being written (a writer is often done within milliseconds), growing to a tenth of a second
+// while it is not, then on until the writer pauses, for a quarter of a second at most.
+constexpr std::int64_t kFirstRetryWaitNs = 10'000'000LL;
 constexpr std::int64_t kLongestFixedRetryWaitNs = 100'000'000LL;
 constexpr std::int64_t kLongestRetryWaitNs = 250'000'000LL;
 // A wait looks at the stop flag this often.
@@ -41,6 +42,8 @@ constexpr std::int64_t kPauseSliceNs = 10'000'000LL;
 // writes), looked at this often; the try then has the writer's whole pause to read in.
 constexpr std::int64_t kQuietBeforeRetryNs = 20'000'000LL;
 constexpr std::int64_t kQuietLookNs = 4'000'000LL;
+// Pages remembered as written by the file's writer, at most.
+constexpr std::size_t kMostWrittenPages = 4096;
 
 // What the status line says while the file is read.
 const QString kBeingWritten =
@@ -154,8 +157,11 @@ public:
             same = db_->unchangedSinceRead();
             if (!same) {
                 // The next try takes the pages as this check found them.
+                if (!(db_->identity() == engine_.checkedFile_))
+                    engine_.writtenPages_.clear();
                 engine_.checked_ = db_->checkedPages();
                 engine_.checkedFile_ = db_->identity();
+                engine_.noteWrittenPages(db_->changedPages());
             }
             same = same && db_->stillAtItsPath();
         } catch (const jet::Stopped&) {
@@ -200,8 +206,15 @@ private:
         if (!db_)
             throw LogOpenError(
                 QStringLiteral("Cannot open the check-out log \"%1\"").arg(engine_.path_));
-        if (!engine_.checked_.empty() && db_->identity() == engine_.checkedFile_)
+        if (!engine_.checked_.empty() && db_->identity() == engine_.checkedFile_) {
+            // Pages the writer has been changing are read again, not taken as the check found
+            // them: a write since that check has most likely changed them once more.
+            for (const std::uint32_t page : engine_.writtenPages_) {
+                if (page < engine_.checked_.size())
+                    engine_.checked_[page] = 0;
+            }
             db_->assumePages(std::move(engine_.checked_));
+        }
         engine_.checked_.clear();
     }
 
@@ -325,7 +338,25 @@ bool LogEngine::fileChanged() {
     return now != stamp_ || stampRacy_;
 }
 
-void LogEngine::pauseBeforeRetry(std::int64_t ns) {
+void LogEngine::noteWrittenPages(const std::vector<std::uint32_t>& pages) {
+    // A writer that writes everywhere (a compaction) leaves no pages worth telling apart.
+    if (writtenPages_.size() + pages.size() > kMostWrittenPages)
+        writtenPages_.clear();
+    writtenPages_.insert(pages.begin(), pages.end());
+}
+
+bool LogEngine::pauseBeforeRetry(std::int64_t ns) {
+    // The stamp, or none when the file is gone or does not answer (the next try tells which).
+    auto stampNow = [this]() -> std::optional<FileStamp> {
+        try {
+            return currentStamp();
+        } catch (const jet::Stopped&) {
+            throw;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    std::optional<FileStamp> last = stampNow();
     for (std::int64_t left = ns; left > 0; left -= kPauseSliceNs) {
         if (stop_ && stop_->load(std::memory_order_relaxed))
             throw jet::Stopped();
@@ -333,24 +364,25 @@ void LogEngine::pauseBeforeRetry(std::int64_t ns) {
     }
     // Then on while the file is still being written, within the longest wait in all. The stamp
     // only times the next try: whether a read was whole is told by its pages alone.
-    try {
-        FileStamp last = currentStamp();
-        for (std::int64_t still = 0, waited = ns;
-             still < kQuietBeforeRetryNs && waited < kLongestRetryWaitNs; waited += kQuietLookNs) {
-            if (stop_ && stop_->load(std::memory_order_relaxed))
-                throw jet::Stopped();
-            access_.pause(kQuietLookNs);
-            const FileStamp now = currentStamp();
-            still = now == last ? still + kQuietLookNs : 0;
-            last = now;
+    bool written = false;
+    for (std::int64_t still = 0, waited = ns;
+         last && still < kQuietBeforeRetryNs && waited < kLongestRetryWaitNs;
+         waited += kQuietLookNs) {
+        if (stop_ && stop_->load(std::memory_order_relaxed))
+            throw jet::Stopped();
+        access_.pause(kQuietLookNs);
+        const std::optional<FileStamp> now = stampNow();
+        if (now && *now != *last) {
+            written = true;
+            still = 0;
+        } else {
+            still += kQuietLookNs;
         }
-    } catch (const jet::Stopped&) {
-        throw;
-    } catch (const std::exception&) {
-        // Gone or not answering: the next try tells which.
+        last = now;
     }
     if (stop_ && stop_->load(std::memory_order_relaxed))
         throw jet::Stopped();
+    return written;
 }
 
 LogEngine::Table LogEngine::readTable(Session& session, const std::string& name,
@@ -568,8 +600,10 @@ Statement LogEngine::prepare(const QString& text) {
             ++tornReadCount_;
             if (access_.now() - started < access_.tornReadPatienceNs) {
                 note(kBeingWritten);
-                pauseBeforeRetry(wait);
-                wait = std::min(wait * 2, kLongestFixedRetryWaitNs);
+                // While a writer is at work the next try follows its pause closely; a file that
+                // stays torn without being written is tried less and less often.
+                wait = pauseBeforeRetry(wait) ? kFirstRetryWaitNs
+                                              : std::min(wait * 2, kLongestFixedRetryWaitNs);
                 continue;
             }
             note(QString());

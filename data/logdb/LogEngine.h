@@ -114,8 +114,9 @@ private:
     void keepDraft(const std::string& name, Table table);
     void resetDatabase();
     // Waits `ns` before the next try, then on while the file's stamp keeps changing (within
-    // the longest wait), looking at the stop flag.
-    void pauseBeforeRetry(std::int64_t ns);
+    // the longest wait), looking at the stop flag. Returns whether the file was written
+    // meanwhile.
+    bool pauseBeforeRetry(std::int64_t ns);
     void note(const QString& text) const;
     jet::FileWait fileWait() const;
     // Runs one of the engine's own statements; on failure throws AppError with `failure`
@@ -141,6 +142,9 @@ private:
     // try reads only the pages whose bytes are not those of that read.
     std::vector<std::uint64_t> checked_;
     jet::FileIdentity checkedFile_;
+    // Pages of `checkedFile_` that checks found changed: where its writer writes.
+    std::set<std::uint32_t> writtenPages_;
+    void noteWrittenPages(const std::vector<std::uint32_t>& pages);
     bool everRead_ = false; // the file was read whole once
     int loadCount_ = 0;
     int refreshCount_ = 0;

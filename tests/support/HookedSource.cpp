@@ -51,6 +51,7 @@ public:
     bool unchangedSinceRead() override { return inner_->unchangedSinceRead(); }
     bool stillAtItsPath() override { return inner_->stillAtItsPath(); }
     std::vector<std::uint64_t> checkedPages() const override { return inner_->checkedPages(); }
+    std::vector<std::uint32_t> changedPages() const override { return inner_->changedPages(); }
     void assumePages(std::vector<std::uint64_t> digests) override {
         inner_->assumePages(std::move(digests));
     }
