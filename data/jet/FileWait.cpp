@@ -148,6 +148,16 @@ void releaseFile(const FileWait& wait, std::shared_ptr<void> what) {
         what.reset();
         return;
     }
+    if (!wait.stopped()) {
+        // Closed on a helper and waited for, like every other call on the file: the file's
+        // writer may open it for itself alone the moment a read ends. A close that does not
+        // return is left to its helper once the stop flag is up.
+        try {
+            detail::runOnHelper(wait, [what = std::move(what)]() mutable { what.reset(); });
+        } catch (...) {
+        }
+        return;
+    }
     std::thread([what = std::move(what)]() mutable {
         detail::isHelper = true;
         what.reset();

@@ -47,7 +47,8 @@ template <typename T> T callFileSystem(const FileWait& wait, std::function<T()> 
 }
 
 // Lets go of `what` (which closes a file when it goes) where a close that does not return
-// holds nobody: on a thread of its own when `wait` runs calls on helpers.
+// holds nobody: when `wait` runs calls on helpers, on a helper, waited for until the stop flag
+// is up (then on a thread of its own).
 void releaseFile(const FileWait& wait, std::shared_ptr<void> what);
 
 } // namespace jet
