@@ -35,6 +35,9 @@ namespace {
 constexpr std::size_t kVersionOffset = 0x14;
 constexpr std::size_t kCodePageOffset = 0x3C;
 constexpr std::size_t kDatabaseKeyOffset = 0x3E;
+// The order of texts: a locale id, on Jet 4 and later followed by its variant and version.
+constexpr std::size_t kSortOrderOffsetJet3 = 0x3A;
+constexpr std::size_t kSortOrderOffset = 0x6E;
 
 Layout jet3Layout() {
     Layout l;
@@ -54,6 +57,7 @@ Layout jet3Layout() {
     l.columnNumber = 1;
     l.columnVarIndex = 3;
     l.columnMisc = 11;
+    l.columnSortOrder = 9;
     l.columnFlags = 13;
     l.columnFixedOffset = 14;
     l.columnSize = 16;
@@ -100,7 +104,7 @@ Layout detectLayout(PageSource& source) {
     // compare the file's first page with it.
     const std::vector<std::uint8_t> firstPage(header.begin(), header.begin() + layout.pageSize);
 
-    // The code page and the database key lie under the header's mask.
+    // The code page, the order of texts and the database key lie under the header's mask.
     applyHeaderMask(header.data() + kHeaderMaskStart,
                     layout.jet3 ? kHeaderMaskLengthJet3 : kHeaderMaskLength);
     const ByteView view(header.data(), header.size());
@@ -111,6 +115,7 @@ Layout detectLayout(PageSource& source) {
         if (codePage != 0)
             layout.codePage = codePage;
     }
+    layout.sortOrder = view.u16(layout.jet3 ? kSortOrderOffsetJet3 : kSortOrderOffset);
     source.setPageSize(layout.pageSize);
     source.noteFirstPage(firstPage.data());
     return layout;

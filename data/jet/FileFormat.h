@@ -15,6 +15,7 @@ struct Layout {
     bool jet3 = false;
     std::uint32_t pageSize = 4096;
     std::uint16_t codePage = 1252; // Jet 3 texts; Jet 4 and later store UCS-2
+    std::uint16_t sortOrder = 0;   // the header's order of texts (a Windows locale id), 0: none
 
     // Data pages: row count, followed by the row-offset table.
     std::size_t rowCountOffset = 12;
@@ -33,7 +34,8 @@ struct Layout {
     std::size_t columnEntrySize = 25;
     std::size_t columnNumber = 5;
     std::size_t columnVarIndex = 7;
-    std::size_t columnMisc = 11; // precision and scale, or a Jet 3 text's code page
+    std::size_t columnMisc = 11;      // precision and scale, or a Jet 3 text's code page
+    std::size_t columnSortOrder = 11; // a text's order (on Jet 4 where precision goes)
     std::size_t columnFlags = 15;
     std::size_t columnFixedOffset = 21;
     std::size_t columnSize = 23;

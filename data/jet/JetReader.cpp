@@ -25,6 +25,7 @@ public:
     }
 
     Format format() const override { return layout_.format; }
+    std::uint16_t sortOrder() const override { return layout_.sortOrder; }
     const std::string& path() const override { return source_.path(); }
     FileIdentity identity() const override { return source_.identity(); }
     bool unchangedSinceRead() override { return source_.pagesUnchanged(); }

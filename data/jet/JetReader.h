@@ -25,6 +25,9 @@ public:
 
     virtual Format format() const = 0;
     virtual const std::string& path() const = 0;
+    // The order the file's header names for its texts, a Windows locale id (see
+    // Column::sortOrder); 0 when it names none.
+    virtual std::uint16_t sortOrder() const { return 0; }
     // Which file was opened (not known: both parts 0).
     virtual FileIdentity identity() const { return {}; }
     // Whether every page read so far still holds the bytes it had when it was read: then what

@@ -45,6 +45,10 @@ struct Column {
     std::uint8_t precision = 0; // Numeric only
     std::uint8_t scale = 0;     // Numeric only
     bool autoNumber = false;
+    // Text and Memo only: the order Access sorts the column's texts in, a Windows locale id
+    // (1033 is Access's "General" order, 1053 Swedish/Finnish): the column's own, else the one
+    // the file's header names; 0 when neither names one.
+    std::uint16_t sortOrder = 0;
 };
 
 struct TableInfo {

@@ -93,10 +93,14 @@ TableDef readTableDef(PageSource& source, const Layout& layout, std::uint32_t pa
             c.column.precision = entry.u8(layout.columnMisc);
             c.column.scale = entry.u8(layout.columnMisc + 1);
         }
+        const bool textual = c.column.type == static_cast<std::uint8_t>(ColumnType::Text) ||
+                             c.column.type == static_cast<std::uint8_t>(ColumnType::Memo);
+        if (textual) {
+            const std::uint16_t own = entry.u16(layout.columnSortOrder);
+            c.column.sortOrder = own != 0 ? own : layout.sortOrder;
+        }
         if (layout.jet3) {
             const std::uint16_t misc = entry.u16(layout.columnMisc);
-            const bool textual = c.column.type == static_cast<std::uint8_t>(ColumnType::Text) ||
-                                 c.column.type == static_cast<std::uint8_t>(ColumnType::Memo);
             c.codePage = textual && misc != 0 ? misc : layout.codePage;
         }
 

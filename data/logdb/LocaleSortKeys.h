@@ -5,6 +5,7 @@
 
 #include <QLocale>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,14 @@ namespace logdb {
 
 class LocaleSortKeys {
 public:
-    explicit LocaleSortKeys(const QLocale& locale);
+    // The name this system gives the locale (a Windows locale name, or an ICU locale id).
+    static std::string nameOf(const QLocale& locale);
+    // The name of the locale that Windows knows by the id `lcid` (1033 en-US, 1053 sv-SE, 1034
+    // Spanish in its traditional order); empty when this system knows no locale by that id.
+    static std::string nameOf(std::uint16_t lcid);
+
+    // Keys in the order of the locale that this system names `localeName` (see nameOf).
+    explicit LocaleSortKeys(const std::string& localeName);
 
     // Appends the key of a UTF-8 text to `keys`, so that many keys can share one buffer.
     void append(std::string_view utf8, std::string& keys) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
 
 namespace logdb {
 namespace {
@@ -23,8 +24,23 @@ void LocaleSortKeys::CloseCollator::operator()(UCollator* collator) const {
     ucol_close(collator);
 }
 
-LocaleSortKeys::LocaleSortKeys(const QLocale& locale)
-    : localeName_(locale.bcp47Name().toLatin1().replace('-', '_').toStdString()) {}
+std::string LocaleSortKeys::nameOf(const QLocale& locale) {
+    return locale.bcp47Name().toLatin1().replace('-', '_').toStdString();
+}
+
+std::string LocaleSortKeys::nameOf(std::uint16_t lcid) {
+    // An id of no language (the user's or the system's default, say) names no order.
+    if ((lcid & 0x3FF) == 0)
+        return {};
+    char name[ULOC_FULLNAME_CAPACITY] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_getLocaleForLCID(lcid, name, sizeof name, &status);
+    if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length <= 0)
+        return {};
+    return std::string(name, static_cast<std::size_t>(length));
+}
+
+LocaleSortKeys::LocaleSortKeys(const std::string& localeName) : localeName_(localeName) {}
 
 const UCollator* LocaleSortKeys::collator() const {
     std::call_once(opened_, [this] {

@@ -8,8 +8,24 @@
 
 namespace logdb {
 
-LocaleSortKeys::LocaleSortKeys(const QLocale& locale)
-    : localeName_(locale.bcp47Name().toStdWString()) {}
+std::string LocaleSortKeys::nameOf(const QLocale& locale) {
+    return locale.bcp47Name().toStdString();
+}
+
+std::string LocaleSortKeys::nameOf(std::uint16_t lcid) {
+    // An id of no language (the user's or the system's default, say) names no order.
+    if ((lcid & 0x3FF) == 0)
+        return {};
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    const int length = LCIDToLocaleName(lcid, name, LOCALE_NAME_MAX_LENGTH, 0);
+    if (length <= 1)
+        return {};
+    // Locale names are ASCII ("sv-SE", "es-ES_tradnl").
+    return QString::fromWCharArray(name, length - 1).toStdString();
+}
+
+LocaleSortKeys::LocaleSortKeys(const std::string& localeName)
+    : localeName_(QString::fromStdString(localeName).toStdWString()) {}
 
 void LocaleSortKeys::append(std::string_view utf8, std::string& keys) const {
     const QString text =

@@ -144,7 +144,7 @@ std::string declaredType(const jet::Column& column) {
         return "DECIMAL";
     case ColumnType::Text:
     case ColumnType::Memo:
-        return std::string("TEXT COLLATE ") + kNoCaseCollation;
+        return "TEXT COLLATE " + noCaseCollation(column.sortOrder);
     case ColumnType::Guid:
         return "GUID";
     case ColumnType::Binary:

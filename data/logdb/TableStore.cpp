@@ -78,8 +78,9 @@ TableStore::TableStore(std::vector<std::pair<std::string, std::string>> columns)
             c.affinity = Affinity::Real;
         else
             c.affinity = Affinity::Numeric;
-        c.noCase = at != std::string::npos && upper.compare(at + collate.size(), std::string::npos,
-                                                            std::string(kNoCaseCollation)) == 0;
+        c.noCase =
+            at != std::string::npos &&
+            isNoCaseCollation(std::string_view(upper).substr(at + collate.size()), c.sortOrder);
         columns_.push_back(std::move(c));
         cells_->columns.emplace_back(CellColumn::Repeats::WhileWorthIt);
     }
@@ -405,11 +406,11 @@ std::vector<std::uint32_t> TableStore::valueRanks(std::size_t column, bool texts
     const CellColumn& cells = cellsOf(column);
     const std::size_t distinct = cells.valueCount();
     if (texts && columns_[column].noCase) {
-        // The locale's order: each distinct text gets its sort key once.
+        // The column's order: each distinct text gets its sort key once.
         std::vector<std::string_view> values(distinct);
         for (std::size_t id = 0; id < distinct; ++id)
             values[id] = cells.value(static_cast<std::uint32_t>(id));
-        return TextOrder().ranks(values, &stop);
+        return TextOrder::forSortOrder(columns_[column].sortOrder)->ranks(values, &stop);
     }
     // Blobs, and texts of a column without a collation, order bytewise; the first eight bytes
     // of a value, as a number, settle most comparisons.

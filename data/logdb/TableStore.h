@@ -117,8 +117,9 @@ private:
         std::string name;
         std::string declared;
         Affinity affinity = Affinity::Blob;
-        bool noCase = false;       // texts compare without regard to case
-        mutable int textOnly = -1; // textOrNullOnly, once known
+        bool noCase = false;         // texts compare without regard to case
+        std::uint16_t sortOrder = 0; // in the order the file names for them (noCaseCollation)
+        mutable int textOnly = -1;   // textOrNullOnly, once known
     };
 
     const CellColumn& cellsOf(std::size_t column) const { return cells_->columns[column]; }

@@ -254,6 +254,19 @@ void deleteOrder(void* order) {
     delete static_cast<TextOrder*>(order);
 }
 
+// Called by SQLite for a collation it does not know yet. Each connection gets an order of its
+// own: a connection is used by one thread at a time, as a collator must be.
+void addCollation(void*, sqlite3* db, int, const char* name) {
+    std::uint16_t sortOrder = 0;
+    if (!name || !isNoCaseCollation(name, sortOrder))
+        return;
+    auto order = std::make_unique<TextOrder>(TextOrder::localeNameFor(sortOrder));
+    // SQLite owns the order once the collation is registered.
+    if (sqlite3_create_collation_v2(db, name, SQLITE_UTF8, order.get(), collate, deleteOrder) ==
+        SQLITE_OK)
+        order.release();
+}
+
 } // namespace
 
 LikePattern::LikePattern(std::string_view pattern, char32_t escape)
@@ -312,13 +325,40 @@ bool likeMatch(std::u32string_view pattern, std::u32string_view text, char32_t e
                       [text](std::size_t i) { return text[i]; });
 }
 
+std::string noCaseCollation(std::uint16_t sortOrder) {
+    std::string name = kNoCaseCollation;
+    if (sortOrder != 0)
+        name += "_" + std::to_string(sortOrder);
+    return name;
+}
+
+bool isNoCaseCollation(std::string_view name, std::uint16_t& sortOrder) {
+    const std::string_view base = kNoCaseCollation;
+    if (name.size() < base.size() ||
+        sqlite3_strnicmp(name.data(), base.data(), static_cast<int>(base.size())) != 0)
+        return false;
+    const std::string_view id = name.substr(base.size());
+    if (id.empty()) {
+        sortOrder = 0;
+        return true;
+    }
+    // "_" and the id as noCaseCollation writes it: no sign, no leading zero, at most 65535.
+    if (id.size() < 2 || id.size() > 6 || id[0] != '_' || id[1] == '0')
+        return false;
+    std::uint32_t value = 0;
+    for (const char c : id.substr(1)) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > 0xFFFF)
+        return false;
+    sortOrder = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 int installTextFunctions(sqlite3* db) {
-    // SQLite owns the order once the collation is registered.
-    auto order = std::make_unique<TextOrder>();
-    int rc = sqlite3_create_collation_v2(db, kNoCaseCollation, SQLITE_UTF8, order.get(), collate,
-                                         deleteOrder);
-    if (rc == SQLITE_OK)
-        order.release();
+    int rc = sqlite3_collation_needed(db, nullptr, addCollation);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function_v2(db, "like", 2, flags, nullptr, likeFunction, nullptr,

@@ -1,20 +1,29 @@
 // Text comparison as Access does it: without regard to letter case, for every letter that
 // Unicode gives a case folding (so "MÜLLER" equals "müller" and "ŁUKASZ" matches "łukasz").
-// Installed on a SQLite connection as LIKE, and with the locale's order (TextOrder) as the
+// Installed on a SQLite connection as LIKE, and with a locale's order (TextOrder) as the
 // collation of text columns.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace logdb {
 
-// Name of the collation that text columns are declared with.
+// Name of the collation that text columns are declared with when their file names no order
+// for them: the user's locale's order.
 inline constexpr const char* kNoCaseCollation = "KORVEL_NOCASE";
+
+// Name of the collation of text columns whose file names the order `sortOrder` for them, a
+// Windows locale id (TextOrder::localeNameFor): kNoCaseCollation for none (0), else that name,
+// "_" and the id ("KORVEL_NOCASE_1053").
+std::string noCaseCollation(std::uint16_t sortOrder);
+// Whether `name` is a name noCaseCollation gives (letter case aside), and the order it names.
+bool isNoCaseCollation(std::string_view name, std::uint16_t& sortOrder);
 
 // Case-folded code points of UTF-8 text (invalid bytes count as one code point each).
 std::u32string foldText(std::string_view utf8);
@@ -47,8 +56,8 @@ private:
     char32_t escape_ = 0;
 };
 
-// Registers the collation (the locale's order) and replaces like(X,Y) and like(X,Y,E) on the
-// connection.
+// Makes the collations of noCaseCollation known to the connection (each made when a statement
+// first needs it) and replaces like(X,Y) and like(X,Y,E) on it.
 // Returns a SQLite result code.
 int installTextFunctions(sqlite3* db);
 

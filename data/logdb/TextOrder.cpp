@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace logdb {
@@ -105,7 +106,23 @@ void sortKeys(std::vector<Slice>& slices, const KeyArena& keys, std::vector<bool
 
 } // namespace
 
-TextOrder::TextOrder() : keys_(orderLocale()) {}
+TextOrder::TextOrder() : keys_(LocaleSortKeys::nameOf(orderLocale())) {}
+
+TextOrder::TextOrder(const std::string& localeName) : keys_(localeName) {}
+
+std::string TextOrder::localeNameFor(std::uint16_t sortOrder) {
+    std::string name = sortOrder != 0 ? LocaleSortKeys::nameOf(sortOrder) : std::string();
+    return name.empty() ? LocaleSortKeys::nameOf(orderLocale()) : name;
+}
+
+std::shared_ptr<const TextOrder> TextOrder::forSortOrder(std::uint16_t sortOrder) {
+    thread_local std::map<std::string, std::shared_ptr<const TextOrder>> orders;
+    const std::string name = localeNameFor(sortOrder);
+    std::shared_ptr<const TextOrder>& order = orders[name];
+    if (!order)
+        order = std::make_shared<const TextOrder>(name);
+    return order;
+}
 
 int TextOrder::compare(std::string_view a, std::string_view b) const {
     std::string keyA, keyB;

@@ -1,9 +1,13 @@
 // Our reader on Jet 4 files from our writer, whose rows are known exactly: deleted and
 // moved rows, every value type, long values on one or many pages, dates at both ends of
-// Access's range, large tables with a reference usage map, long definitions, appends.
+// Access's range, large tables with a reference usage map, long definitions, appends; and the
+// order of texts that these files and files Access wrote name.
 #include "JetTestSupport.h"
+#include "data/jet/HeaderMask.h"
+#include "tests/support/RealAccessFiles.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -386,6 +390,91 @@ private slots:
         all.insert(all.end(), more.begin(), more.end());
         const auto db = jet::Database::open(path);
         expectRows(*db, "GageCheckOut", numbered(all, 5));
+    }
+
+    // The order of texts a file names, a Windows locale id: in its header, and in each Text
+    // and Memo column, whose own order comes before the header's.
+    void sortOrderOfTexts_data() {
+        QTest::addColumn<int>("header");   // what the writer puts in the header
+        QTest::addColumn<int>("columns");  // and in the text columns; -1: the same
+        QTest::addColumn<int>("expected"); // what the text columns read as
+        QTest::newRow("General") << 1033 << -1 << 1033;
+        QTest::newRow("Swedish/Finnish") << 1053 << -1 << 1053;
+        QTest::newRow("columns name none: the header's") << 1053 << 0 << 1053;
+        QTest::newRow("a column's own before the header's") << 1033 << 1053 << 1053;
+        QTest::newRow("none named") << 0 << 0 << 0;
+    }
+    void sortOrderOfTexts() {
+        QFETCH(int, header);
+        QFETCH(int, columns);
+        QFETCH(int, expected);
+        mdbwriter::WriteOptions options;
+        options.sortOrder = static_cast<std::uint16_t>(header);
+        if (columns >= 0)
+            options.columnSortOrder = static_cast<std::uint16_t>(columns);
+        const std::string path = create(gageTable(true), {gageRow(1, true)}, {}, options);
+        // Rows appended later leave the orders as they were.
+        mdbwriter::VectorRowSource more({gageRow(2, true)});
+        mdbwriter::appendRows(path, "GageCheckOut", more);
+
+        const auto db = jet::Database::open(path);
+        QCOMPARE(int(db->sortOrder()), header);
+        for (const jet::Column& c : db->table("GageCheckOut").columns) {
+            const bool textual = c.type == std::uint8_t(ColumnType::Text) ||
+                                 c.type == std::uint8_t(ColumnType::Memo);
+            QVERIFY2(int(c.sortOrder) == (textual ? expected : 0), c.name.c_str());
+        }
+        expectRows(*db, "GageCheckOut", numbered({gageRow(1, true), gageRow(2, true)}, 5));
+    }
+
+    // Files Access wrote name its "General" order, in the header and in every text column; with
+    // another order put in the header, the columns keep the one they name themselves.
+    void sortOrderOfRealFiles_data() {
+        KORVEL_NEEDS_REAL_FILES();
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("header"); // put in the header; -1: as Access wrote it
+        QTest::newRow("Access 97") << "nwind.mdb"
+                                   << "Customers" << -1;
+        QTest::newRow("Access 2007") << "ASampleDatabase.accdb"
+                                     << "Asset Items" << -1;
+        QTest::newRow("Access 97, Swedish header") << "nwind.mdb"
+                                                   << "Customers" << 1053;
+        QTest::newRow("Access 2007, Swedish header") << "ASampleDatabase.accdb"
+                                                     << "Asset Items" << 1053;
+    }
+    void sortOrderOfRealFiles() {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(int, header);
+        QByteArray bytes = realFiles::read(file);
+        if (header >= 0) {
+            // Under the header's mask: taken off, changed, put on again.
+            const bool jet3 = bytes[0x14] == 0;
+            const std::size_t length = jet3 ? jet::kHeaderMaskLengthJet3 : jet::kHeaderMaskLength;
+            auto* masked = reinterpret_cast<std::uint8_t*>(bytes.data()) + jet::kHeaderMaskStart;
+            jet::applyHeaderMask(masked, length);
+            const std::size_t at = (jet3 ? 0x3A : 0x6E) - jet::kHeaderMaskStart;
+            masked[at] = static_cast<std::uint8_t>(header & 0xFF);
+            masked[at + 1] = static_cast<std::uint8_t>(header >> 8);
+            jet::applyHeaderMask(masked, length);
+        }
+        const QString path = dir_.filePath(file);
+        QFile copy(path);
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(copy.write(bytes), bytes.size());
+        copy.close();
+
+        const auto db = jet::Database::open(path.toStdString());
+        QCOMPARE(int(db->sortOrder()), header >= 0 ? header : 1033);
+        int texts = 0;
+        for (const jet::Column& c : db->table(table.toStdString()).columns) {
+            const bool textual = c.type == std::uint8_t(ColumnType::Text) ||
+                                 c.type == std::uint8_t(ColumnType::Memo);
+            texts += textual ? 1 : 0;
+            QVERIFY2(int(c.sortOrder) == (textual ? 1033 : 0), c.name.c_str());
+        }
+        QVERIFY(texts > 0);
     }
 };
 

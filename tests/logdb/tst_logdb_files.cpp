@@ -9,6 +9,7 @@
 #include "tools/mdbwriter/MdbWriter.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -92,6 +93,8 @@ private slots:
     void fileUnchangedAfterUse();
     void caseInsensitiveLikeAndOrderWithNonAsciiLetters();
     void datesAtBothEndsInOrder();
+    void textsInTheOrderTheFileNames_data();
+    void textsInTheOrderTheFileNames();
     void clearErrors_data();
     void clearErrors();
 
@@ -217,6 +220,61 @@ void TestFiles::datesAtBothEndsInOrder() {
              logdb::formatDateTime(logdb::linearFromDateTime(
                  QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC))));
     QCOMPARE(columnOf(model, 5).mid(0, 4), QStringList({"4", "3", "1", "5"}));
+}
+
+void TestFiles::textsInTheOrderTheFileNames_data() {
+    QTest::addColumn<int>("header");  // the order the file names in its header
+    QTest::addColumn<int>("columns"); // and in its text columns; -1: the same
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("users");
+    const QStringList general = {"Adam", "Ärla", "Åsa", "Ole", "Øre", "Oz", "Zulu"};
+    const QStringList swedish = {"Adam", "Ole", "Oz", "Zulu", "Åsa", "Ärla", "Øre"};
+    // Every reader of one log sees the order Access shows, whatever the reader's locale.
+    QTest::newRow("General, read in Sweden") << 1033 << -1 << "sv_SE" << general;
+    QTest::newRow("General, read in the US") << 1033 << -1 << "en_US" << general;
+    QTest::newRow("Swedish, read in the US") << 1053 << -1 << "en_US" << swedish;
+    QTest::newRow("Swedish, read in Sweden") << 1053 << -1 << "sv_SE" << swedish;
+    QTest::newRow("Swedish, C locale") << 1053 << -1 << "C" << swedish;
+    QTest::newRow("Danish/Norwegian, read in the US")
+        << 1030 << -1 << "en_US"
+        << QStringList({"Adam", "Ole", "Oz", "Zulu", "Ärla", "Øre", "Åsa"});
+    QTest::newRow("Swedish named in the header only") << 1053 << 0 << "en_US" << swedish;
+    QTest::newRow("the column's own order first") << 1033 << 1053 << "en_US" << swedish;
+    // A log that names no order, or one unknown here: the reader's locale.
+    QTest::newRow("none named, read in Sweden") << 0 << -1 << "sv_SE" << swedish;
+    QTest::newRow("none named, read in the US") << 0 << -1 << "en_US" << general;
+    QTest::newRow("unknown order, read in Sweden") << 0x7FFF << -1 << "sv_SE" << swedish;
+    QTest::newRow("an id of no language, read in Sweden") << 0x0400 << -1 << "sv_SE" << swedish;
+}
+
+void TestFiles::textsInTheOrderTheFileNames() {
+    QFETCH(int, header);
+    QFETCH(int, columns);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, users);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    mdbwriter::WriteOptions options;
+    options.sortOrder = static_cast<std::uint16_t>(header);
+    if (columns >= 0)
+        options.columnSortOrder = static_cast<std::uint16_t>(columns);
+    std::vector<Row> rows;
+    int gage = 0;
+    for (const char* user : {"Zulu", "Øre", "Ole", "Åsa", "Ärla", "Adam", "Oz"})
+        rows.push_back(logRow("SN", user, 45000.0, 0, ++gage));
+    writeWholeLog(path_, [&](const QString& target) {
+        mdbwriter::VectorRowSource source(std::move(rows));
+        mdbwriter::createDatabase(target.toStdString(), {{logTable(), &source}}, options);
+    });
+
+    openWith("select * from gagecheckout  order by GageUser ASC");
+    QCOMPARE(columnOf(module_->logQuery->model(), 1), users);
+    openWith("select * from gagecheckout  order by GageUser DESC");
+    QCOMPARE(columnOf(module_->logQuery->model(), 1), QStringList(users.rbegin(), users.rend()));
+    // Sorted by SQLite itself, in the column's collation: the same order.
+    openWith("select * from gagecheckout  order by +GageUser ASC, ID ASC");
+    QCOMPARE(columnOf(module_->logQuery->model(), 1), users);
 }
 
 void TestFiles::clearErrors_data() {

@@ -24,6 +24,10 @@ private slots:
     void malformedUtf8IsReadWithoutOverrun();
     void ranksFollowTheLocaleOrder_data();
     void ranksFollowTheLocaleOrder();
+    void storedOrderWhateverTheLocale_data();
+    void storedOrderWhateverTheLocale();
+    void collationsOfStoredOrdersInSql_data();
+    void collationsOfStoredOrdersInSql();
     void accessDatesOnOneLine_data();
     void accessDatesOnOneLine();
     void dateTimeFormatHasFourDigitYearAndSeconds_data();
@@ -321,6 +325,111 @@ void TestTextAndDates::ranksFollowTheLocaleOrder() {
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
     QCOMPARE(used.back() + 1, static_cast<std::uint32_t>(used.size()));
+}
+
+void TestTextAndDates::storedOrderWhateverTheLocale_data() {
+    QTest::addColumn<int>("sortOrder"); // a Windows locale id, as an Access file names it
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList general = {"Adam", "Ärla", "Åsa", "Ole", "Øre", "Oz", "Zulu"};
+    const QStringList swedish = {"Adam", "Ole", "Oz", "Zulu", "Åsa", "Ärla", "Øre"};
+    QTest::newRow("General in Sweden") << 1033 << "sv_SE" << general;
+    QTest::newRow("General, C locale") << 1033 << "C" << general;
+    QTest::newRow("Swedish in the US") << 1053 << "en_US" << swedish;
+    QTest::newRow("Swedish, C locale") << 1053 << "C" << swedish;
+    QTest::newRow("Finnish in the US") << 1035 << "en_US" << swedish;
+    QTest::newRow("none: the user's (Sweden)") << 0 << "sv_SE" << swedish;
+    QTest::newRow("none: the user's (US)") << 0 << "en_US" << general;
+    QTest::newRow("unknown: the user's") << 0x7FFF << "sv_SE" << swedish;
+    QTest::newRow("no language: the user's") << 0x0400 << "sv_SE" << swedish;
+}
+
+void TestTextAndDates::storedOrderWhateverTheLocale() {
+    QFETCH(int, sortOrder);
+    QFETCH(QString, locale);
+    QFETCH(QStringList, expected);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    std::vector<std::string> texts;
+    for (auto it = expected.rbegin(); it != expected.rend(); ++it)
+        texts.push_back(it->toStdString());
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const auto order = TextOrder::forSortOrder(static_cast<std::uint16_t>(sortOrder));
+    const std::vector<std::uint32_t> ranks = order->ranks(views);
+    QStringList sorted(expected.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        QVERIFY(ranks[k] < std::uint32_t(sorted.size()));
+        sorted[int(ranks[k])] = QString::fromStdString(texts[k]);
+    }
+    QCOMPARE(sorted, expected);
+    // One order per locale: the same again, its collator open already.
+    QCOMPARE(TextOrder::forSortOrder(static_cast<std::uint16_t>(sortOrder)), order);
+}
+
+void TestTextAndDates::collationsOfStoredOrdersInSql_data() {
+    QTest::addColumn<QString>("collation");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("sign"); // 2: no such collation
+    QTest::newRow("General") << "KORVEL_NOCASE_1033"
+                             << "Øre"
+                             << "Zulu" << -1;
+    QTest::newRow("Swedish") << "KORVEL_NOCASE_1053"
+                             << "Øre"
+                             << "Zulu" << 1;
+    QTest::newRow("any letter case") << "korvel_nocase_1053"
+                                     << "Øre"
+                                     << "Zulu" << 1;
+    QTest::newRow("Swedish, case ignored") << "KORVEL_NOCASE_1053"
+                                           << "ÅSA"
+                                           << "åsa" << 0;
+    QTest::newRow("the user's (US)") << "KORVEL_NOCASE"
+                                     << "Øre"
+                                     << "Zulu" << -1;
+    QTest::newRow("leading zero") << "KORVEL_NOCASE_01053"
+                                  << "a"
+                                  << "b" << 2;
+    QTest::newRow("beyond 16 bits") << "KORVEL_NOCASE_66589"
+                                    << "a"
+                                    << "b" << 2;
+    QTest::newRow("no id after the mark") << "KORVEL_NOCASE_"
+                                          << "a"
+                                          << "b" << 2;
+    QTest::newRow("another name") << "KORVEL_NOCASEX"
+                                  << "a"
+                                  << "b" << 2;
+}
+
+// The collation a text column is declared with, made by the connection when it is first named.
+void TestTextAndDates::collationsOfStoredOrdersInSql() {
+    QFETCH(QString, collation);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, sign);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto closeDb = qScopeGuard([&] { sqlite3_close(db); });
+    QCOMPARE(installTextFunctions(db), SQLITE_OK);
+    const QByteArray sql = "SELECT (?1 > ?2 COLLATE " + collation.toUtf8() +
+                           ") - (?1 < ?2 COLLATE " + collation.toUtf8() + ")";
+    sqlite3_stmt* stmt = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    const auto finalize = qScopeGuard([&] { sqlite3_finalize(stmt); });
+    if (sign == 2) {
+        QCOMPARE(prepared, SQLITE_ERROR);
+        QVERIFY(QByteArray(sqlite3_errmsg(db)).contains("no such collation sequence"));
+        return;
+    }
+    QCOMPARE(prepared, SQLITE_OK);
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    sqlite3_bind_text(stmt, 1, ua.constData(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, ub.constData(), -1, SQLITE_TRANSIENT);
+    QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
+    QCOMPARE(sqlite3_column_int(stmt, 0), sign);
 }
 
 void TestTextAndDates::accessDatesOnOneLine_data() {

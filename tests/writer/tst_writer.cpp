@@ -471,6 +471,16 @@ QByteArray readBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The order of texts a Jet 4 file's header names (under the header's mask).
+int headerSortOrder(const QString& path) {
+    const QByteArray file = readBytes(path);
+    if (file.size() < 4096)
+        return -1;
+    Bytes masked(file.begin() + 0x18, file.begin() + 0x18 + 128);
+    jet::applyHeaderMask(masked.data(), masked.size());
+    return masked[0x6E - 0x18] | masked[0x6E - 0x18 + 1] << 8;
+}
+
 } // namespace
 
 void TestWriter::commandLineCreatesAndAppends() {
@@ -479,6 +489,7 @@ void TestWriter::commandLineCreatesAndAppends() {
     Outcome o = runWriter({"create", file, "--rows", "3000", "--seed", "7"});
     QCOMPARE(o.exitCode, 0);
     QVERIFY2(o.out.contains("3000 rows"), qPrintable(o.out));
+    QCOMPARE(headerSortOrder(file), 1033); // Access's "General" order of texts
     o = runWriter(
         {"append", file, "--rows", "10", "--seed", "8", "--deleted", "2", "--moved", "3"});
     QCOMPARE(o.exitCode, 0);
@@ -501,6 +512,14 @@ void TestWriter::commandLineCreatesAndAppends() {
     o = runWriter({"append", file, "--rows", "5", "--seed", "1"});
     QCOMPARE(o.exitCode, 0);
     QVERIFY2(o.out.contains("7 rows"), qPrintable(o.out));
+
+    // Another order of texts, kept by later appends.
+    o = runWriter({"create", file, "--rows", "3", "--seed", "1", "--sort-order", "1053"});
+    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(headerSortOrder(file), 1053);
+    o = runWriter({"append", file, "--rows", "2", "--seed", "2"});
+    QCOMPARE(o.exitCode, 0);
+    QCOMPARE(headerSortOrder(file), 1053);
 }
 
 void TestWriter::commandLineRefusesBadArguments_data() {
@@ -521,6 +540,12 @@ void TestWriter::commandLineRefusesBadArguments_data() {
     QTest::newRow("moved beyond rows")
         << QStringList{"create", "x.mdb", "--rows", "1", "--moved", "2"}
         << "--moved cannot exceed --rows" << QString();
+    QTest::newRow("sort order beyond 16 bits")
+        << QStringList{"create", "x.mdb", "--rows", "1", "--sort-order", "65536"}
+        << "--sort-order takes at most 65535" << QString();
+    QTest::newRow("sort order on append")
+        << QStringList{"append", "x.mdb", "--rows", "1", "--sort-order", "1053"} << "unknown option"
+        << QString();
     QTest::newRow("append to nothing")
         << QStringList{"append", "absent.mdb", "--rows", "1"} << "cannot open" << QString();
     // Files Access wrote (copies of them): the message says what they are, the copy stays as

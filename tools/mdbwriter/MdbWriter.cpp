@@ -30,6 +30,7 @@ constexpr std::size_t maxUserTables = 16;
 constexpr std::size_t creationDateOffset = 0x72;
 constexpr std::size_t passwordOffset = 0x42;
 constexpr std::size_t passwordLength = 40;
+constexpr std::size_t sortOrderOffset = 0x6E;
 
 constexpr std::int32_t databasesId = 0x0F000000;
 constexpr std::int32_t tablesId = 0x0F000001;
@@ -44,7 +45,7 @@ double creationDate() {
     return jet::makeDateTime({2020, 1, 6, 9, 30, 0});
 }
 
-Page headerPage() {
+Page headerPage(std::uint16_t sortOrder) {
     Page page(pageSize, 0);
     page[1] = 0x01;
     const char engine[] = "Standard Jet DB";
@@ -60,7 +61,7 @@ Page headerPage() {
     const auto mask = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(created)));
     for (std::size_t k = 0; k < passwordLength; k += 4)
         put32(&page[passwordOffset + k], mask);
-    put16(&page[0x6E], 0x0409); // General sort order
+    put16(&page[sortOrderOffset], sortOrder);
     jet::applyHeaderMask(&page[jet::kHeaderMaskStart], jet::kHeaderMaskLength);
     return page;
 }
@@ -289,11 +290,13 @@ std::vector<TableStats> createDatabase(const std::string& path,
     allocatePages(file, 3); // header, usage maps, catalog definition
 
     std::vector<PlannedTable> planned(tables.size() + 1);
-    planned[0].layout = layoutTable(catalogDefinition(), options.compressText, true);
+    planned[0].layout =
+        layoutTable(catalogDefinition(), options.compressText, options.sortOrder, true);
     planned[0].definitionPages = {catalogPage};
     for (std::size_t k = 0; k < tables.size(); ++k) {
         PlannedTable& t = planned[k + 1];
-        t.layout = layoutTable(tables[k].def, options.compressText);
+        t.layout = layoutTable(tables[k].def, options.compressText,
+                               options.columnSortOrder.value_or(options.sortOrder));
         t.rows = tables[k].rows;
         const Bytes probe = buildDefinition(t.layout, {});
         t.definitionPages = allocatePages(file, definitionPageCount(probe.size()));
@@ -326,7 +329,7 @@ std::vector<TableStats> createDatabase(const std::string& path,
         writeDefinition(file, t.definitionPages, buildDefinition(t.layout, t.state));
     }
     file.write(mapPage, maps.finish());
-    file.write(0, headerPage());
+    file.write(0, headerPage(options.sortOrder));
     file.close();
     temp.moveTo(path);
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -130,6 +131,13 @@ struct WriteOptions {
     // Long values (Memo, OLE) up to this many stored bytes stay inside their row; longer ones
     // go to one LVAL page or, beyond one page, to a chain of them.
     std::uint32_t inlineLongValueLimit = 200;
+    // The order Access sorts texts in, a Windows locale id (1033: Access's "General" order,
+    // 1053: Swedish/Finnish; 0: none named). A new file keeps it in its header and in every
+    // Text and Memo column; rows appended later do not change it.
+    std::uint16_t sortOrder = 1033;
+    // The order the Text and Memo columns of the user's tables keep instead, when given (0: they
+    // name none, and a reader takes the header's).
+    std::optional<std::uint16_t> columnSortOrder;
     // Told the number of each page as it is written (appendRows, editRows), so that a test can
     // put the same pages over another copy of the file in an order of its own.
     std::function<void(std::uint32_t page)> pageWritten;

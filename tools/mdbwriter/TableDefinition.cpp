@@ -14,7 +14,6 @@ constexpr std::uint8_t flagFixed = 0x01;
 constexpr std::uint8_t flagUpdatable = 0x02;
 constexpr std::uint8_t flagAutoLong = 0x04;
 constexpr std::uint8_t extFlagCompressed = 0x01;
-constexpr std::uint16_t generalSortOrder = 0x0409;
 constexpr std::size_t maxNameLength = 64;
 constexpr std::size_t maxColumns = 255;
 constexpr std::uint32_t maxDefinitionPages = 64;
@@ -64,7 +63,8 @@ void checkName(const std::string& name, const std::string& what) {
 
 } // namespace
 
-TableLayout layoutTable(const TableDef& def, bool compressText, bool system) {
+TableLayout layoutTable(const TableDef& def, bool compressText, std::uint16_t sortOrder,
+                        bool system) {
     checkName(def.name, "table name");
     if (def.columns.empty() || def.columns.size() > maxColumns)
         throw WriteError("table \"" + def.name + "\" must have 1 to 255 columns");
@@ -112,8 +112,9 @@ TableLayout layoutTable(const TableDef& def, bool compressText, bool system) {
                                      "\" needs a size of 1 to 255 bytes");
                 col.storedLength = c.size;
             }
-            col.compressed =
-                compressText && (c.type == ColumnType::Text || c.type == ColumnType::Memo);
+            const bool textual = c.type == ColumnType::Text || c.type == ColumnType::Memo;
+            col.compressed = compressText && textual;
+            col.sortOrder = textual ? sortOrder : 0;
         }
         layout.columns.push_back(col);
     }
@@ -152,7 +153,7 @@ Bytes buildDefinition(const TableLayout& layout, const DefinitionState& state) {
             e[11] = col.def.precision;
             e[12] = col.def.scale;
         } else if (col.def.type == ColumnType::Text || col.def.type == ColumnType::Memo) {
-            put16(&e[11], generalSortOrder);
+            put16(&e[11], col.sortOrder);
         }
         e[15] = static_cast<std::uint8_t>(flagUpdatable | (col.fixed ? flagFixed : 0) |
                                           (col.def.autoNumber ? flagAutoLong : 0));
@@ -234,6 +235,7 @@ StoredDefinition readDefinition(PageFile& file, std::uint32_t firstPage, const s
     TableDef def;
     def.name = name;
     std::vector<bool> compressed;
+    std::vector<std::uint16_t> sortOrders;
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t* e = &b[tdef::columnsStart + k * tdef::columnEntrySize];
         if (names + 2 > b.size())
@@ -256,13 +258,16 @@ StoredDefinition readDefinition(PageFile& file, std::uint32_t firstPage, const s
         else if (c.type == ColumnType::Numeric)
             c.precision = e[11], c.scale = e[12];
         compressed.push_back((e[16] & extFlagCompressed) != 0);
+        const bool textual = c.type == ColumnType::Text || c.type == ColumnType::Memo;
+        sortOrders.push_back(textual ? static_cast<std::uint16_t>(get16(&e[11])) : 0);
         def.columns.push_back(c);
     }
-    out.layout = layoutTable(def, false, b[tdef::tableType] == 0x53);
+    out.layout = layoutTable(def, false, 0, b[tdef::tableType] == 0x53);
     for (std::size_t k = 0; k < count; ++k) {
         ColumnLayout& col = out.layout.columns[k];
         const std::uint8_t* e = &b[tdef::columnsStart + k * tdef::columnEntrySize];
         col.compressed = compressed[k];
+        col.sortOrder = sortOrders[k];
         if (get16(&e[5]) != col.number || get16(&e[21]) != col.fixedOffset ||
             (!col.fixed && get16(&e[7]) != col.varIndex))
             throw WriteError(where + "column layout not written by this writer");

@@ -21,6 +21,7 @@ struct ColumnLayout {
     std::uint16_t varIndex = 0;     // entry in the row's variable-offset table
     std::uint16_t storedLength = 0; // the column length kept in the definition
     bool compressed = false;        // Text/Memo stored with Unicode compression
+    std::uint16_t sortOrder = 0;    // Text/Memo: the order of texts kept with the column
 };
 
 struct TableLayout {
@@ -32,8 +33,10 @@ struct TableLayout {
     int autoNumberColumn = -1;
 };
 
-// Checks the description and places every column. Throws WriteError on a bad description.
-TableLayout layoutTable(const TableDef& def, bool compressText, bool system = false);
+// Checks the description and places every column, Text and Memo columns with the order of
+// texts `sortOrder`. Throws WriteError on a bad description.
+TableLayout layoutTable(const TableDef& def, bool compressText, std::uint16_t sortOrder,
+                        bool system = false);
 
 struct DefinitionState {
     std::uint32_t rowCount = 0;

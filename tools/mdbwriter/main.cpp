@@ -15,11 +15,14 @@ namespace {
 
 const char usage[] =
     "usage: mdbwriter create FILE --rows N --seed S [--deleted K] [--moved K] [--plain-text]\n"
-    "                        [--extra-columns] [--nasty-texts] [--from ROWSFILE] [SHAPE]\n"
+    "                        [--extra-columns] [--nasty-texts] [--sort-order ID]\n"
+    "                        [--from ROWSFILE] [SHAPE]\n"
     "       mdbwriter append FILE --rows N --seed S [--deleted K] [--moved K] [--nasty-texts]\n"
     "                        [--from ROWSFILE] [SHAPE]\n"
     "Writes a GageCheckOut table with N live rows generated from seed S (or the rows of\n"
     "ROWSFILE), K further rows left deleted and K of the live rows moved to overflow pages.\n"
+    "--sort-order ID: the order Access sorts the file's texts in, as a Windows locale id\n"
+    "(1033, the default: Access's \"General\" order; 1053: Swedish/Finnish; 0: none named).\n"
     "SHAPE, the shape of the generated log:\n"
     "  --serials N      distinct serial numbers (gages) the entries draw from (400)\n"
     "  --users N        distinct users (20)\n"
@@ -31,6 +34,7 @@ struct Arguments {
     std::string command, file, from;
     mdbwriter::GageOptions gage;
     bool rowsGiven = false, plainText = false;
+    std::uint16_t sortOrder = 1033;
 };
 
 std::uint64_t number(const char* option, const char* text) {
@@ -85,6 +89,8 @@ Arguments parse(int argc, char** argv) {
             a.plainText = true;
         } else if (opt == "--extra-columns" && a.command == "create") {
             a.gage.extraColumns = true;
+        } else if (opt == "--sort-order" && a.command == "create") {
+            a.sortOrder = static_cast<std::uint16_t>(upTo("--sort-order", value(), 0xFFFF));
         } else if (opt == "--nasty-texts") {
             a.gage.nastyTexts = true;
         } else if (opt == "--serials") {
@@ -185,6 +191,7 @@ mdbwriter::TableDef appendTarget(const std::string& path) {
 int run(const Arguments& a) {
     mdbwriter::WriteOptions options;
     options.compressText = !a.plainText;
+    options.sortOrder = a.sortOrder;
     mdbwriter::TableDef table = a.command == "create"
                                     ? mdbwriter::gageCheckOutTable(a.gage.extraColumns)
                                     : appendTarget(a.file);
