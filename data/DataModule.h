@@ -17,7 +17,6 @@
 class BusyCursor;
 
 namespace logdb {
-class BackgroundQuery;
 class LogEngine;
 class ResultModel;
 } // namespace logdb

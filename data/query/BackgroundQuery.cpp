@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 
 namespace logdb {
@@ -201,8 +202,6 @@ void BackgroundQuery::abandon() {
         job_->chunks.clear();
     }
     job_.reset();
-    heldColumns_.clear();
-    heldChunks_.clear();
 }
 
 void BackgroundQuery::stop() {
@@ -263,13 +262,16 @@ bool BackgroundQuery::deliver(QString& error) {
         job->noteChanged = false;
         note = job->note;
         openFailed = job->openFailed;
-        if (job->hasColumns && !job->columnsTaken) {
-            job->columnsTaken = true;
-            newColumns = true;
-            columns = job->columns;
-        }
-        chunks.swap(job->chunks);
         done = job->done;
+        // A result delivered whole stays with the job until its end.
+        if (delivery_ == Delivery::AsRowsCome || done) {
+            if (job->hasColumns && !job->columnsTaken) {
+                job->columnsTaken = true;
+                newColumns = true;
+                columns = job->columns;
+            }
+            chunks.swap(job->chunks);
+        }
         error = job->error;
         elapsed = job->elapsedNs;
         count = job->count;
@@ -279,14 +281,7 @@ bool BackgroundQuery::deliver(QString& error) {
         if (job_ != job)
             return true; // a receiver started another query
     }
-    if (delivery_ == Delivery::WholeAtOnce) {
-        if (newColumns)
-            heldColumns_ = std::move(columns);
-        for (auto& chunk : chunks)
-            heldChunks_.push_back(std::move(chunk));
-        if (!done)
-            return false;
-    } else {
+    if (delivery_ == Delivery::AsRowsCome) {
         if (newColumns) {
             model_->beginResult(std::move(columns));
             emit prepared();
@@ -295,14 +290,10 @@ bool BackgroundQuery::deliver(QString& error) {
         }
         for (auto& chunk : chunks)
             model_->appendChunk(std::move(chunk));
-        if (!done)
-            return false;
     }
+    if (!done)
+        return false;
     job_.reset();
-    std::vector<ResultColumn> heldColumns = std::move(heldColumns_);
-    std::vector<std::shared_ptr<const ResultChunk>> heldChunks = std::move(heldChunks_);
-    heldColumns_.clear();
-    heldChunks_.clear();
     if (!error.isEmpty()) {
         failedOpening_ = openFailed;
         model_->clear();
@@ -311,7 +302,8 @@ bool BackgroundQuery::deliver(QString& error) {
     lastElapsedNs_ = elapsed;
     lastCount_ = count;
     if (delivery_ == Delivery::WholeAtOnce) {
-        model_->replaceResult(std::move(heldColumns), std::move(heldChunks));
+        model_->replaceResult(std::move(columns), {std::make_move_iterator(chunks.begin()),
+                                                   std::make_move_iterator(chunks.end())});
         emit prepared();
         if (job_)
             return true; // a receiver started another query

@@ -10,13 +10,11 @@
 #pragma once
 
 #include "data/query/EngineThread.h"
-#include "data/query/ResultChunk.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
-#include <vector>
 
 namespace logdb {
 
@@ -81,8 +79,8 @@ signals:
     void noteChanged(const QString& note);
 
 private:
-    // Hands what arrived to the model (or keeps it aside until the end, when the result comes
-    // whole); returns the error text when the query failed.
+    // Hands what arrived to the model (a result delivered whole only at its end); returns the
+    // error text when the query failed.
     bool deliver(QString& error);
     void deliverQueued();
     void setNote(const QString& note);
@@ -90,9 +88,6 @@ private:
     ResultModel* model_;
     std::shared_ptr<QueryJob> job_;
     Delivery delivery_ = Delivery::AsRowsCome;
-    // What a result delivered whole has brought so far.
-    std::vector<ResultColumn> heldColumns_;
-    std::vector<std::shared_ptr<const ResultChunk>> heldChunks_;
     qint64 lastElapsedNs_ = 0;
     qint64 lastCount_ = -1;
     bool failedOpening_ = false;
