@@ -256,6 +256,27 @@ double percentile(std::vector<double> values, double share) {
     return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
 }
 
+// Prints, for each write, the time from its end to the first of `shown` that holds its newest
+// entry (median and worst, beside `anchorMs`); `what` says what shows the write.
+void printTimesToShow(const char* what, const std::vector<Write>& writes,
+                      const std::vector<FirstRows>& shown, double anchorMs) {
+    std::vector<double> latencies;
+    for (const Write& w : writes) {
+        for (const FirstRows& f : shown) {
+            if (f.at > w.end && f.greatestId >= w.greatestId) {
+                latencies.push_back(msBetween(w.end, f.at));
+                break;
+            }
+        }
+    }
+    const double median = percentile(latencies, 0.5);
+    const double worst = percentile(latencies, 1.0);
+    std::printf("  end of a write to the %s: median %.1f ms (%.2f x full read), "
+                "worst %.1f ms (%.2f x full read), over %d writes\n",
+                what, median, median / anchorMs, worst, worst / anchorMs,
+                static_cast<int>(latencies.size()));
+}
+
 int run(const QString& dir, const Shape& shape, long rows, int seconds) {
     const QString log = cachedLog(dir, shape, rows);
     if (log.isEmpty())
@@ -320,24 +341,12 @@ int run(const QString& dir, const Shape& shape, long rows, int seconds) {
     writer.stop();
     const double elapsedS = msBetween(began, Clock::now()) / 1000.0;
 
-    // The first rows that show each write.
-    std::vector<double> latencies;
-    for (const Write& w : writer.writes()) {
-        for (const FirstRows& f : firsts) {
-            if (f.at > w.end && f.greatestId >= w.greatestId) {
-                latencies.push_back(msBetween(w.end, f.at));
-                break;
-            }
-        }
-    }
     // The writer is done: the last refresh, and a fresh read of the file as it now is.
     query.start(&engine, kById);
     query.finishWithin(-1);
     const Whole last = digestOf(model);
     const Whole after = fullRead(work);
     const double anchor = (before.ms + after.ms) / 2;
-    const double median = percentile(latencies, 0.5);
-    const double worst = percentile(latencies, 1.0);
     std::printf("  full read of the written file, fresh engine (anchor): %.1f ms\n", after.ms);
     std::printf("  %d writes (writer busy %.0f ms each), %d refreshes in %.1f s: %.2f "
                 "refreshes/s\n",
@@ -347,9 +356,7 @@ int run(const QString& dir, const Shape& shape, long rows, int seconds) {
     std::printf("  reads that met the log half written and were read again: %d; failed "
                 "refreshes: %d\n",
                 engine.tornReadCount() - tornBefore, failures);
-    std::printf("  end of a write to the first rows that show it: median %.1f ms (%.2f x full "
-                "read), worst %.1f ms (%.2f x full read), over %d writes\n",
-                median, median / anchor, worst, worst / anchor, static_cast<int>(latencies.size()));
+    printTimesToShow("first rows that show it", writer.writes(), firsts, anchor);
     std::printf("  count went down: %d times; last result equals a fresh read: %s (%d entries)\n",
                 countDrops, last.digest == after.digest && last.rows == after.rows ? "yes" : "NO",
                 last.rows);
@@ -429,24 +436,11 @@ int viewerRun(KorvelViewer& app, const QString& dir, const Shape& shape, long ro
     const double elapsedS = msBetween(began, Clock::now()) / 1000.0;
     setErrorDialogs(previous);
 
-    std::vector<double> latencies;
-    for (const Write& w : writer.writes()) {
-        for (const FirstRows& f : lists) {
-            if (f.at > w.end && f.greatestId >= w.greatestId) {
-                latencies.push_back(msBetween(w.end, f.at));
-                break;
-            }
-        }
-    }
     const double anchor = (before.ms + after.ms) / 2;
-    const double median = percentile(latencies, 0.5);
-    const double worst = percentile(latencies, 1.0);
     std::printf("  full read of the written file, fresh engine (anchor): %.1f ms\n", after.ms);
     std::printf("  %d writes, %d lists shown in %.1f s\n", static_cast<int>(writer.writes().size()),
                 static_cast<int>(lists.size()), elapsedS);
-    std::printf("  end of a write to the list that shows it: median %.1f ms (%.2f x full read), "
-                "worst %.1f ms (%.2f x full read), over %d writes\n",
-                median, median / anchor, worst, worst / anchor, static_cast<int>(latencies.size()));
+    printTimesToShow("list that shows it", writer.writes(), lists, anchor);
     std::printf("  error dialogs: %d; count went down: %d times; last list equals a fresh read: "
                 "%s (%d entries)\n",
                 static_cast<int>(dialogs.size()), countDrops,
