@@ -155,14 +155,8 @@ public:
         bool same = false;
         try {
             same = db_->unchangedSinceRead();
-            if (!same) {
-                // The next try takes the pages as this check found them.
-                if (!(db_->identity() == engine_.checkedFile_))
-                    engine_.writtenPages_.clear();
-                engine_.checked_ = db_->checkedPages();
-                engine_.checkedFile_ = db_->identity();
-                engine_.noteWrittenPages(db_->changedPages());
-            }
+            if (!same)
+                engine_.keepCheck(*db_);
             same = same && db_->stillAtItsPath();
         } catch (const jet::Stopped&) {
             throw;
@@ -206,16 +200,7 @@ private:
         if (!db_)
             throw LogOpenError(
                 QStringLiteral("Cannot open the check-out log \"%1\"").arg(engine_.path_));
-        if (!engine_.checked_.empty() && db_->identity() == engine_.checkedFile_) {
-            // Pages the writer has been changing are read again, not taken as the check found
-            // them: a write since that check has most likely changed them once more.
-            for (const std::uint32_t page : engine_.writtenPages_) {
-                if (page < engine_.checked_.size())
-                    engine_.checked_[page] = 0;
-            }
-            db_->assumePages(std::move(engine_.checked_));
-        }
-        engine_.checked_.clear();
+        engine_.handOverCheck(*db_);
     }
 
     LogEngine& engine_;
@@ -338,11 +323,29 @@ bool LogEngine::fileChanged() {
     return now != stamp_ || stampRacy_;
 }
 
-void LogEngine::noteWrittenPages(const std::vector<std::uint32_t>& pages) {
-    // A writer that writes everywhere (a compaction) leaves no pages worth telling apart.
-    if (writtenPages_.size() + pages.size() > kMostWrittenPages)
+void LogEngine::keepCheck(const jet::Database& source) {
+    if (!(source.identity() == checkedFile_))
         writtenPages_.clear();
-    writtenPages_.insert(pages.begin(), pages.end());
+    checked_ = source.checkedPages();
+    checkedFile_ = source.identity();
+    const std::vector<std::uint32_t> changed = source.changedPages();
+    // A writer that writes everywhere (a compaction) leaves no pages worth telling apart.
+    if (writtenPages_.size() + changed.size() > kMostWrittenPages)
+        writtenPages_.clear();
+    writtenPages_.insert(changed.begin(), changed.end());
+}
+
+void LogEngine::handOverCheck(jet::Database& source) {
+    if (!checked_.empty() && source.identity() == checkedFile_) {
+        // Pages the writer has been changing are read again, not taken as the check found
+        // them: a write since that check has most likely changed them once more.
+        for (const std::uint32_t page : writtenPages_) {
+            if (page < checked_.size())
+                checked_[page] = 0;
+        }
+        source.assumePages(std::move(checked_));
+    }
+    checked_.clear();
 }
 
 bool LogEngine::pauseBeforeRetry(std::int64_t ns) {

@@ -110,6 +110,10 @@ private:
     void commit(Session& session, std::map<std::string, Table>& read);
     // Applies a table's changes to a store of its own (not the one a query reads).
     static void settle(Table& table);
+    // Keeps what the check of a torn read found, for the next try.
+    void keepCheck(const jet::Database& source);
+    // Gives a new open of the file that check's pages to take as read, but the written ones.
+    void handOverCheck(jet::Database& source);
     // Keeps what a torn read gave, for the next try.
     void keepDraft(const std::string& name, Table table);
     void resetDatabase();
@@ -139,12 +143,11 @@ private:
     bool mustRead_ = false;  // the last read failed: read again whatever the stamp says
     jet::FileIdentity file_; // the file last read whole
     // The pages as the check of a torn read found them, in the file `checkedFile_`: the next
-    // try reads only the pages whose bytes are not those of that read.
+    // try reads only the pages whose bytes are not those of that read, and the written ones.
     std::vector<std::uint64_t> checked_;
     jet::FileIdentity checkedFile_;
     // Pages of `checkedFile_` that checks found changed: where its writer writes.
     std::set<std::uint32_t> writtenPages_;
-    void noteWrittenPages(const std::vector<std::uint32_t>& pages);
     bool everRead_ = false; // the file was read whole once
     int loadCount_ = 0;
     int refreshCount_ = 0;
