@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyledItemDelegate>
@@ -124,6 +125,15 @@ LogGrid::LogGrid(QWidget* parent)
     resetColumns_->setObjectName(QStringLiteral("ResetColumnsAction"));
     connect(resetColumns_, &QAction::triggered, this,
             [this] { guarded([this] { resetColumns(); }); });
+}
+
+void LogGrid::keyPressEvent(QKeyEvent* event) {
+    QTableView::keyPressEvent(event);
+    // The view scrolls only when the current cell changes; the first or last entry may be
+    // current already, scrolled out of view.
+    const bool toAnEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+    if (toAnEnd && event->modifiers().testFlag(Qt::ControlModifier) && currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 bool LogGrid::viewportEvent(QEvent* event) {

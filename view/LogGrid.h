@@ -116,6 +116,8 @@ public:
 protected:
     // A cell whose text is cut off shows the whole text as its tooltip.
     bool viewportEvent(QEvent* event) override;
+    // Ctrl+Home and Ctrl+End also bring a current first or last entry back into view.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class LogGridHeader;

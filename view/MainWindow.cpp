@@ -115,6 +115,10 @@ void MainWindow::buildDesign() {
     toolRow->place(filterArea, DockPanel::Align::Left, QRect(0, 0, 273, 33));
     filterEdit = named(new SearchEdit, "filterEdit");
     filterEdit->setPlaceholderText(QStringLiteral("Filter"));
+    filterEdit->setToolTip(
+        QStringLiteral("Filter by part of a serial number or user name, then press Enter.\n"
+                       "* or % stands for any run of characters, _ for any one character,\n"
+                       "[abc] or [a-z] for one character of a list, [!a-z] for one not in it."));
     filterArea->place(filterEdit, DockPanel::Align::None, QRect(16, 3, 121, 30));
     filterFieldBox = named(new QComboBox, "filterFieldBox");
     filterFieldBox->addItems({QStringLiteral("SerialNumber"), QStringLiteral("GageUser")});
@@ -160,11 +164,7 @@ void MainWindow::buildDesign() {
     loadingTicker_ = new QTimer(this);
     loadingTicker_->setInterval(250);
 
-    // Keyboard order: Refresh, the filter box, the drop-down, the grid.
-    setTabOrder(refreshButton, filterEdit);
-    setTabOrder(filterEdit, filterFieldBox);
-    setTabOrder(filterFieldBox, grid);
-
+    setKeyboardOrder();
     styleBook->applyTo(this);
 }
 
@@ -236,6 +236,7 @@ void MainWindow::connectQuery() {
 void MainWindow::initialize() {
     installSystemMenu(this, kSystemMenuTokens);
     attachWindowMenu(titleBanner);
+    setKeyboardOrder(); // with the window menu's button, where the window draws one
     restoreColumnLayout();
     grid->clearRowSelection();
     grid->setCells(kLogIdColumn, 0, kLogIdHeader);
@@ -245,6 +246,15 @@ void MainWindow::initialize() {
     filterFieldBox->setCurrentIndex(0);
     watchLog();
     updateStatus();
+}
+
+void MainWindow::setKeyboardOrder() {
+    // Tab order: the window menu's button, Refresh, the filter box, the drop-down, the grid.
+    QList<QWidget*> order{refreshButton, filterEdit, filterFieldBox, grid};
+    if (auto* menuButton = titleBanner->findChild<QWidget*>(QStringLiteral("WindowMenuButton")))
+        order.prepend(menuButton);
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void MainWindow::saveColumnLayout() {
@@ -348,8 +358,13 @@ void MainWindow::runSortQuery() {
 
 void MainWindow::applyFilter() {
     const QString text = filterEdit->text();
-    if (text.isEmpty() || text == QLatin1String("*"))
+    if (text.isEmpty())
         return;
+    if (text == QLatin1String("*")) {
+        // Every entry, as after Clear; the star stays in the box.
+        runQuery(queryText(DirectionChange::Keep), QString());
+        return;
+    }
     if (selectedFilterField().isEmpty()) {
         showMessageDialog(QStringLiteral("Need Field to Search"),
                           QStringLiteral("Choose Field From Dropdown"), 0);

@@ -99,6 +99,7 @@ protected:
 
 private:
     void buildDesign();
+    void setKeyboardOrder();
     void connectEvents();
     // Applies the stored column layout. One the grid cannot apply is ignored: the grid keeps
     // the layout it had and the user is told which setting was ignored and why.

@@ -74,7 +74,8 @@ QString LogQueryBuilder::sortedField() const {
 
 QString LogQueryBuilder::filterPattern() const {
     QString text = inputs_.filterText();
-    if (text.isEmpty())
+    // A lone star is every entry, also those without a value: no condition at all.
+    if (text.isEmpty() || text == QLatin1String("*"))
         return QString();
     const int pair = text.indexOf(QLatin1String("**"));
     if (pair >= 0)

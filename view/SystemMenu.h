@@ -146,7 +146,7 @@ void execWindowMenu(SystemMenu& menu, const QPoint& globalPos);
 
 // Gives the main window's title banner the way to open its window menu: a menu button
 // ("WindowMenuButton") at the banner's left, kept vertically centred, a right click on the
-// banner, and Alt+Space in the banner's window. Call after installSystemMenu. Where the
+// banner, and F10 or Alt+Space in the banner's window. Call after installSystemMenu. Where the
 // window system shows the real system menu (Windows), it adds nothing.
 void attachWindowMenu(QWidget* banner);
 

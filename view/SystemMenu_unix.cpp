@@ -69,8 +69,13 @@ void attachWindowMenu(QWidget* banner) {
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(QStringLiteral("Window menu (Alt+Space)"));
+    // Reached by Tab like every other control; Space on it opens the menu.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setToolTip(QStringLiteral("Window menu (F10 or Alt+Space)"));
+    button->setAccessibleName(QStringLiteral("Window menu"));
+    auto openMenu = [banner] {
+        execWindowMenu(systemMenu(), banner->mapToGlobal(QPoint(0, banner->height())));
+    };
     QObject::connect(button, &QToolButton::clicked, button, [button] {
         execWindowMenu(systemMenu(), button->mapToGlobal(QPoint(0, button->height())));
     });
@@ -80,9 +85,12 @@ void attachWindowMenu(QWidget* banner) {
     filter->place();
     button->show();
 
-    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), banner->window());
-    shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, banner, [banner] {
-        execWindowMenu(systemMenu(), banner->mapToGlobal(QPoint(0, banner->height())));
-    });
+    // Many window managers take Alt+Space for their own menu before the window sees it; F10
+    // opens an application's main menu in the desktops' own programs.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_Space)}) {
+        auto* shortcut = new QShortcut(key, banner->window());
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, banner, openMenu);
+    }
 }

@@ -10,9 +10,11 @@
 #include "view/DocumentLauncher.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
@@ -361,6 +363,53 @@ private slots:
         QCOMPARE(button->y() + button->height() / 2, 63 / 2);
         banner->resize(600, 101);
         QCOMPARE(button->y() + button->height() / 2, 101 / 2);
+    }
+
+    // The window menu opens from the keyboard: F10 (which window managers leave alone),
+    // Alt+Space, and Space on the menu button, which Tab reaches like any other control.
+    void bannerMenuFromTheKeyboard_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("onButton");
+        QTest::newRow("F10") << int(Qt::Key_F10) << int(Qt::NoModifier) << false;
+        QTest::newRow("Alt+Space") << int(Qt::Key_Space) << int(Qt::AltModifier) << false;
+        QTest::newRow("Space on the button") << int(Qt::Key_Space) << int(Qt::NoModifier) << true;
+    }
+    void bannerMenuFromTheKeyboard() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, onButton);
+        QWidget window;
+        auto* banner = new QWidget(&window);
+        banner->setGeometry(0, 0, 600, 63);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(0, 70, 200, 24);
+        attachWindowMenu(banner);
+        auto* button = banner->findChild<QToolButton*>(QStringLiteral("WindowMenuButton"));
+        QVERIFY(button);
+        QVERIFY(button->toolTip().contains(QLatin1String("F10")));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        if (onButton) {
+            QTest::keyClick(field, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), button);
+        }
+        QStringList opened;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (QAction* action : popup->actions())
+                    opened << action->text();
+                popup->close();
+            }
+        });
+        watcher.start(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!opened.isEmpty());
+        QCOMPARE(opened.first(), QStringLiteral("&Restore"));
     }
 };
 

@@ -43,6 +43,7 @@ private slots:
 
     void filterPatterns_data();
     void filterPatterns();
+    void loneStarIsEveryEntry();
     void firstFilterAfterStart();
     void emptyFilterHasNoWherePart();
     void filterFieldOnlyFromFixedItems_data();
@@ -89,9 +90,6 @@ void TestQueryBuilder::filterPatterns_data() {
     QTest::newRow("stars inside") << "a*b*c"
                                   << "a%b%c"
                                   << "'a%b%c'";
-    QTest::newRow("single star") << "*"
-                                 << "%"
-                                 << "'%'";
     QTest::newRow("double star removed") << "a**b"
                                          << "%ab%"
                                          << "'%ab%'";
@@ -131,6 +129,16 @@ void TestQueryBuilder::filterPatterns() {
     QCOMPARE(builder->filterPattern(), pattern);
     QCOMPARE(builder->queryText(Change::Keep),
              kStart + "where GageUser LIKE " + quoted + orderPart("ID", "DESC"));
+}
+
+// A lone star stands for every entry, the ones without a value in the field too: the query
+// has no condition, as after Clear.
+void TestQueryBuilder::loneStarIsEveryEntry() {
+    inputs.filter = QStringLiteral("*");
+    inputs.field = QStringLiteral("GageUser");
+    QCOMPARE(builder->filterPattern(), QString());
+    QCOMPARE(builder->queryText(Change::Keep),
+             QStringLiteral("select * from gagecheckout  order by ID DESC"));
 }
 
 void TestQueryBuilder::firstFilterAfterStart() {

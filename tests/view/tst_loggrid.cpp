@@ -253,6 +253,37 @@ private slots:
         QVERIFY(grid.selectionModel()->selectedIndexes().isEmpty());
     }
 
+    // Ctrl+Home and Ctrl+End bring the first or last entry into view, also when it is the
+    // current entry already and the user has scrolled it out of view.
+    void ctrlHomeAndEndAlwaysShowTheirEntry_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << 0;
+        QTest::newRow("Ctrl+End") << int(Qt::Key_End) << 199;
+    }
+    void ctrlHomeAndEndAlwaysShowTheirEntry() {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        FakeResult result(200);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        grid.resize(900, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(grid.currentIndex().row(), row);
+        QScrollBar* bar = grid.verticalScrollBar();
+        bar->setValue(row == 0 ? bar->maximum() : 0); // the entry out of view, still current
+        const auto inView = [&] {
+            return grid.viewport()->rect().contains(grid.visualRect(grid.currentIndex()));
+        };
+        QVERIFY(!inView());
+        QTest::keyClick(&grid, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(grid.currentIndex().row(), row);
+        QVERIFY(inView());
+    }
+
     void columnsSizeWithTheMouse() {
         FakeResult result(3);
         LogGrid grid;

@@ -155,11 +155,20 @@ private slots:
         const QString filter = QStringLiteral("filterEdit");
         const QString dropDown = QStringLiteral("filterFieldBox");
         const QString logGrid = QStringLiteral("grid");
+#ifdef Q_OS_WIN
+        const QString first = refresh; // the system menu is the window system's own
+#else
+        // The window's own menu button comes first.
+        const QString first = QStringLiteral("WindowMenuButton");
+        QTest::newRow("Tab from the menu button") << first << false << refresh;
+        QTest::newRow("Shift+Tab from the menu button") << first << true << logGrid;
+#endif
         QTest::newRow("Tab from Refresh") << refresh << false << filter;
         QTest::newRow("Tab from the filter box") << filter << false << dropDown;
         QTest::newRow("Tab from the drop-down") << dropDown << false << logGrid;
-        QTest::newRow("Tab from the grid") << logGrid << false << refresh;
-        QTest::newRow("Shift+Tab from Refresh") << refresh << true << logGrid;
+        QTest::newRow("Tab from the grid") << logGrid << false << first;
+        QTest::newRow("Shift+Tab from Refresh")
+            << refresh << true << (first == refresh ? logGrid : first);
         QTest::newRow("Shift+Tab from the grid") << logGrid << true << dropDown;
         QTest::newRow("Shift+Tab from the drop-down") << dropDown << true << filter;
         QTest::newRow("Shift+Tab from the filter box") << filter << true << refresh;
@@ -310,13 +319,7 @@ private slots:
         QCOMPARE(column(grid(), 0), QStringList({"SN-001", "SN-003", "SN-010"}));
     }
 
-    void enterWithoutPatternDoesNothing_data() {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("empty box") << QString();
-        QTest::newRow("lone star") << QStringLiteral("*");
-    }
-    void enterWithoutPatternDoesNothing() {
-        QFETCH(QString, text);
+    void enterInAnEmptyBoxDoesNothing() {
         int dialogs = 0;
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [&] {
@@ -326,13 +329,32 @@ private slots:
             }
         });
         watcher.start(0);
-        QTest::keyClicks(window->filterEdit, text);
         QTest::keyClick(window->filterEdit, Qt::Key_Return);
         window->filterEdit->findAction()->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(opens, 0);
         QCOMPARE(sql(), kInitial);
         QCOMPARE(dialogs, 0);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // A lone star with Enter shows every entry, as Clear does, and keeps the star in the box.
+    void loneStarShowsEveryEntry() {
+        window->filterFieldBox->setCurrentIndex(1); // GageUser
+        QTest::keyClicks(window->filterEdit, QStringLiteral("a"));
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
+        QTRY_VERIFY(idle());
+        QCOMPARE(column(grid(), 5), QStringList({"4", "2", "1"}));
+
+        window->filterEdit->selectAll();
+        QTest::keyClicks(window->filterEdit, QStringLiteral("*"));
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by ID DESC"));
+        QCOMPARE(column(grid(), 5), QStringList({"4", "3", "2", "1"}));
+        QCOMPARE(window->filterEdit->text(), QStringLiteral("*"));
+        QVERIFY2(window->statusLabel->text().startsWith(QLatin1String("4 of 4 entries")),
+                 qPrintable(window->statusLabel->text()));
         QVERIFY(errors.isEmpty());
     }
 
