@@ -1,5 +1,7 @@
 #include "dialogs/DarkStyle.h"
 
+#include "dialogs/ContrastStyle.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QStyle>
@@ -88,15 +90,26 @@ QString darkStyleSheet() {
         "QPushButton:hover { background-color: #404040; }\n"
         "QPushButton:pressed { background-color: #1ba1e2; }\n"
         "QPushButton:focus { border: 1px solid #1ba1e2; }\n"
-        "QPushButton:disabled { color: #808080; border-color: #404040; }\n");
+        "QPushButton:disabled { color: #808080; border-color: #404040; }\n"
+        // The window menu's button: a light icon on the dark banner, at rest and under the
+        // mouse, with the focus frame of the other controls.
+        "QToolButton#WindowMenuButton { background: transparent; border: 1px solid transparent;"
+        " border-radius: 3px; }\n"
+        "QToolButton#WindowMenuButton:hover { background-color: #404040; }\n"
+        "QToolButton#WindowMenuButton:pressed { background-color: #1ba1e2; }\n"
+        "QToolButton#WindowMenuButton:focus { border-color: #1ba1e2; }\n"
+        // The grid shows that it has the keyboard.
+        "QTableView#grid { border: 1px solid #3a3a3a; }\n"
+        "QTableView#grid:focus { border: 1px solid #1ba1e2; }\n");
 }
 
 QStyle* fusionStyle() {
     static QPointer<QStyle> shared;
     if (shared.isNull() && qApp != nullptr) {
-        shared = QStyleFactory::create(QStringLiteral("Fusion"));
-        if (shared)
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+            shared = new ContrastStyle(fusion);
             shared->setParent(qApp);
+        }
     }
     return shared.data();
 }

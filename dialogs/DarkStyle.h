@@ -29,7 +29,8 @@ QPalette darkPalette();
 // The few rules the palette cannot express (button borders, focus frame). It sets no text
 // colours, so colours a window gives its own labels stay as they are.
 QString darkStyleSheet();
-// The shared Fusion style object (owned by the application object).
+// The shared Fusion style object, with outlines that show on the dark palette (owned by the
+// application object).
 QStyle* fusionStyle();
 // Applies the dark look to a window without a style book.
 void applyDarkStyle(QWidget* widget);
