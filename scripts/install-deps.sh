@@ -15,12 +15,19 @@ packages=(
     # A font with Chinese, Japanese and Korean letters; a minimal system has none and shows
     # such names as boxes. WenQuanYi Micro Hei is the smallest in Debian (5 MB).
     fonts-wqy-microhei
+    # The Debian package and its checks (scripts/pack-deb.sh): file and dpkg-shlibdeps find
+    # what the program links, the validators check its desktop entry and metainfo.
+    file dpkg-dev desktop-file-utils appstream
 )
 if [ "${KORVEL_WITH_WINDOWS:-0}" = 1 ]; then
     # The cross compilers, Wine to run the result, wixl for the MSI, and what building Qt and
     # SQLite from Debian's sources needs.
     packages+=(ccache g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                wine64 fonts-wine wixl ninja-build tcl perl xz-utils)
+fi
+if [ "${KORVEL_WITH_LINTIAN:-0}" = 1 ]; then
+    # Debian's checker of packages, for scripts/package.sh (too slow for the test command).
+    packages+=(lintian)
 fi
 if [ "${KORVEL_WITH_FUZZ:-0}" = 1 ]; then
     packages+=(clang-14 libfuzzer-14-dev libclang-rt-14-dev)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds everything with warnings as errors and
-# runs every test suite headless. The checks that read the real Access files skip when they are
-# missing (KORVEL_SHARED_DATA names their folder, ../shared/data by default); a line at the end
-# says how many.
+# runs every test suite headless, then makes and checks the Debian package (KORVEL_PACKAGE=0
+# skips that). The checks that read the real Access files skip when they are missing
+# (KORVEL_SHARED_DATA names their folder, ../shared/data by default); a line at the end says
+# how many.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # A build folder of its own, so that the plain build in build/ never inherits -Werror and
@@ -26,6 +27,13 @@ KORVEL_BUILD_DIR="$build" "$here/scripts/build.sh" -DKORVEL_BUILD_TESTS=ON -DKOR
 cd "$build"
 logs+=("on Linux=$build/Testing/Temporary/LastTest.log")
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+
+# The Debian package of the build just tested, made and checked in a few seconds
+# (scripts/pack-deb.sh; lintian, slower, is scripts/package.sh's). KORVEL_PACKAGE=0 skips it.
+if [ "${KORVEL_PACKAGE:-1}" = 1 ]; then
+    deb="$("$here/scripts/pack-deb.sh" "$build")"
+    echo "test: Debian package made and checked: $deb"
+fi
 
 # The suite once more under AddressSanitizer and UndefinedBehaviorSanitizer, benchmarks off
 # (KORVEL_SANITIZERS=0 skips this). Leaks inside Qt's and the system's libraries, which are
