@@ -35,7 +35,15 @@ public:
         painter->fillRect(rect, layout.fill);
 
         const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
-        if (!text.isEmpty()) {
+        if (text.isEmpty() && LogGrid::isNullCell(index)) {
+            // A field without a value reads apart from an empty text: a dim, slanted mark.
+            QFont font = option.font;
+            font.setItalic(true);
+            painter->setFont(font);
+            painter->setPen(QColor::fromRgba(LogGrid::kNullMarkColor));
+            painter->drawText(rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1),
+                              Qt::AlignLeft | Qt::AlignVCenter, LogGrid::nullMark());
+        } else if (!text.isEmpty()) {
             const QVariant alignValue = index.data(Qt::TextAlignmentRole);
             const Qt::Alignment align = alignValue.isValid()
                                             ? Qt::Alignment(alignValue.toInt()) | Qt::AlignVCenter
@@ -199,6 +207,17 @@ void LogGrid::clearRowSelection() {
         selection->clearSelection();
         selection->clearCurrentIndex();
     }
+}
+
+bool LogGrid::isNullCell(const QModelIndex& cell) {
+    // The value itself (not its text) tells a missing value from an empty text.
+    // A column the result lacks has neither.
+    return cell.isValid() && cell.data(Qt::DisplayRole).isValid() &&
+           !cell.data(Qt::EditRole).isValid();
+}
+
+QString LogGrid::nullMark() {
+    return QStringLiteral("(none)");
 }
 
 QString LogGrid::cells(int column, int row) const {

@@ -73,6 +73,12 @@ public:
     // Header row plus data rows.
     int rowCount() const;
 
+    // A cell whose field has no value (null) shows nullMark(), dim, where an empty text shows
+    // nothing; only on screen: copies and exports keep the cell empty.
+    static constexpr QRgb kNullMarkColor = 0xff8a8a8a;
+    static bool isNullCell(const QModelIndex& cell);
+    static QString nullMark();
+
     // Lays out rows that arrived since the last layout now, so the scrollbar spans them.
     void layoutNow();
 

@@ -145,7 +145,9 @@ int LogGridLink::columnCount(const QModelIndex& parent) const {
 QVariant LogGridLink::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !source_)
         return {};
-    if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole && role != Qt::ToolTipRole)
+    // The value itself (EditRole) tells the grid a missing value from an empty text.
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole &&
+        role != Qt::ToolTipRole)
         return {};
     const int field = sourceColumn(index.column());
     if (field < 0)

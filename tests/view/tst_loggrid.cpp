@@ -54,6 +54,31 @@ private:
     QStringList fields_;
 };
 
+// One row whose values are given: a null value (an invalid QVariant) has the empty text, as in
+// the query's result.
+class ValuesResult : public QAbstractTableModel {
+public:
+    explicit ValuesResult(QVariantList values) : values_(std::move(values)) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(values_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const QVariant value = values_.value(index.column());
+        if (role == Qt::DisplayRole)
+            return value.toString();
+        return role == Qt::EditRole ? value : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return kMembers.value(section);
+        return {};
+    }
+
+private:
+    QVariantList values_;
+};
+
 QPoint headerCentre(LogGrid& grid, int column) {
     QHeaderView* header = grid.horizontalHeader();
     return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -282,6 +307,38 @@ private slots:
         QTest::keyClick(&grid, Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(grid.currentIndex().row(), row);
         QVERIFY(inView());
+    }
+
+    // A missing value shows a dim mark; an empty text shows nothing; the cell's text stays
+    // empty for whoever reads it.
+    void nullAndEmptyLookApart() {
+        ValuesResult result({QVariant(), QString(), QStringLiteral("x")});
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers.mid(0, 3));
+        grid.onCellColors = [](int, int, CellColors& colors, CellState) {
+            colors.fill = Qt::black;
+            colors.textColor = Qt::white;
+        };
+        grid.resize(500, 120);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QImage image = grid.viewport()->grab().toImage();
+        const QColor fill = grid.cellColors(0, 1, CellState::Normal).fill;
+        auto marked = [&](int column) {
+            const QRect cell =
+                grid.visualRect(grid.model()->index(0, column)).adjusted(2, 2, -3, -3);
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (image.pixelColor(x, y) != fill)
+                        return true;
+            return false;
+        };
+        QVERIFY(marked(0));  // null
+        QVERIFY(!marked(1)); // empty
+        QVERIFY(marked(2));  // text
+        QVERIFY(LogGrid::isNullCell(grid.model()->index(0, 0)));
+        QVERIFY(!LogGrid::isNullCell(grid.model()->index(0, 1)));
+        QCOMPARE(grid.cells(0, 1), QString());
     }
 
     void columnsSizeWithTheMouse() {
