@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -130,6 +131,12 @@ LogGrid::LogGrid(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::black); // solid black background fill
     setPalette(pal);
     connect(header_, &QHeaderView::sectionClicked, this, &LogGrid::headerClicked);
+    // A width the user drags onto the widened column is its own from then on.
+    connect(header_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!filling_ && column == fillColumn_)
+            fillOwnWidth_ = size;
+    });
+    connect(header_, &QHeaderView::sectionCountChanged, this, [this] { fillColumn_ = -1; });
     resetColumns_->setObjectName(QStringLiteral("ResetColumnsAction"));
     connect(resetColumns_, &QAction::triggered, this,
             [this] { guarded([this] { resetColumns(); }); });
@@ -207,6 +214,32 @@ void LogGrid::clearRowSelection() {
         selection->clearSelection();
         selection->clearCurrentIndex();
     }
+}
+
+void LogGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    fillWidth();
+}
+
+void LogGrid::fillWidth() {
+    if (filling_)
+        return;
+    const QScopedValueRollback<bool> guard(filling_, true);
+    int last = -1;
+    for (int position = header_->count() - 1; position >= 0 && last < 0; --position) {
+        if (!header_->isSectionHidden(header_->logicalIndex(position)))
+            last = header_->logicalIndex(position);
+    }
+    if (last != fillColumn_) {
+        if (fillColumn_ >= 0 && fillColumn_ < header_->count())
+            header_->resizeSection(fillColumn_, fillOwnWidth_);
+        fillColumn_ = last;
+        fillOwnWidth_ = last >= 0 ? header_->sectionSize(last) : 0;
+    }
+    if (last < 0)
+        return;
+    const int others = header_->length() - header_->sectionSize(last);
+    header_->resizeSection(last, std::max(fillOwnWidth_, viewport()->width() - others));
 }
 
 bool LogGrid::isNullCell(const QModelIndex& cell) {
@@ -305,10 +338,16 @@ void LogGrid::setColumnCount(int count) {
 }
 
 double LogGrid::columnWidth(int column) const {
-    return header_->sectionSize(column);
+    return column == fillColumn_ ? fillOwnWidth_ : header_->sectionSize(column);
 }
 
 void LogGrid::setColumnWidth(int column, int width) {
+    if (column == fillColumn_) {
+        fillOwnWidth_ = width;
+        header_->resizeSection(column, width);
+        fillWidth();
+        return;
+    }
     header_->resizeSection(column, width);
 }
 
@@ -318,6 +357,7 @@ bool LogGrid::isColumnHidden(int column) const {
 
 void LogGrid::setColumnHidden(int column, bool hidden) {
     header_->setSectionHidden(column, hidden);
+    fillWidth();
 }
 
 int LogGrid::columnAtPosition(int position) const {
@@ -326,9 +366,11 @@ int LogGrid::columnAtPosition(int position) const {
 
 void LogGrid::moveColumn(int column, int position) {
     header_->moveSection(header_->visualIndex(column), position);
+    fillWidth();
 }
 
 void LogGrid::resetColumnOrder() {
     for (int column = 0; column < header_->count(); ++column)
         header_->moveSection(header_->visualIndex(column), column);
+    fillWidth();
 }

@@ -124,10 +124,16 @@ protected:
     bool viewportEvent(QEvent* event) override;
     // Ctrl+Home and Ctrl+End also bring a current first or last entry back into view.
     void keyPressEvent(QKeyEvent* event) override;
+    // The last shown column takes the width the others leave in the view.
+    void updateGeometries() override;
 
 private:
     friend class LogGridHeader;
     void headerClicked(int column);
+
+    // Widens the last shown column to the view's right edge (never below its own width), and
+    // gives a column that is no longer last its own width back.
+    void fillWidth();
 
     LogGridLink* link_;
     LogGridHeader* header_;
@@ -137,4 +143,9 @@ private:
     int markColumn_ = -1;
     Qt::SortOrder markOrder_ = Qt::AscendingOrder;
     int updateDepth_ = 0;
+    // The column widened to the edge, -1 for none, and its own width (the user's, or the stored
+    // layout's): the width the column-state text records.
+    int fillColumn_ = -1;
+    int fillOwnWidth_ = 0;
+    bool filling_ = false;
 };

@@ -341,6 +341,46 @@ private slots:
         QCOMPARE(grid.cells(0, 1), QString());
     }
 
+    // The last shown column reaches the view's right edge; every column keeps its own width
+    // for the column-state text, and one that stops being last gets its own width back.
+    void lastColumnFillsTheWidth() {
+        FakeResult result(3);
+        LogGrid grid;
+        grid.setLinkSource(&result, kMembers);
+        for (int column = 0; column < 6; ++column)
+            grid.setColumnWidth(column, 100 + column);
+        grid.resize(1200, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* header = grid.horizontalHeader();
+        const auto reachesTheEdge = [&] {
+            return header->length() == grid.viewport()->width();
+        };
+        QTRY_VERIFY(reachesTheEdge());
+        QVERIFY(header->sectionSize(5) > 105);
+        QCOMPARE(grid.columnWidth(5), 105.0);
+        const QString states = grid.columnStatesText();
+        QVERIFY2(states.contains(QLatin1String("100,101,102,103,104,105")), qPrintable(states));
+
+        grid.moveColumn(5, 0); // column 4 is last now
+        QTRY_VERIFY(reachesTheEdge());
+        QCOMPARE(header->sectionSize(5), 105);
+        QVERIFY(header->sectionSize(4) > 104);
+        QCOMPARE(grid.columnWidth(4), 104.0);
+
+        grid.setColumnHidden(4, true); // column 3 is last now
+        QTRY_VERIFY(reachesTheEdge());
+        QCOMPARE(grid.columnWidth(3), 103.0);
+        grid.setColumnHidden(4, false);
+        QTRY_VERIFY(reachesTheEdge());
+        QCOMPARE(header->sectionSize(3), 103);
+
+        grid.setColumnWidth(4, 700); // wider than the room left: its own width
+        grid.resize(500, 300);
+        QTRY_COMPARE(header->sectionSize(4), 700);
+        QCOMPARE(grid.columnWidth(4), 700.0);
+    }
+
     void columnsSizeWithTheMouse() {
         FakeResult result(3);
         LogGrid grid;
