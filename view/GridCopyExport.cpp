@@ -261,9 +261,19 @@ void GridCopyExport::endWait() {
     });
 }
 
+int GridCopyExport::titleRoom(const QString& title) {
+    // The title bar's font (the caption font where the system has one), the icon before the
+    // title and the close button after it.
+    constexpr int kTitleBarControls = 140;
+    return QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(title) +
+           kTitleBarControls;
+}
+
 void GridCopyExport::setUpProgress(QProgressDialog& dialog, const QString& title) const {
     dialog.setObjectName(QStringLiteral("ExportProgress"));
     dialog.setWindowTitle(title);
+    // The window is wide enough for its whole title, whatever its text line needs.
+    dialog.setMinimumWidth(titleRoom(title));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);

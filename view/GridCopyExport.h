@@ -62,6 +62,8 @@ public:
     static const QString kCopyText;
     static const QString kCopyAllText;
     static const QString kExportText;
+    // The width a progress window needs to show `title` whole in its title bar.
+    static int titleRoom(const QString& title);
 
 private:
     // A copy or export of every entry, given the progress window it reports to.

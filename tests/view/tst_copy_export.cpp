@@ -419,8 +419,10 @@ private slots:
         }
         ModalDriver driver;
         QString title;
+        int width = 0;
         driver.onShown<QProgressDialog>([&](QProgressDialog* progress) {
             title = progress->windowTitle();
+            width = progress->width();
             progress->cancel();
         });
         const bool written =
@@ -429,6 +431,8 @@ private slots:
         QVERIFY(!written);
         QCOMPARE(title, toFile ? QStringLiteral("Export shown entries")
                                : QStringLiteral("Copy all shown entries"));
+        // Wide enough for the whole title in the title bar.
+        QVERIFY2(width >= GridCopyExport::titleRoom(title), qPrintable(QString::number(width)));
         QCOMPARE(readAll(path), QByteArray("earlier"));
         QCOMPARE(QDir(out->path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("long.csv")});
