@@ -118,6 +118,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     closeButton = new QPushButton(QStringLiteral("Close"), textBlock);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setAutoDefault(false);
+    closeButton->setAccessibleDescription(QStringLiteral("Closes the about box"));
     closeButton->setStyleSheet(QStringLiteral(
         "QPushButton { color: black; background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
         " stop:0 #F4F4F4, stop:1 #D8D8D8); border: 1px solid #8C8C8C; border-radius: 3px; }"

@@ -2,6 +2,7 @@
 
 #include "data/error/AppError.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -14,6 +15,11 @@ namespace {
 void criticalBox(const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Read out as the box opens; the button is named by its caption.
+    box.setAccessibleName(title);
+    box.setAccessibleDescription(message);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok))
+        ok->setAccessibleDescription(QStringLiteral("Closes the message"));
     box.exec();
 }
 

@@ -117,6 +117,10 @@ void MessageDialog::setTextColor(QRgb color) {
 
 void MessageDialog::setUpButton(QPushButton* button, const QString& caption, int result) {
     button->setText(caption);
+    // Named by its caption; the description says what the answer does.
+    button->setAccessibleDescription(
+        result == kResultCancel ? QStringLiteral("Closes the message without an answer")
+                                : QStringLiteral("Answers %1 and closes the message").arg(caption));
     button->setProperty(kModalResult, result);
     button->show();
 }
@@ -126,6 +130,9 @@ int MessageDialog::ask(QString title, QString body, int type) {
     setWindowTitle(titleCaption_);
     titleLabel->setText(title);
     bodyLabel->setText(body);
+    // A screen reader reads a dialog's name and description as it opens: the message itself.
+    setAccessibleName(title);
+    setAccessibleDescription(body);
     titleLabel->resize(298, 37);
     bodyLabel->resize(283, 51);
 

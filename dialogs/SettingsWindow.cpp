@@ -97,6 +97,11 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     gagesDatabaseButton =
         makeFolderButton("gagesDatabaseButton", "gagesDatabaseImage", 1, gagesDatabaseImage);
     gagesDatabaseButton->setGeometry(570, 50, 51, 53);
+    // Each field is named by the label over it; its folder button by what it does.
+    gagesDatabaseLabel->setBuddy(gagesDatabaseEdit);
+    gagesDatabaseEdit->setAccessibleDescription(QStringLiteral("The gages database"));
+    gagesDatabaseButton->setAccessibleName(QStringLiteral("Pick the gages database file"));
+    gagesDatabaseButton->setAccessibleDescription(QStringLiteral("Opens a file dialog"));
 
     checkedDatabaseLabel = makeLabel(this, "checkedDatabaseLabel",
                                      QStringLiteral("Checked Out Gage Database File:"), 43, 124);
@@ -104,6 +109,13 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     checkedDatabaseButton =
         makeFolderButton("checkedDatabaseButton", "checkedDatabaseImage", 2, checkedDatabaseImage);
     checkedDatabaseButton->setGeometry(570, 146, 51, 53);
+    checkedDatabaseLabel->setBuddy(checkedDatabaseEdit);
+    checkedDatabaseEdit->setAccessibleDescription(
+        QStringLiteral("The log the viewer opens at its next start. Type or paste a path and "
+                       "press Save, or pick the file with the folder button."));
+    checkedDatabaseButton->setAccessibleName(QStringLiteral("Pick the log file"));
+    checkedDatabaseButton->setAccessibleDescription(
+        QStringLiteral("Opens a file dialog; the picked log is stored at once"));
 
     // The user list, never shown.
     userNamesLabel = makeLabel(this, "userNamesLabel", QStringLiteral("User Names:"), 44, 236);
@@ -112,9 +124,13 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     userNamesEdit = new QPlainTextEdit(this);
     userNamesEdit->setObjectName(QStringLiteral("userNamesEdit"));
     userNamesEdit->setGeometry(44, 268, 305, 171);
+    userNamesLabel->setBuddy(userNamesEdit);
+    userNamesEdit->setAccessibleDescription(userNamesHint->text());
     autoRefreshBox = new QCheckBox(QStringLiteral("Auto Refresh"), this);
     autoRefreshBox->setObjectName(QStringLiteral("autoRefreshBox"));
     autoRefreshBox->setGeometry(450, 252, 145, 19);
+    autoRefreshBox->setAccessibleDescription(
+        QStringLiteral("The list follows the log file by itself; stored at once"));
     // Stored at once, as a picked file is: Save and Cancel only close the window.
     connect(autoRefreshBox, &QCheckBox::clicked, this,
             [this](bool on) { guarded([&] { storeAutoRefresh(on); }); });
@@ -123,9 +139,15 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     settingsFileLabel->setObjectName(QStringLiteral("settingsFileLabel"));
     settingsFileLabel->setGeometry(43, 204, 578, 40);
     settingsFileLabel->setTextFormat(Qt::PlainText); // a path is never markup
+    settingsFileLabel->setAccessibleDescription(
+        QStringLiteral("The file the settings are kept in"));
 
     saveButton = makeButton(this, "saveButton", QStringLiteral("Save"), 466, 346);
     cancelButton = makeButton(this, "cancelButton", QStringLiteral("Cancel"), 466, 406);
+    saveButton->setAccessibleDescription(
+        QStringLiteral("Stores the typed log path and closes the window"));
+    cancelButton->setAccessibleDescription(
+        QStringLiteral("Closes the window; a picked file and Auto Refresh are stored already"));
     connect(saveButton, &QPushButton::clicked, this, [this] {
         guarded([&] {
             if (storeTypedDatabase())
@@ -192,6 +214,8 @@ void SettingsWindow::showSettingsFile() {
         QStringLiteral("Settings are kept in\n") +
         metrics.elidedText(file, Qt::ElideMiddle, settingsFileLabel->width()));
     settingsFileLabel->setToolTip(file);
+    // The label may shorten the path; a screen reader reads all of it.
+    settingsFileLabel->setAccessibleName(QStringLiteral("Settings are kept in ") + file);
 }
 
 void SettingsWindow::storeAutoRefresh(bool on) {

@@ -12,6 +12,9 @@ packages=(
     libicu-dev
     mdbtools
     xvfb xauth
+    # The accessibility bus and registry, a D-Bus session of its own and the Python client that
+    # reads the running window as a screen reader does (tests/a11y).
+    at-spi2-core dbus dbus-daemon python3-pyatspi
     # A font with Chinese, Japanese and Korean letters; a minimal system has none and shows
     # such names as boxes. WenQuanYi Micro Hei is the smallest in Debian (5 MB).
     fonts-wqy-microhei

@@ -49,6 +49,9 @@ constexpr QRgb kCellLine = 0xFF808080;
 constexpr QRgb kSelectedFill = 0xFFFFDEAD;
 constexpr QRgb kSelectedText = 0xFF000000;
 
+// What a screen reader calls the status line while it shows nothing.
+const QString kStatusName = QStringLiteral("Status");
+
 // What the status line counts the whole log with, when a filter leaves out some entries.
 const QString kCountLogQuery = QStringLiteral("select count(*) from gagecheckout");
 
@@ -119,11 +122,18 @@ void MainWindow::buildDesign() {
         QStringLiteral("Filter by part of a serial number or user name, then press Enter.\n"
                        "* or % stands for any run of characters, _ for any one character,\n"
                        "[abc] or [a-z] for one character of a list, [!a-z] for one not in it."));
+    filterEdit->setAccessibleName(QStringLiteral("Filter"));
+    filterEdit->setAccessibleDescription(
+        QStringLiteral("Part of a serial number or user name; Enter filters. * or % stands for "
+                       "any run of characters, _ for any one character, [abc] or [a-z] for one "
+                       "character of a list, [!a-z] for one not in it."));
     filterArea->place(filterEdit, DockPanel::Align::None, QRect(16, 3, 121, 30));
     filterFieldBox = named(new QComboBox, "filterFieldBox");
     filterFieldBox->addItems({QStringLiteral("SerialNumber"), QStringLiteral("GageUser")});
     filterFieldBox->setView(new QListView(filterFieldBox));
     filterFieldBox->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
+    filterFieldBox->setAccessibleName(QStringLiteral("Filter column"));
+    filterFieldBox->setAccessibleDescription(QStringLiteral("The column the filter searches"));
     filterArea->place(filterFieldBox, DockPanel::Align::None, QRect(145, 2, 124, 30));
     refreshArea = named(new DockPanel, "refreshArea");
     toolRow->place(refreshArea, DockPanel::Align::Left, QRect(0, 0, 357, 33));
@@ -132,8 +142,14 @@ void MainWindow::buildDesign() {
     refreshArea->place(logLabel, DockPanel::Align::None,
                        QRect(QPoint(14, 5), logLabel->sizeHint().expandedTo(QSize(150, 22))));
     refreshButton = named(new QPushButton(QStringLiteral("Refresh")), "refreshButton");
+    refreshButton->setAccessibleDescription(QStringLiteral("Reads the log again (F5)"));
     refreshArea->place(refreshButton, DockPanel::Align::None, QRect(190, 3, 80, 26));
     grid = named(new LogGrid, "grid");
+    // Named as the label over it reads; the header cells name the columns.
+    grid->setAccessibleName(logLabel->text());
+    grid->setAccessibleDescription(
+        QStringLiteral("Gage check-outs, newest first. A click on a column header sorts by it; "
+                       "Ctrl+C copies the selected entry."));
     grid->link()->setObjectName(QStringLiteral("gridLink"));
     // 12, 44; 617 x 361 in a 640 x 417 area, anchored to all four sides.
     workArea->anchor(grid, QMargins(12, 44, 640 - 12 - 617, 417 - 44 - 361));
@@ -145,6 +161,9 @@ void MainWindow::buildDesign() {
     statusLabel->setTextFormat(Qt::PlainText);
     // Its text never makes the window wider.
     statusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    statusLabel->setAccessibleName(kStatusName);
+    statusLabel->setAccessibleDescription(
+        QStringLiteral("How many entries are shown, of how many, and how long the query took"));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -471,7 +490,13 @@ QString MainWindow::statusText() const {
 }
 
 void MainWindow::updateStatus() {
-    statusLabel->setText(statusText());
+    const QString text = statusText();
+    if (text == statusLabel->text())
+        return; // the loading ticker repeats the same text
+    statusLabel->setText(text);
+    // A screen reader reads the line by its accessible name; setting the name sends the
+    // name-changed event that announces the new text.
+    statusLabel->setAccessibleName(text.isEmpty() ? kStatusName : text);
 }
 
 void MainWindow::watchLog() {

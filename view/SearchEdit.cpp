@@ -34,11 +34,20 @@ SearchEdit::SearchEdit(QWidget* parent)
     clear_->setObjectName(QStringLiteral("ClearButton"));
     addAction(clear_, QLineEdit::TrailingPosition);
     addAction(find_, QLineEdit::TrailingPosition);
+    describeButtons(find_, QStringLiteral("Filters by the text in the box"));
+    describeButtons(clear_, QStringLiteral("Empties the box and shows every entry"));
     clear_->setVisible(false);
     connect(this, &QLineEdit::textChanged, this,
             [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
     connect(find_, &QAction::triggered, this, &SearchEdit::findClicked);
     connect(clear_, &QAction::triggered, this, &SearchEdit::clearClicked);
+}
+
+void SearchEdit::describeButtons(QAction* action, const QString& description) {
+    // The line edit draws each action as a button of its own, which a screen reader reaches.
+    for (QObject* object : action->associatedObjects())
+        if (auto* button = qobject_cast<QWidget*>(object); button && button != this)
+            button->setAccessibleDescription(description);
 }
 
 int SearchEdit::keyCode(int qtKey) {

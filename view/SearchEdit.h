@@ -32,6 +32,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Gives the buttons the line edit made for an action a description for screen readers.
+    void describeButtons(QAction* action, const QString& description);
+
     QAction* find_;
     QAction* clear_;
 };

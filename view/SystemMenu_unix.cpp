@@ -73,6 +73,8 @@ void attachWindowMenu(QWidget* banner) {
     button->setFocusPolicy(Qt::StrongFocus);
     button->setToolTip(QStringLiteral("Window menu (F10 or Alt+Space)"));
     button->setAccessibleName(QStringLiteral("Window menu"));
+    button->setAccessibleDescription(
+        QStringLiteral("Settings, copy and export of the shown entries, About (F10)"));
     auto openMenu = [banner] {
         execWindowMenu(systemMenu(), banner->mapToGlobal(QPoint(0, banner->height())));
     };

@@ -8,6 +8,7 @@
 #include "dialogs/GaussianBlurEffect.h"
 #include "dialogs/OverhangLayout.h"
 #include "dialogs/StarRingImage.h"
+#include "tests/support/AccessibleControls.h"
 #include "tests/support/ModalDriver.h"
 #include "tests/support/VersionBlock.h"
 
@@ -192,6 +193,16 @@ private slots:
                 QVERIFY2(!animation->isRunning(), qPrintable(animation->objectName()));
             }
         }
+    }
+
+    // Its one control, Close, is named and described for a screen reader.
+    void screenReaderNames() {
+        AboutBox box;
+        box.initialize();
+        box.show();
+        QCOMPARE(unnamedControls(&box), QStringList());
+        QCOMPARE(accessibleControls(&box), QStringList{"Button closeButton 'Close'"});
+        box.close();
     }
 
     void modalResult() {

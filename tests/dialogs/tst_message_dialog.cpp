@@ -4,8 +4,10 @@
 #include "dialogs/DarkStyle.h"
 #include "dialogs/MessageDialog.h"
 
+#include "tests/support/AccessibleControls.h"
 #include "tests/support/ModalDriver.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QWindow>
@@ -108,10 +110,15 @@ void TestMessageDialog::messageTypes() {
     QList<QRect> buttonPlaces;
     QString focusName;
     bool modal = false;
+    QStringList unnamed;
+    QStringList readOut; // the dialog's name and description, as a screen reader reads them
     const int got = runAsk(
         &dialog, type,
         [&](MessageDialog* shown) {
             modal = shown->isModal() && QApplication::activeModalWidget() == shown;
+            unnamed = unnamedControls(shown);
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(shown);
+            readOut << read->text(QAccessible::Name) << read->text(QAccessible::Description);
             for (QPushButton* button : buttonsOf(shown)) {
                 shownCaptions << (button->isVisible() ? button->text() : QString());
                 buttonPlaces << button->geometry();
@@ -138,6 +145,8 @@ void TestMessageDialog::messageTypes() {
     // The buttons keep their places whatever the type.
     QCOMPARE(buttonPlaces, (QList<QRect>{{28, 97, 80, 22}, {160, 97, 80, 22}, {293, 97, 80, 22}}));
     QCOMPARE(focusName, focused);
+    QCOMPARE(unnamed, QStringList());
+    QCOMPARE(readOut, QStringList({"Title", "Body"}));
 }
 
 void TestMessageDialog::keysPressFocusedButton_data() {

@@ -9,8 +9,10 @@
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/OpenFileDialog.h"
+#include "tests/support/AccessibleControls.h"
 #include "tests/support/ModalDriver.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -145,6 +147,27 @@ private slots:
         QCOMPARE(window->settingsFileLabel->toolTip(), settingsFilePath());
         QVERIFY(
             window->settingsFileLabel->text().startsWith(QStringLiteral("Settings are kept in")));
+        window->hide();
+    }
+
+    // A screen reader finds every shown control named (each field by the label over it) and
+    // described, and the whole path of the settings file, which the label may shorten.
+    void screenReaderNames() {
+        auto window = makeWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(unnamedControls(window.get()), QStringList());
+        const QStringList controls = accessibleControls(window.get());
+        QCOMPARE(controls.size(), 5);
+        for (const char* expected :
+             {"EditableText checkedDatabaseEdit 'Checked Out Gage Database File:'",
+              "Button checkedDatabaseButton 'Pick the log file'",
+              "CheckBox autoRefreshBox 'Auto Refresh'", "Button saveButton 'Save'",
+              "Button cancelButton 'Cancel'"})
+            QVERIFY2(controls.contains(QLatin1String(expected)), qPrintable(controls.join('\n')));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->settingsFileLabel)
+                     ->text(QAccessible::Name),
+                 QStringLiteral("Settings are kept in ") + settingsFilePath());
         window->hide();
     }
 

@@ -1,12 +1,15 @@
 // The main window over the real data module, whose log comes from a fake Access source.
 #include "tests/support/ViewFixture.h"
 
+#include "tests/support/AccessibleControls.h"
+
 #include "data/DataModule.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "view/MainWindow.h"
 #include "view/RefreshPacing.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -142,6 +145,35 @@ private slots:
              {"titleBanner", "titleArea", "titleLabel", "workArea", "toolRow", "filterArea",
               "filterEdit", "filterFieldBox", "refreshArea", "logLabel", "refreshButton", "grid"})
             QVERIFY2(window->findChild<QWidget*>(QLatin1String(name)), name);
+        QVERIFY(errors.isEmpty());
+    }
+
+    // What a screen reader gets from the window: every shown control named and described, and
+    // the status line named by its text, so that each new text is a change of its name.
+    void screenReaderNamesAndStatus() {
+        QCOMPARE(unnamedControls(window), QStringList());
+        const QStringList controls = accessibleControls(window);
+        // Qt names a combo box by its current entry on Linux, by its own name elsewhere.
+#ifdef Q_OS_UNIX
+        const char* columnBox = "ComboBox filterFieldBox 'SerialNumber'";
+#else
+        const char* columnBox = "ComboBox filterFieldBox 'Filter column'";
+#endif
+        for (const char* expected :
+             {"EditableText filterEdit 'Filter'", columnBox, "Button refreshButton 'Refresh'",
+              "Table grid 'Check In and Out log'"})
+            QVERIFY2(controls.contains(QLatin1String(expected)), qPrintable(controls.join('\n')));
+
+        // Without a platform bridge (offscreen) no event goes out; the AT-SPI check
+        // (tests/a11y) hears the name change on a real display.
+        QAccessibleInterface* status = QAccessible::queryAccessibleInterface(window->statusLabel);
+        QTest::keyClicks(window->filterEdit, QStringLiteral("SN*"));
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
+        QTRY_VERIFY(idle());
+        const QString heard = status->text(QAccessible::Name);
+        QVERIFY2(heard.startsWith(QLatin1String("3 of 4 entries")), qPrintable(heard));
+        QCOMPARE(heard, window->statusLabel->text());
+        QVERIFY(!status->text(QAccessible::Description).isEmpty());
         QVERIFY(errors.isEmpty());
     }
 
