@@ -9,9 +9,12 @@ wine="${KORVEL_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 # QT_FORCE_STDERR_LOGGING keeps it on the output. Wine hands a program the host's QT_*
 # variables only when they are named WINEQT_*.
 export WINEQT_FORCE_STDERR_LOGGING=1
-# A test function that cannot go on (a window Wine cannot open, a modal dialog nobody ends)
-# fails after a minute instead of QTest's five; QTEST_* variables reach the program unchanged.
-export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-60000}"
+# QTest's watchdog in Qt 6.4 misses the end of a function when the next one starts at once,
+# so its limit runs from the start of the suite, not of each function: it is a limit for the
+# whole suite here. Four minutes is well over the longest suite under Wine (about 90 s) and
+# still ends a suite that cannot go on (a window Wine cannot open, a modal dialog nobody ends)
+# before CTest's ten; QTEST_* variables reach the program unchanged.
+export QTEST_FUNCTION_TIMEOUT="${QTEST_FUNCTION_TIMEOUT:-240000}"
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
 "$wine" "$@" >"$out" 2>&1 </dev/null
