@@ -79,6 +79,15 @@ private:
     QVariantList values_;
 };
 
+// Shows `grid` over `result` at `size`; false when the window never shows.
+bool showGrid(LogGrid& grid, QAbstractItemModel& result, QSize size,
+              const QStringList& members = kMembers) {
+    grid.setLinkSource(&result, members);
+    grid.resize(size);
+    grid.show();
+    return QTest::qWaitForWindowExposed(&grid);
+}
+
 QPoint headerCentre(LogGrid& grid, int column) {
     QHeaderView* header = grid.horizontalHeader();
     return QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
@@ -132,10 +141,7 @@ private slots:
         QFETCH(QString, marks);
         FakeResult result(5);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 300);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
 
         QList<int> asked;
         QList<int> sortColumnWhenAsked;
@@ -161,10 +167,7 @@ private slots:
     void refusedSortChangesNothing() {
         FakeResult result(5);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 300);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
         clickHeader(grid, 2);
         grid.onCanSortColumn = [](int, bool& allow) {
             allow = false;
@@ -181,10 +184,7 @@ private slots:
     void sortMarkIsDrawnFromSortColumn() {
         FakeResult result(2);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 200);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 200)));
         QHeaderView* header = grid.horizontalHeader();
         const QColor ink = header->palette().color(QPalette::ButtonText);
         auto markShown = [&](int column) {
@@ -254,10 +254,7 @@ private slots:
     void selectsOneWholeRowAndNeverEdits() {
         FakeResult result(10);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 400);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 400)));
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 2, 3));
         QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid.selectionModel()->selectedRows().first().row(), 3);
@@ -291,10 +288,7 @@ private slots:
         QFETCH(int, row);
         FakeResult result(200);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 300);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
         grid.setFocus();
         QTest::keyClick(&grid, Qt::Key(key), Qt::ControlModifier);
         QCOMPARE(grid.currentIndex().row(), row);
@@ -384,10 +378,7 @@ private slots:
     void columnsSizeWithTheMouse() {
         FakeResult result(3);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 300);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
         QHeaderView* header = grid.horizontalHeader();
         const int before = header->sectionSize(1);
         const int border = header->sectionViewportPosition(1) + before - 1;
@@ -405,10 +396,7 @@ private slots:
     void millionRowsReadOnlyWhatIsShown() {
         FakeResult result(1'000'000);
         LogGrid grid;
-        grid.setLinkSource(&result, kMembers);
-        grid.resize(900, 500);
-        grid.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QVERIFY(showGrid(grid, result, QSize(900, 500)));
         const int widgets = grid.findChildren<QWidget*>().size();
         grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
         grid.viewport()->repaint();
