@@ -123,10 +123,9 @@ void MainWindow::buildDesign() {
                        "* or % stands for any run of characters, _ for any one character,\n"
                        "[abc] or [a-z] for one character of a list, [!a-z] for one not in it."));
     filterEdit->setAccessibleName(QStringLiteral("Filter"));
+    // A screen reader reads the tooltip's text as one line.
     filterEdit->setAccessibleDescription(
-        QStringLiteral("Part of a serial number or user name; Enter filters. * or % stands for "
-                       "any run of characters, _ for any one character, [abc] or [a-z] for one "
-                       "character of a list, [!a-z] for one not in it."));
+        filterEdit->toolTip().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     filterArea->place(filterEdit, DockPanel::Align::None, QRect(16, 3, 121, 30));
     filterFieldBox = named(new QComboBox, "filterFieldBox");
     filterFieldBox->addItems({QStringLiteral("SerialNumber"), QStringLiteral("GageUser")});
