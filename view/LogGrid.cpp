@@ -36,20 +36,19 @@ public:
         painter->fillRect(rect, layout.fill);
 
         const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
+        const QRect textRect = rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
         if (text.isEmpty() && LogGrid::isNullCell(index)) {
             // A field without a value reads apart from an empty text: a dim, slanted mark.
             QFont font = option.font;
             font.setItalic(true);
             painter->setFont(font);
             painter->setPen(QColor::fromRgba(LogGrid::kNullMarkColor));
-            painter->drawText(rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1),
-                              Qt::AlignLeft | Qt::AlignVCenter, LogGrid::nullMark());
+            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, LogGrid::nullMark());
         } else if (!text.isEmpty()) {
             const QVariant alignValue = index.data(Qt::TextAlignmentRole);
             const Qt::Alignment align = alignValue.isValid()
                                             ? Qt::Alignment(alignValue.toInt()) | Qt::AlignVCenter
                                             : Qt::AlignLeft | Qt::AlignVCenter;
-            const QRect textRect = rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
             painter->setFont(option.font);
             painter->setPen(layout.textColor);
             painter->drawText(
