@@ -200,6 +200,10 @@ QString LogQuery::readNote() const {
     return background_->note();
 }
 
+const logdb::LoadProgress& LogQuery::loadProgress() const {
+    return background_->loadProgress();
+}
+
 void LogQuery::close() {
     background_->abandon();
     setLoading(false);

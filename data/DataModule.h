@@ -108,6 +108,8 @@ public:
     // How reading the log file goes (it is being written, does not answer, was replaced), for
     // the status line; empty when there is nothing to say.
     QString readNote() const;
+    // How far the read of the log's table has come while it is read whole.
+    const logdb::LoadProgress& loadProgress() const;
 
 signals:
     void activeChanged(bool active);

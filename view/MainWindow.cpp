@@ -4,6 +4,7 @@
 #include "data/DataModule.h"
 #include "data/SettingsFile.h"
 #include "data/error/AppError.h"
+#include "data/logdb/LoadProgress.h"
 #include "data/query/ResultModel.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <iterator>
 
 MainWindow* mainWindow = nullptr;
@@ -470,6 +472,13 @@ QString MainWindow::statusText() const {
     if (query_.isLoading()) {
         if (!note.isEmpty())
             return note;
+        const logdb::LoadProgress& progress = query_.loadProgress();
+        const auto tableRows = static_cast<qint64>(progress.tableRows.load());
+        if (tableRows > 0) {
+            const auto read = std::min(static_cast<qint64>(progress.rowsRead.load()), tableRows);
+            return QStringLiteral("Loading the log\u2026 %1 of %2 entries")
+                .arg(locale.toString(read), locale.toString(tableRows));
+        }
         if (shown > 0)
             return QStringLiteral("Reading entries\u2026 %1 so far").arg(locale.toString(shown));
         const qint64 seconds = (QDateTime::currentMSecsSinceEpoch() - loadingSinceMs_) / 1000;

@@ -50,6 +50,16 @@ public:
         walk(name, visitor, nullptr, nullptr, nullptr);
     }
 
+    bool readNewestRows(const std::string& name, RowVisitor& visitor,
+                        std::uint64_t enough) override {
+        const TableDef& def = definition(name);
+        guard(def.name, [&] {
+            TableWalker walker(source_, layout_, def);
+            walker.walkNewest(visitor, enough);
+        });
+        return true;
+    }
+
     void readRowsTraced(const std::string& name, const TableTrace* earlier, TableTrace& trace,
                         PageVisitor& visitor) override {
         trace = TableTrace();

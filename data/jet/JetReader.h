@@ -56,6 +56,18 @@ public:
     // the count kept in the table definition.
     virtual void readRows(const std::string& name, RowVisitor& visitor) = 0;
 
+    // Hands the live rows of the table's last pages to the visitor, the last page first, until
+    // at least `enough` rows (or every row) were handed over; rows are added at a table's end,
+    // so these are its newest ones. Returns false, handing over nothing, when the reader cannot
+    // tell where rows were added. Throws jet::Error on a malformed page.
+    virtual bool readNewestRows(const std::string& name, RowVisitor& visitor,
+                                std::uint64_t enough) {
+        (void)name;
+        (void)visitor;
+        (void)enough;
+        return false;
+    }
+
     // Reads the rows as readRows does and records in `trace` where they came from. Given the
     // trace of an earlier read of the table (of this file in an earlier state), the rows of
     // every page that did not change since are not decoded: the visitor keeps them

@@ -70,6 +70,22 @@ std::uint64_t TableWalker::walk(RowVisitor& visitor, bool& stopped, const TableT
     return rows_;
 }
 
+std::uint64_t TableWalker::walkNewest(RowVisitor& visitor, std::uint64_t enough) {
+    rows_ = 0;
+    movedTo_.clear();
+    // The map is read whole (a few pages even for the largest table), then walked backwards.
+    std::vector<std::uint32_t> pages;
+    forEachMappedPage(source_, layout_, table_.usageMap, [&](std::uint32_t page) {
+        pages.push_back(page);
+        return true;
+    });
+    for (auto page = pages.rbegin(); page != pages.rend() && rows_ < enough; ++page) {
+        if (!walkPage(*page, visitor))
+            break;
+    }
+    return rows_;
+}
+
 std::uint64_t TableWalker::viaDigest(const std::vector<std::uint32_t>& via) {
     std::uint64_t digest = 0x5EED;
     try {

@@ -25,6 +25,10 @@ public:
     // that trace are handed to keeper->keepPage whole instead of being decoded.
     std::uint64_t walk(RowVisitor& visitor, bool& stopped, const TableTrace* earlier = nullptr,
                        TableTrace* trace = nullptr, PageVisitor* keeper = nullptr);
+    // Hands the live rows of the table's last pages to the visitor, the last page first, until
+    // the page during which the rows handed over reached `enough` (every row of that page
+    // included). Returns the number of rows handed over.
+    std::uint64_t walkNewest(RowVisitor& visitor, std::uint64_t enough);
 
 private:
     bool walkPage(std::uint32_t page, RowVisitor& visitor);

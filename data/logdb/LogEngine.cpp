@@ -122,6 +122,30 @@ bool onlySeparatorsLeft(const char* tail) {
     return true;
 }
 
+// Counts a whole table's read in the load progress (when there is one) while it lasts.
+class CountedRead {
+public:
+    CountedRead(LoadProgress* progress, std::uint64_t tableRows) : progress_(progress) {
+        if (!progress_)
+            return;
+        progress_->rowsRead = 0;
+        progress_->tableRows = tableRows;
+    }
+    ~CountedRead() {
+        if (progress_)
+            progress_->tableRows = 0;
+    }
+    CountedRead(const CountedRead&) = delete;
+    CountedRead& operator=(const CountedRead&) = delete;
+
+    std::atomic<std::uint64_t>* rowsRead() const {
+        return progress_ ? &progress_->rowsRead : nullptr;
+    }
+
+private:
+    LoadProgress* progress_;
+};
+
 } // namespace
 
 // A read that met the file in a state that cannot be read whole: it is tried again.
@@ -233,37 +257,47 @@ void LogEngine::resetDatabase() {
     db_.reset();
     stores_ = std::make_shared<StoreRegistry>();
     stores_->stop = stop_;
+    db_ = openDatabase(stores_);
+    // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
+    exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072",
+         QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_));
+}
+
+DbHandle LogEngine::openDatabase(const std::shared_ptr<StoreRegistry>& stores) {
     sqlite3* raw = nullptr;
     // One thread at a time uses the connection: SQLite need not lock it at every call.
     const int rc =
         sqlite3_open_v2(":memory:", &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
-    const QString failure = QStringLiteral("Cannot open the check-out log \"%1\"").arg(path_);
     if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK ||
-        installStoreModule(raw, stores_) != SQLITE_OK) {
+        installStoreModule(raw, stores) != SQLITE_OK) {
         const int code = raw ? sqlite3_errcode(raw) : SQLITE_NOMEM;
-        throw AppError(QStringLiteral("%1: %2.").arg(
-            failure, sqliteReason(code, raw ? sqlite3_errmsg(raw) : std::string())));
+        throw AppError(QStringLiteral("Cannot open the check-out log \"%1\": %2.")
+                           .arg(path_, sqliteReason(code, raw ? sqlite3_errmsg(raw) : std::string())));
     }
     sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_set_authorizer(raw, authorize, &mode_);
-    sqlite3_progress_handler(raw, kSqliteStepsPerStopLook, stopRequested, stores_.get());
-    db_ = std::move(db);
-    // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
-    exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072", failure);
+    sqlite3_progress_handler(raw, kSqliteStepsPerStopLook, stopRequested, stores.get());
+    return db;
 }
 
 void LogEngine::setStopFlag(std::shared_ptr<const std::atomic<bool>> stop) {
     stop_ = std::move(stop);
     if (stores_)
         stores_->stop = stop_;
+    if (newestStores_)
+        newestStores_->stop = stop_;
 }
 
 void LogEngine::setNoteFunction(std::function<void(const QString&)> note) {
     note_ = std::move(note);
+}
+
+void LogEngine::setLoadProgress(std::shared_ptr<LoadProgress> progress) {
+    progress_ = std::move(progress);
 }
 
 void LogEngine::note(const QString& text) const {
@@ -408,8 +442,10 @@ LogEngine::Table LogEngine::readTable(Session& session, const std::string& name,
         }
         Table whole;
         const std::int64_t room = std::max<std::int64_t>(session.stamp().size, 0) / kLeastRowBytes;
+        const CountedRead counted(progress_.get(), info.rowCount);
+        StopCheck counting(stop_.get(), kRowsPerStopLook, counted.rowsRead());
         whole.store =
-            logdb::readTable(source, info, static_cast<std::size_t>(room), whole.trace, stop);
+            logdb::readTable(source, info, static_cast<std::size_t>(room), whole.trace, counting);
         return whole;
     } catch (const jet::Stopped&) {
         throw;
@@ -592,6 +628,89 @@ void LogEngine::failQuery(const QString& text, const QString& reason) const {
         QStringLiteral("The query failed on \"%1\": %2.\nQuery: %3").arg(path_, reason, text));
 }
 
+Statement LogEngine::prepareNewest(const QString& text, std::uint64_t enough) {
+    endQuery();
+    if (!db_)
+        connect();
+    try {
+        return prepareNewestOnce(text, enough);
+    } catch (const jet::Stopped&) {
+        endQuery();
+        throw;
+    } catch (...) {
+        endQuery(); // prepare() opens the file anew, reads it whole, and tells what fails
+        return nullptr;
+    }
+}
+
+Statement LogEngine::prepareNewestOnce(const QString& text, std::uint64_t enough) {
+    auto stores = std::make_shared<StoreRegistry>();
+    stores->stop = stop_;
+    DbHandle db = openDatabase(stores);
+    // The file, once opened, stays open for the prepare that follows.
+    newestSession_ = std::make_unique<Session>(*this);
+    Session& session = *newestSession_;
+    const QByteArray utf8 = text.toUtf8();
+    int autoNumber = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db.get(), utf8.constData(), utf8.size(), &raw, &tail);
+        Statement stmt(raw);
+        if (rc == SQLITE_OK) {
+            const std::vector<SortKey>& order = stores->plannedOrder;
+            if (!stmt || !onlySeparatorsLeft(tail) || !sqlite3_stmt_readonly(stmt.get()) ||
+                stores->tables.size() != 1 || order.empty() || order.front().column != autoNumber ||
+                !order.front().descending)
+                return nullptr;
+            newestDb_ = std::move(db);
+            newestStores_ = std::move(stores);
+            return stmt;
+        }
+        const std::string msg = sqlite3_errmsg(db.get());
+        if (pass > 0 || !startsWith(msg, "no such table: "))
+            return nullptr;
+        std::string name = msg.substr(15);
+        if (startsWith(name, "main."))
+            name = name.substr(5);
+        // A table loaded already answers at once.
+        for (const auto& loaded : tables_) {
+            if (qs(loaded.first).compare(qs(name), Qt::CaseInsensitive) == 0)
+                return nullptr;
+        }
+        jet::Database& source = session.database();
+        std::string stored;
+        for (const std::string& candidate : source.tableNames()) {
+            if (sqlite3_stricmp(candidate.c_str(), name.c_str()) == 0)
+                stored = candidate;
+        }
+        if (stored.empty())
+            return nullptr;
+        const jet::TableInfo info = source.table(stored);
+        for (std::size_t k = 0; k < info.columns.size(); ++k) {
+            if (info.columns[k].autoNumber)
+                autoNumber = static_cast<int>(k);
+        }
+        if (autoNumber < 0)
+            return nullptr;
+        checkColumns(db.get(), info);
+        StopCheck stop(stop_.get(), kRowsPerStopLook);
+        std::shared_ptr<TableStore> store = readNewestRows(source, info, enough, stop);
+        if (!store)
+            return nullptr;
+        session.checkUnchanged(); // the rows are the log as it is now
+        ModeGuard loading(mode_, Mode::OwnLoading);
+        addTable(db.get(), *stores, stored, std::move(store));
+    }
+    return nullptr;
+}
+
+void LogEngine::endQuery() {
+    newestSession_.reset();
+    newestDb_.reset();
+    newestStores_.reset();
+}
+
 Statement LogEngine::prepare(const QString& text) {
     const std::int64_t started = access_.now();
     std::int64_t wait = kFirstRetryWaitNs;
@@ -628,7 +747,12 @@ Statement LogEngine::prepare(const QString& text) {
 Statement LogEngine::prepareOnce(const QString& text) {
     if (!db_)
         connect();
-    Session session(*this);
+    // The file as the newest rows were read from it, when they were, else opened anew.
+    std::unique_ptr<Session> opened = std::move(newestSession_);
+    endQuery();
+    if (!opened)
+        opened = std::make_unique<Session>(*this);
+    Session& session = *opened;
     if (!tables_.empty() && (mustRead_ || fileChanged()))
         refreshLoaded(session);
     const QByteArray utf8 = text.toUtf8();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "data/error/AppError.h"
+#include "data/logdb/LoadProgress.h"
 #include "data/logdb/SourceAccess.h"
 #include "data/logdb/SqliteHandles.h"
 #include "data/logdb/StoreModule.h"
@@ -59,6 +60,18 @@ public:
     // file itself could not be opened), jet::Stopped when the stop flag was raised.
     Statement prepare(const QString& text);
 
+    // The first rows of `text` before the table it reads is loaded: the text runs on the
+    // table's newest rows alone, those of its last pages (where rows are added), at least
+    // `enough` of them. Only for a text that reads one table not loaded yet and asks for its
+    // rows newest first (by the table's AutoNumber column, descending); for any other, or when
+    // the file cannot be read so now, a null statement (prepare() then reads the file whole
+    // and tells what failed). The statement's database lives until the next prepare. Throws
+    // jet::Stopped when the stop flag was raised.
+    Statement prepareNewest(const QString& text, std::uint64_t enough);
+    // Lets go of what the last prepareNewest kept (the file, too, which it keeps open for the
+    // prepare that follows it). Called at the end of every query.
+    void endQuery();
+
     // The flag that stops the engine's work (reading tables, waiting for the file, putting rows
     // in order, running a statement) while it is set here: once raised, that work ends with
     // jet::Stopped soon, at any size of the log, and leaves the loaded tables as they were.
@@ -68,6 +81,8 @@ public:
     // (the log is being written, does not answer, was replaced), empty when there is nothing
     // to say any more.
     void setNoteFunction(std::function<void(const QString& note)> note);
+    // Where the engine counts the rows of a whole table read (or null).
+    void setLoadProgress(std::shared_ptr<LoadProgress> progress);
 
     // For tests and the benchmark: how many table loads the engine has done so far, and the
     // tables now loaded (as stored in the file).
@@ -117,6 +132,9 @@ private:
     // Keeps what a torn read gave, for the next try.
     void keepDraft(const std::string& name, Table table);
     void resetDatabase();
+    // A new in-memory database for query texts over the tables of `stores`.
+    DbHandle openDatabase(const std::shared_ptr<StoreRegistry>& stores);
+    Statement prepareNewestOnce(const QString& text, std::uint64_t enough);
     // Waits `ns` before the next try, then on while the file's stamp keeps changing (within
     // the longest wait), looking at the stop flag. Returns whether the file was written
     // meanwhile.
@@ -155,6 +173,11 @@ private:
     Mode mode_ = Mode::QueryTexts;
     std::shared_ptr<const std::atomic<bool>> stop_;
     std::function<void(const QString&)> note_;
+    std::shared_ptr<LoadProgress> progress_;
+    // The database of the last prepareNewest statement, over the newest rows it read.
+    std::shared_ptr<StoreRegistry> newestStores_;
+    DbHandle newestDb_;
+    std::unique_ptr<Session> newestSession_;
 };
 
 } // namespace logdb

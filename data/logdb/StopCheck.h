@@ -6,6 +6,7 @@
 #include "data/jet/JetTypes.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace logdb {
 
@@ -16,8 +17,11 @@ public:
     static constexpr unsigned kStepsPerLook = 4096;
 
     StopCheck() = default;
-    explicit StopCheck(const std::atomic<bool>* flag, unsigned stepsPerLook = kStepsPerLook)
-        : flag_(flag), every_(stepsPerLook), left_(stepsPerLook) {}
+    // With `counted`, each look adds the steps since the last one there (rows read, for the
+    // status line).
+    explicit StopCheck(const std::atomic<bool>* flag, unsigned stepsPerLook = kStepsPerLook,
+                       std::atomic<std::uint64_t>* counted = nullptr)
+        : flag_(flag), counted_(counted), every_(stepsPerLook), left_(stepsPerLook) {}
 
     void step() {
         if (--left_ == 0)
@@ -25,6 +29,8 @@ public:
     }
     // Looks at the flag now.
     void look() {
+        if (counted_)
+            counted_->fetch_add(every_ - left_, std::memory_order_relaxed);
         left_ = every_;
         if (flag_ && flag_->load(std::memory_order_relaxed))
             throw jet::Stopped();
@@ -32,6 +38,7 @@ public:
 
 private:
     const std::atomic<bool>* flag_ = nullptr;
+    std::atomic<std::uint64_t>* counted_ = nullptr;
     unsigned every_ = kStepsPerLook;
     unsigned left_ = kStepsPerLook;
 };

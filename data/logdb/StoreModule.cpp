@@ -124,6 +124,7 @@ int bestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     // column's own collation, which is the order the store gives.
     for (int k = 0; k < info->nOrderBy; ++k)
         plan.keys.push_back({info->aOrderBy[k].iColumn, info->aOrderBy[k].desc != 0});
+    tableOf(vtab)->registry->plannedOrder = plan.keys;
     const double share = plan.likes.empty() ? 1.0 : 0.25;
     info->estimatedCost = rows * share + 1;
     info->estimatedRows = static_cast<sqlite3_int64>(rows * share) + 1;

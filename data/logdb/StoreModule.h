@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace logdb {
 
@@ -21,6 +22,8 @@ inline constexpr const char* kStoreModule = "korvel_store";
 struct StoreRegistry {
     std::map<std::string, std::shared_ptr<TableStore>> tables;
     std::shared_ptr<const std::atomic<bool>> stop;
+    // The ORDER BY terms the last statement planned asked a table of the registry for.
+    std::vector<SortKey> plannedOrder;
 
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

@@ -165,6 +165,15 @@ std::shared_ptr<TableStore> readTable(jet::Database& source, const jet::TableInf
     return store;
 }
 
+std::shared_ptr<TableStore> readNewestRows(jet::Database& source, const jet::TableInfo& table,
+                                           std::uint64_t enough, StopCheck& stop) {
+    auto store = std::make_shared<TableStore>(columnsOf(table));
+    StoreVisitor visitor(*store, stop);
+    if (!source.readNewestRows(table.name, visitor, enough))
+        return nullptr;
+    return store;
+}
+
 void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,
               std::shared_ptr<TableStore> store) {
     const auto before = registry.tables.find(name);

@@ -34,6 +34,12 @@ std::shared_ptr<TableStore> readTable(jet::Database& source, const jet::TableInf
                                       std::size_t roomAtMost, jet::TableTrace& trace,
                                       StopCheck& stop);
 
+// Reads the rows of the table's last pages, where rows are added, into a new store: at least
+// `enough` of them (every row of a smaller table), the table's newest. Null when the reader
+// cannot tell where rows were added. Throws as readTable does.
+std::shared_ptr<TableStore> readNewestRows(jet::Database& source, const jet::TableInfo& table,
+                                           std::uint64_t enough, StopCheck& stop);
+
 // Makes `store` the table `name` of the database (a virtual table of the store module,
 // registered in `registry`), in place of a table of that name there before.
 void addTable(sqlite3* db, StoreRegistry& registry, const std::string& name,

@@ -31,7 +31,12 @@ constexpr int kMaxChunkRows = 1 << 17;
 struct QueryJob {
     QString text;
     QString countText;
+    bool newestFirst = false; // show the result over the newest rows while the table loads
     std::atomic<bool> stop{false};
+    // Its rows are no longer wanted: it ends once the tables it reads are read (for the next
+    // query), or at once when they were.
+    std::atomic<bool> abandoned{false};
+    std::atomic<bool> prepared{false}; // its tables are read; it reads its rows
 
     std::mutex mutex;
     std::condition_variable ended;
@@ -39,6 +44,10 @@ struct QueryJob {
     bool columnsTaken = false;
     std::vector<ResultColumn> columns;
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
+    // The result over the newest rows, shown until the first rows of the whole one come.
+    std::vector<ResultColumn> newestColumns;
+    std::shared_ptr<const ResultChunk> newestRows;
+    bool newestTaken = false;
     bool done = false;
     QString error;
     bool openFailed = false; // the error is that the file could not be opened
@@ -57,14 +66,17 @@ namespace {
 class JobScope {
 public:
     JobScope(LogEngine& engine, const std::shared_ptr<QueryJob>& job,
-             std::function<void(const QString&)> note)
+             std::function<void(const QString&)> note, std::shared_ptr<LoadProgress> progress)
         : engine_(engine) {
         engine_.setStopFlag(std::shared_ptr<const std::atomic<bool>>(job, &job->stop));
         engine_.setNoteFunction(std::move(note));
+        engine_.setLoadProgress(std::move(progress));
     }
     ~JobScope() {
+        engine_.endQuery();
         engine_.setStopFlag(nullptr);
         engine_.setNoteFunction(nullptr);
+        engine_.setLoadProgress(nullptr);
     }
     JobScope(const JobScope&) = delete;
     JobScope& operator=(const JobScope&) = delete;
@@ -76,7 +88,7 @@ private:
 // Runs on the engine thread. `notice` tells the model's thread that something arrived; it is
 // called with the job's mutex held, so the receiver's end waits for it.
 void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
-            const std::function<void()>& notice) {
+            const std::shared_ptr<LoadProgress>& progress, const std::function<void()>& notice) {
     QueryJob& job = *shared;
     QElapsedTimer clock;
     clock.start();
@@ -93,14 +105,39 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
             job.note = note;
             job.noteChanged = true;
         });
-    });
+        // A read that is not wanted any more does not wait for a file in trouble.
+        if (!note.isEmpty() && job.abandoned)
+            job.stop = true;
+    }, progress);
+    auto ended = [&job] {
+        return job.stop || job.abandoned;
+    };
     QString error;
     bool openFailed = false;
     try {
-        if (job.stop)
+        if (ended())
             throw AppError(QString());
-        Statement stmt = engine.prepare(job.text);
         const QString context = QStringLiteral("File: %1\nQuery: %2").arg(engine.path(), job.text);
+        if (job.newestFirst) {
+            if (Statement newest = engine.prepareNewest(job.text, BackgroundQuery::kNewestRows)) {
+                auto chunk = std::make_shared<ResultChunk>(
+                    static_cast<std::size_t>(sqlite3_column_count(newest.get())));
+                bool done = false;
+                chunk->read(newest.get(), BackgroundQuery::kNewestRows, done, context);
+                std::vector<ResultColumn> columns = resultColumns(newest.get());
+                newest.reset();
+                if (chunk->rowCount() > 0) {
+                    post([&] {
+                        job.newestColumns = std::move(columns);
+                        job.newestRows = std::move(chunk);
+                    });
+                }
+            }
+        }
+        Statement stmt = engine.prepare(job.text);
+        job.prepared = true;
+        if (job.abandoned)
+            throw AppError(QString());
         std::vector<ResultColumn> columns = resultColumns(stmt.get());
         const std::size_t width = columns.size();
         post([&] {
@@ -109,12 +146,12 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
         });
         bool done = false;
         int limit = BackgroundQuery::kFirstChunkRows;
-        while (!done && !job.stop) {
+        while (!done && !ended()) {
             auto chunk = std::make_shared<ResultChunk>(width);
             QElapsedTimer chunkClock;
             chunkClock.start();
             int rows = 0;
-            while (!done && !job.stop && rows < limit) {
+            while (!done && !ended() && rows < limit) {
                 rows +=
                     readRows(stmt.get(), *chunk, std::min(kStepRows, limit - rows), done, context);
                 if (chunkClock.nsecsElapsed() >= kChunkNs)
@@ -125,7 +162,7 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
                 post([&] { job.chunks.push_back(std::move(chunk)); });
         }
         stmt.reset();
-        if (!job.countText.isEmpty() && !job.stop) {
+        if (!job.countText.isEmpty() && !ended()) {
             Statement count = engine.prepare(job.countText);
             if (sqlite3_step(count.get()) == SQLITE_ROW) {
                 const qint64 n = sqlite3_column_int64(count.get(), 0);
@@ -144,9 +181,11 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
     // query are let go here, so that they hold no loaded table's rows when the engine next
     // brings the table up to date.
     post([&] {
-        if (job.stop)
+        if (ended()) {
             job.chunks.clear();
-        job.error = job.stop ? QString() : error;
+            job.newestRows.reset();
+        }
+        job.error = ended() ? QString() : error;
         job.openFailed = openFailed;
         job.elapsedNs = clock.nsecsElapsed();
         job.done = true;
@@ -155,9 +194,6 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
 }
 
 } // namespace
-
-BackgroundQuery::BackgroundQuery(ResultModel* model, QObject* parent)
-    : QObject(parent), model_(model) {}
 
 BackgroundQuery::~BackgroundQuery() {
     stop();
@@ -170,6 +206,9 @@ bool BackgroundQuery::isRunning() const {
     return !job_->done;
 }
 
+BackgroundQuery::BackgroundQuery(ResultModel* model, QObject* parent)
+    : QObject(parent), model_(model), progress_(std::make_shared<LoadProgress>()) {}
+
 void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText,
                             Delivery delivery) {
     abandon();
@@ -180,6 +219,7 @@ void BackgroundQuery::start(LogEngine* engine, const QString& text, const QStrin
     auto job = std::make_shared<QueryJob>();
     job->text = text;
     job->countText = countText;
+    job->newestFirst = delivery == Delivery::AsRowsCome;
     job_ = job;
     // The notice is posted while the job's mutex is held; stop() takes that mutex after the
     // job has ended, so no notice is posted to a receiver that is gone.
@@ -192,19 +232,29 @@ void BackgroundQuery::start(LogEngine* engine, const QString& text, const QStrin
             },
             Qt::QueuedConnection);
     };
-    thread_.post([job, engine, notice] { runJob(job, *engine, notice); });
+    thread_.post([job, engine, progress = progress_, notice] {
+        runJob(job, *engine, progress, notice);
+    });
 }
 
 void BackgroundQuery::abandon() {
     if (job_) {
-        job_->stop = true; // runs on to its end on the engine thread, unseen
+        // It runs on to its end on the engine thread, unseen: a table read under way goes on
+        // for the next query; waiting for a file that does not answer or is being written,
+        // reading rows or putting them in order stops at once.
+        job_->abandoned = true;
         const std::lock_guard<std::mutex> lock(job_->mutex);
+        if (job_->prepared || !job_->note.isEmpty())
+            job_->stop = true;
         job_->chunks.clear();
+        job_->newestRows.reset();
     }
     job_.reset();
 }
 
 void BackgroundQuery::stop() {
+    if (job_)
+        job_->stop = true;
     abandon();
     thread_.waitIdle();
 }
@@ -248,6 +298,8 @@ bool BackgroundQuery::deliver(QString& error) {
         return true;
     std::vector<ResultColumn> columns;
     bool newColumns = false;
+    std::vector<ResultColumn> newestColumns;
+    std::shared_ptr<const ResultChunk> newestRows;
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
     bool done = false;
     bool openFailed = false;
@@ -263,14 +315,23 @@ bool BackgroundQuery::deliver(QString& error) {
         note = job->note;
         openFailed = job->openFailed;
         done = job->done;
+        // The result over the newest rows, until the whole result's first rows are here.
+        if (delivery_ == Delivery::AsRowsCome && job->newestRows && !job->newestTaken &&
+            !job->columnsTaken) {
+            job->newestTaken = true;
+            newestColumns = job->newestColumns;
+            newestRows = std::move(job->newestRows);
+        }
         // A result delivered whole stays with the job until its end.
         if (delivery_ == Delivery::AsRowsCome || done) {
-            if (job->hasColumns && !job->columnsTaken) {
+            if (job->hasColumns && !job->columnsTaken &&
+                (!job->newestTaken || !job->chunks.empty() || done)) {
                 job->columnsTaken = true;
                 newColumns = true;
                 columns = job->columns;
             }
-            chunks.swap(job->chunks);
+            if (job->columnsTaken)
+                chunks.swap(job->chunks);
         }
         error = job->error;
         elapsed = job->elapsedNs;
@@ -282,6 +343,13 @@ bool BackgroundQuery::deliver(QString& error) {
             return true; // a receiver started another query
     }
     if (delivery_ == Delivery::AsRowsCome) {
+        if (newestRows) {
+            model_->beginResult(std::move(newestColumns));
+            model_->appendChunk(std::move(newestRows));
+            emit prepared();
+            if (job_ != job)
+                return true; // a receiver started another query
+        }
         if (newColumns) {
             model_->beginResult(std::move(columns));
             emit prepared();

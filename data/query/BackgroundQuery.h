@@ -9,6 +9,7 @@
 // they are handed over and are only read afterwards.
 #pragma once
 
+#include "data/logdb/LoadProgress.h"
 #include "data/query/EngineThread.h"
 
 #include <QObject>
@@ -27,6 +28,9 @@ class BackgroundQuery : public QObject {
 public:
     // Rows of the first chunk, read before anything else is handed over.
     static constexpr int kFirstChunkRows = 256;
+    // Rows of the log's end a query that shows the newest rows first shows while the rest of
+    // the log loads: more than a window shows.
+    static constexpr int kNewestRows = 512;
 
     explicit BackgroundQuery(ResultModel* model, QObject* parent = nullptr);
     // Stops the running query and waits until the engine thread has let go of the engine.
@@ -39,8 +43,10 @@ public:
     };
 
     // Starts running `text` on `engine`; the model keeps its rows until the new result
-    // replaces them, as `delivery` says. A query still running is abandoned: its rows never
-    // reach the model. When `countText` is given, it runs after the last row (a text whose
+    // replaces them, as `delivery` says. A query still running is abandoned (see abandon()).
+    // Rows that come as they are read begin, for a text that asks for the log's newest rows
+    // first and a log not loaded yet, with the text's result over the rows at the log's end:
+    // they show at once while the rest loads, and the whole result takes their place. When `countText` is given, it runs after the last row (a text whose
     // first column is a number) and gives lastCount().
     void start(LogEngine* engine, const QString& text, const QString& countText = QString(),
                Delivery delivery = Delivery::AsRowsCome);
@@ -50,11 +56,13 @@ public:
     // AppError when it failed (the model is then empty).
     bool finishWithin(int ms);
 
-    // Abandons the running query; its rows never reach the model. It ends on the engine thread
-    // at its next look at the stop flag: a table read or a sort under way looks at it often
-    // enough to end within milliseconds, at any size of the log.
+    // Abandons the running query; its rows never reach the model. A table read under way goes
+    // on to its end, so that the next query reads the file no more; reading rows or putting
+    // them in order ends at the next look at the stop flag.
     void abandon();
-    // Abandons the running query and waits until the engine thread has let go of the engine.
+    // Stops the running query, a table read too, and waits until the engine thread has let go
+    // of the engine. Work under way looks at the stop flag often enough to end within
+    // milliseconds, at any size of the log.
     void stop();
 
     bool isRunning() const;
@@ -68,6 +76,8 @@ public:
     // How reading the file goes for the running query (the log is being written, does not
     // answer), or went for the last one (it was replaced); empty when there is nothing to say.
     const QString& note() const { return note_; }
+    // How far a whole table's read has come, of this query or of one abandoned before it.
+    const LoadProgress& loadProgress() const { return *progress_; }
 
 signals:
     // The statement was prepared; the model has its columns (rows follow).
@@ -86,6 +96,7 @@ private:
     void setNote(const QString& note);
 
     ResultModel* model_;
+    std::shared_ptr<LoadProgress> progress_;
     std::shared_ptr<QueryJob> job_;
     Delivery delivery_ = Delivery::AsRowsCome;
     qint64 lastElapsedNs_ = 0;

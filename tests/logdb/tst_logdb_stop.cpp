@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kRows = 5000; // about a hundred data pages
 constexpr int kHookRow = 100;
-// Rows a walk may still hand over once its query was abandoned: a few looks at the stop flag
+// Rows a walk may still hand over once its query was stopped: a few looks at the stop flag
 // apart, far fewer than the rest of the table.
 constexpr int kRowsAfterStop = 1000;
 
@@ -69,8 +69,8 @@ class TestStop : public QObject {
 private slots:
     void init();
     void cleanup();
-    void abandonedReadGoesNoFurther();
-    void newQueryRunsOnceTheReadLetsGo();
+    void stoppedReadGoesNoFurther();
+    void newQueryTakesTheReadUnderWay();
     void failureAfterTheWaitIsToldOnce();
     void failureOfAnAbandonedQueryIsNotTold();
     void goingAwayWhileTheFileDoesNotAnswer();
@@ -123,15 +123,20 @@ bool TestStop::startHeld(const QString& text) {
     return gate_->waitHeld();
 }
 
-void TestStop::abandonedReadGoesNoFurther() {
+void TestStop::stoppedReadGoesNoFurther() {
+    // Held as a call on the file is: stop() ends the hold, and the walk goes on from there.
+    hook_->action = [gate = gate_, hook = hook_] {
+        try {
+            hooked::Gate::holdLikeTheFile(gate, hook->wait);
+        } catch (const jet::Stopped&) {
+        }
+    };
     QVERIFY(startHeld(kById));
-    query_->abandon(); // returns while the engine is held: nothing waits for the read
-    gate_->release();
-    query_->stop(); // the engine thread has let go
+    query_->stop(); // returns once the engine thread has let go
     QVERIFY2(hook_->rowsAfter < kRowsAfterStop,
-             qPrintable(QStringLiteral("%1 rows read after the query was abandoned")
+             qPrintable(QStringLiteral("%1 rows read after the query was stopped")
                             .arg(hook_->rowsAfter.load())));
-    // Nothing of the abandoned read is kept: the next query reads the whole table.
+    // Nothing of the stopped read is kept: the next query reads the whole table.
     QCOMPARE(engine_->loadedTables(), std::set<std::string>());
     QCOMPARE(model_->rowCount(), 0);
     query_->start(engine_.get(), kById);
@@ -139,16 +144,17 @@ void TestStop::abandonedReadGoesNoFurther() {
     QCOMPARE(idsOf(*model_), descendingIds());
 }
 
-void TestStop::newQueryRunsOnceTheReadLetsGo() {
+void TestStop::newQueryTakesTheReadUnderWay() {
     QVERIFY(startHeld(kById));
-    // Another query while the first is held in its read: start() returns at once.
+    // Another query while the first is held in its read: start() returns at once, and the read
+    // goes on to its end for the new query, which reads the file no more.
     query_->start(engine_.get(), kByUser);
     QVERIFY(query_->isRunning());
     gate_->release();
     QVERIFY(query_->finishWithin(-1));
-    QVERIFY(hook_->rowsAfter < kRowsAfterStop);
+    QCOMPARE(hook_->rowsAfter.load(), kRows - kHookRow);
     QCOMPARE(hook_->fired.load(), 1);
-    QCOMPARE(engine_->loadCount(), 1); // the abandoned read counts for nothing
+    QCOMPARE(engine_->loadCount(), 1);
     QCOMPARE(model_->rowCount(), kRows);
     const int user = model_->columnNamed(QStringLiteral("GageUser"));
     for (int row = 1; row < kRows; ++row)

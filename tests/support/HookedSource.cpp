@@ -61,6 +61,11 @@ public:
         HookedVisitor hooked(visitor, *hook_);
         inner_->readRows(name, hooked);
     }
+    // Not hooked: the hook counts the walks of whole tables.
+    bool readNewestRows(const std::string& name, jet::RowVisitor& visitor,
+                        std::uint64_t enough) override {
+        return inner_->readNewestRows(name, visitor, enough);
+    }
     void readRowsTraced(const std::string& name, const jet::TableTrace* earlier,
                         jet::TableTrace& trace, jet::PageVisitor& visitor) override {
         HookedVisitor hooked(visitor, *hook_, earlier);
