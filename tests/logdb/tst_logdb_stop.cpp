@@ -1,7 +1,8 @@
 // Work on the engine thread that is no longer wanted lets go of the thread at once: a query
-// abandoned in the middle of reading the log (for another query, a Refresh, a closing window)
-// reads no further, and whatever comes next runs right away. The engine is held in the middle
-// of a table read by a hook in the reader, so nothing here depends on timing.
+// stopped in the middle of reading the log (a closing window, another log) reads no further,
+// one abandoned for another query hands its table read over to that query, and a wait for a
+// file in trouble ends either way. The engine is held in the middle of a table read by a hook
+// in the reader, so nothing here depends on timing.
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
 #include "data/logdb/TableStore.h"
