@@ -273,8 +273,9 @@ DbHandle LogEngine::openDatabase(const std::shared_ptr<StoreRegistry>& stores) {
     if (rc != SQLITE_OK || installTextFunctions(raw) != SQLITE_OK ||
         installStoreModule(raw, stores) != SQLITE_OK) {
         const int code = raw ? sqlite3_errcode(raw) : SQLITE_NOMEM;
-        throw AppError(QStringLiteral("Cannot open the check-out log \"%1\": %2.")
-                           .arg(path_, sqliteReason(code, raw ? sqlite3_errmsg(raw) : std::string())));
+        throw AppError(
+            QStringLiteral("Cannot open the check-out log \"%1\": %2.")
+                .arg(path_, sqliteReason(code, raw ? sqlite3_errmsg(raw) : std::string())));
     }
     sqlite3_limit(raw, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

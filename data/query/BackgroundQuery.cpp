@@ -100,15 +100,18 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
             notice();
         }
     };
-    const JobScope scope(engine, shared, [&](const QString& note) {
-        post([&] {
-            job.note = note;
-            job.noteChanged = true;
-        });
-        // A read that is not wanted any more does not wait for a file in trouble.
-        if (!note.isEmpty() && job.abandoned)
-            job.stop = true;
-    }, progress);
+    const JobScope scope(
+        engine, shared,
+        [&](const QString& note) {
+            post([&] {
+                job.note = note;
+                job.noteChanged = true;
+            });
+            // A read that is not wanted any more does not wait for a file in trouble.
+            if (!note.isEmpty() && job.abandoned)
+                job.stop = true;
+        },
+        progress);
     auto ended = [&job] {
         return job.stop || job.abandoned;
     };
@@ -232,9 +235,8 @@ void BackgroundQuery::start(LogEngine* engine, const QString& text, const QStrin
             },
             Qt::QueuedConnection);
     };
-    thread_.post([job, engine, progress = progress_, notice] {
-        runJob(job, *engine, progress, notice);
-    });
+    thread_.post(
+        [job, engine, progress = progress_, notice] { runJob(job, *engine, progress, notice); });
 }
 
 void BackgroundQuery::abandon() {

@@ -46,8 +46,9 @@ public:
     // replaces them, as `delivery` says. A query still running is abandoned (see abandon()).
     // Rows that come as they are read begin, for a text that asks for the log's newest rows
     // first and a log not loaded yet, with the text's result over the rows at the log's end:
-    // they show at once while the rest loads, and the whole result takes their place. When `countText` is given, it runs after the last row (a text whose
-    // first column is a number) and gives lastCount().
+    // they show at once while the rest loads, and the whole result takes their place. When
+    // `countText` is given, it runs after the last row (a text whose first column is a number) and
+    // gives lastCount().
     void start(LogEngine* engine, const QString& text, const QString& countText = QString(),
                Delivery delivery = Delivery::AsRowsCome);
 

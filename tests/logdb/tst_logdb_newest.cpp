@@ -195,11 +195,10 @@ void TestNewest::onlyQueriesForTheNewestRowsFirstAreShownEarly() {
     stampLongAgo(path_);
     LogEngine engine(path_, realSourceAccess());
     engine.connect();
-    for (const QString& text :
-         {kByUser, QStringLiteral("select count(*) from gagecheckout"),
-          QStringLiteral("select * from gagecheckout order by ID ASC"),
-          QStringLiteral("select * from nosuchtable order by ID DESC"),
-          QStringLiteral("delete from gagecheckout")})
+    for (const QString& text : {kByUser, QStringLiteral("select count(*) from gagecheckout"),
+                                QStringLiteral("select * from gagecheckout order by ID ASC"),
+                                QStringLiteral("select * from nosuchtable order by ID DESC"),
+                                QStringLiteral("delete from gagecheckout")})
         QVERIFY2(!engine.prepareNewest(text, BackgroundQuery::kNewestRows), qPrintable(text));
     QCOMPARE(engine.loadCount(), 0);
     // Once the table is loaded, its whole result comes at once.
