@@ -227,7 +227,9 @@ struct EngineQuery {
     logdb::ResultModel model;
     logdb::BackgroundQuery query{&model};
     bool ended = false;
+    bool prepared = false; // the model holds the new result's columns
     explicit EngineQuery(const QString& file) : engine(file, logdb::realSourceAccess()) {
+        QObject::connect(&query, &logdb::BackgroundQuery::prepared, [this] { prepared = true; });
         QObject::connect(&query, &logdb::BackgroundQuery::finished, [this] { ended = true; });
         QObject::connect(&query, &logdb::BackgroundQuery::failed, [this](const QString& error) {
             std::printf("  query failed: %s\n", qPrintable(error));
@@ -237,9 +239,9 @@ struct EngineQuery {
     // Starts `text` (the query before it is let go, as the viewer does) and returns once its
     // first rows are in the model, or it has ended.
     void open(const QString& text) {
-        ended = false;
+        ended = prepared = false;
         query.start(&engine, text);
-        waitUntil([this] { return ended || model.rowCount() > 0; });
+        waitUntil([this] { return ended || (prepared && model.rowCount() > 0); });
     }
     // Returns once every row of the query is in the model.
     void finish() {
@@ -248,6 +250,13 @@ struct EngineQuery {
     // Runs `text` to its last row.
     void run(const QString& text) {
         open(text);
+        finish();
+    }
+    // Runs `text` as the viewer's Refresh does: the rows shown stay until the whole new result
+    // takes their place.
+    void refresh(const QString& text) {
+        ended = false;
+        query.start(&engine, text, QString(), logdb::BackgroundQuery::Delivery::WholeAtOnce);
         finish();
     }
     // The engine thread lets go of the engine, for a use of it on this thread.
@@ -306,6 +315,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     const int firstChunk = model->rowCount();
     // The viewer goes on to bring the whole result into its model.
     query.finish();
+    const Span whole = t.lap();
     double wholeNow = 0, wholePeak = 0;
     memoryMb(wholeNow, wholePeak);
     const double tableMb = static_cast<double>(query.engine.tableBytes()) / 1048576.0;
@@ -313,8 +323,9 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
 
     const Span mdbExport = runTimed(QStringLiteral("mdb-export"), {work, "GageCheckOut"});
     figure("export", "mdb-export (anchor)", mdbExport);
-    figure("open", "open to the first rows", open, mdbExport, "mdb-export");
+    figure("open", "start of the query to the newest rows", open, mdbExport, "mdb-export");
     std::printf("    (first chunk %d rows)\n", firstChunk);
+    figure("whole", "start of the query to the whole log", whole, mdbExport, "mdb-export");
 
     Span reader;
     {
@@ -361,9 +372,9 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     mdbwriter::appendRows(work.toStdString(), "GageCheckOut", added);
     stampLater(work, step);
     t.restart();
-    query.open(kInitialLogQuery);
-    figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), open, "the first open");
-    query.finish();
+    query.refresh(kInitialLogQuery);
+    figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), whole,
+           "the first open");
     std::vector<mdbwriter::RowEdit> edits;
     for (long id : {rows / 10, rows / 2, rows - 3}) {
         mdbwriter::RowEdit e;
@@ -375,10 +386,9 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     mdbwriter::editRows(work.toStdString(), "GageCheckOut", edits);
     stampLater(work, step);
     t.restart();
-    query.open(kInitialLogQuery);
-    figure("refreshUpdate", "Refresh after 3 entries were checked in", t.lap(), open,
+    query.refresh(kInitialLogQuery);
+    figure("refreshUpdate", "Refresh after 3 entries were checked in", t.lap(), whole,
            "the first open");
-    query.finish();
     std::printf("    (table loads: %d, of them reading only what changed: %d)\n",
                 query.engine.loadCount(), query.engine.refreshCount());
 
@@ -438,13 +448,14 @@ struct Target {
 };
 const Target kTargets[] = {
     {"reader", "Access reader, full read / mdb-export", "export", 0.15},
-    {"open", "open to the first rows / mdb-export", "export", 0.25},
+    {"open", "start of the query to the newest rows (ms)", nullptr, 50},
+    {"whole", "whole log in the model / mdb-export", "export", 0.2},
     {"resortUser", "re-sort by GageUser, all rows / sqlite3", "resortUserCli", 1.0},
     {"filter", "filter \"*an*\" on GageUser, all rows / sqlite3", "filterCli", 1.0},
     {"resortSerial", "re-sort by SerialNumber, all rows / sqlite3", "resortSerialCli", 1.0},
     {"refreshAppend", "Refresh, 5 entries added (ms)", nullptr, 100},
     {"refreshUpdate", "Refresh, 3 entries checked in (ms)", nullptr, 100},
-    {"memory", "process memory, whole result / file size", "fileMb", 2.0},
+    {"memory", "process memory, whole result / file size", "fileMb", 1.0},
 };
 
 } // namespace
@@ -515,8 +526,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("\nSummary: each figure as a ratio of processor times to its anchor in the same "
-                "run, the wall-time ratio in brackets;\nthe target after the name (the Refresh "
-                "in ms of wall time; memory at 1,000,000 entries only)\n%-50s",
+                "run, the wall-time ratio in brackets;\nthe target after the name (those in ms "
+                "of wall time; memory from 1,000,000 entries up)\n%-50s",
                 "");
     for (const QString& run : runs)
         std::printf(" %22s", qPrintable(run));
@@ -535,7 +546,7 @@ int main(int argc, char** argv) {
                 ratio.cpu = ratio.wall; // an absolute target: the wall time counts
             }
             const bool applies =
-                std::strcmp(target.key, "memory") != 0 || run.endsWith(QLatin1String("1000000"));
+                std::strcmp(target.key, "memory") != 0 || run.endsWith(QLatin1String("000000"));
             const bool holds = value.wall > 0 && ratio.cpu >= 0 && ratio.cpu <= target.most;
             std::printf(" %8.3f (%8.3f) %-4s", ratio.cpu, ratio.wall,
                         !applies ? ""
