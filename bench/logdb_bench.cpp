@@ -1,16 +1,17 @@
 // The check-out log engine on generated logs of two shapes, a repetitive one (400 serial
 // numbers, 20 users) and a near-unique one (a new serial number on most entries, 51 users, a
 // quarter of them with non-ASCII names, 10% of the entries not checked in), at 100,000 and
-// 1,000,000 entries. Every figure is printed beside its anchor measured in the same run:
-// mdb-export of the same file for reading and opening, and the sqlite3 program running the same
-// query text on the same rows held in memory (dates as REAL, texts COLLATE NOCASE, `.timer on`,
-// rows sent to /dev/null) for re-sorting and filtering. The memory figure is the whole
-// process's peak (VmHWM) once the first result is wholly in the result model, as the viewer
-// holds it, over the file's size. A summary at the end gives every target with its ratio and
-// whether it holds.
+// 1,000,000 entries (and 10,000,000 with --rows). Every figure is printed beside its anchor
+// measured in the same run: mdb-export of the same file for reading and opening, and the sqlite3
+// program running the same query text on the same rows held in memory (dates as REAL, texts COLLATE
+// NOCASE, `.timer on`, rows sent to /dev/null) for re-sorting and filtering. The memory figure is
+// the whole process's peak (VmHWM) once the first result is wholly in the result model, as the
+// viewer holds it, over the file's size. Run as root, the whole log is also loaded with the file
+// out of the page cache, beside `cat` of the file, cold too. A summary at the end gives every
+// target with its ratio and whether it holds.
 //
 //   logdb_bench [--rows N[,N...]] [--shapes repetitive,unique] [--logs DIR]
-//   logdb_bench --profile-open LOG [TIMES]   opens LOG again and again, for a profiler
+//   logdb_bench --profile-open LOG [TIMES]   loads LOG again and again, for a profiler
 //
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
 // reused while they are newer than mdbwriter. Each shape and size runs in a process of its own,
@@ -34,6 +35,7 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -279,6 +281,13 @@ int runQuery(EngineQuery& query, const QString& text, Span& first, Span& all) {
     return query.model.rowCount();
 }
 
+// Empties the page cache (root only); whether it could.
+bool dropPageCache() {
+    ::sync();
+    QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return drop.open(QIODevice::WriteOnly) && drop.write("3\n") == 2;
+}
+
 void stampLater(const QString& file, int& step) {
     QFile f(file);
     f.open(QIODevice::ReadWrite);
@@ -373,8 +382,7 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
     stampLater(work, step);
     t.restart();
     query.refresh(kInitialLogQuery);
-    figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), whole,
-           "the first open");
+    figure("refreshAppend", "Refresh after 5 entries were added", t.lap(), whole, "the first open");
     std::vector<mdbwriter::RowEdit> edits;
     for (long id : {rows / 10, rows / 2, rows - 3}) {
         mdbwriter::RowEdit e;
@@ -400,6 +408,24 @@ int child(const QString& log, const QString& plain, const Shape& shape, long row
                 "%.1f MB of its own)\n@ memory %.4f %.4f\n@ fileMb %.4f %.4f\n",
                 wholePeak, wholeNow, wholePeak / fileMb, tableMb, resultMb, wholePeak, wholePeak,
                 fileMb, fileMb);
+    // Cold: the file read from the disk, not from the page cache (which only root can empty).
+    if (dropPageCache()) {
+        Stopwatch cold;
+        {
+            EngineQuery query(work);
+            query.engine.connect();
+            query.run(kInitialLogQuery);
+        }
+        const Span load = cold.lap();
+        dropPageCache();
+        const Span cat = runTimed(QStringLiteral("cat"), {work});
+        figure("coldCat", "cat of the file, cold (anchor)", cat);
+        // Wall times: waiting for the disk is the point here.
+        figure("cold", "whole log loaded, cold", {load.wall, load.wall}, {cat.wall, cat.wall},
+               "cat");
+    } else {
+        std::printf("  cold read: not measured (emptying the page cache needs root)\n");
+    }
     query.model.clear();
     QFile::remove(work);
     return 0;
@@ -423,19 +449,19 @@ QString cachedLog(const QString& dir, const Shape& shape, long rows) {
     return file;
 }
 
-// The open alone, `times` times over, each with an engine of its own.
+// The whole log loaded, `times` times over, each with an engine of its own.
 int profileOpen(const QString& log, int times) {
     Span total{0, 0};
     for (int k = 0; k < times; ++k) {
         EngineQuery query(log);
         Stopwatch t;
         query.engine.connect();
-        query.open(kInitialLogQuery);
+        query.run(kInitialLogQuery);
         const Span open = t.lap();
         total.wall += open.wall;
         total.cpu += open.cpu;
     }
-    std::printf("open to the first rows, mean of %d: %.1f ms (cpu %.1f)\n", times,
+    std::printf("open to the whole log, mean of %d: %.1f ms (cpu %.1f)\n", times,
                 total.wall / times, total.cpu / times);
     return 0;
 }
@@ -456,6 +482,7 @@ const Target kTargets[] = {
     {"refreshAppend", "Refresh, 5 entries added (ms)", nullptr, 100},
     {"refreshUpdate", "Refresh, 3 entries checked in (ms)", nullptr, 100},
     {"memory", "process memory, whole result / file size", "fileMb", 1.0},
+    {"cold", "whole log loaded cold / cat cold (wall)", "coldCat", 1.3},
 };
 
 } // namespace

@@ -107,6 +107,9 @@ LogQuery::LogQuery(LogConnection* connection, QObject* owner)
         emit openFailed(message);
     });
     connect(background_, &logdb::BackgroundQuery::noteChanged, this, &LogQuery::readNoteChanged);
+    connect(background_, &logdb::BackgroundQuery::newestReplacing, this,
+            &LogQuery::newestReplacing);
+    connect(background_, &logdb::BackgroundQuery::newestReplaced, this, &LogQuery::newestReplaced);
 }
 
 LogQuery::~LogQuery() {

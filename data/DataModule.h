@@ -119,6 +119,10 @@ signals:
     // A text started by openAsync failed after openAsync had returned; the query is closed.
     void openFailed(const QString& message);
     void readNoteChanged(const QString& note);
+    // The whole result is about to take the place of the newest entries shown while the log
+    // loaded, and has taken it (at least as many rows are in).
+    void newestReplacing();
+    void newestReplaced();
 
 private:
     void start(logdb::BackgroundQuery::Delivery delivery);

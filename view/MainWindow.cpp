@@ -246,6 +246,9 @@ void MainWindow::connectQuery() {
     connect(query->resultModel(), &QAbstractItemModel::rowsInserted, this,
             [this] { updateStatus(); });
     connect(query, &LogQuery::readNoteChanged, this, [this] { updateStatus(); });
+    // The entry selected among the newest ones, and the first in view, stay so in the whole log.
+    connect(query, &LogQuery::newestReplacing, this, [this] { keepPlace(); });
+    connect(query, &LogQuery::newestReplaced, this, [this] { restorePlace(); });
     if (query->isLoading()) { // the log began loading before the window was made
         loadingSinceMs_ = QDateTime::currentMSecsSinceEpoch();
         loadingTicker_->start();

@@ -48,6 +48,7 @@ struct QueryJob {
     std::vector<ResultColumn> newestColumns;
     std::shared_ptr<const ResultChunk> newestRows;
     bool newestTaken = false;
+    int newestShown = 0; // rows of the result over the newest rows
     bool done = false;
     QString error;
     bool openFailed = false; // the error is that the file could not be opened
@@ -132,6 +133,7 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
                 if (chunk->rowCount() > 0) {
                     post([&] {
                         job.newestColumns = std::move(columns);
+                        job.newestShown = chunk->rowCount();
                         job.newestRows = std::move(chunk);
                     });
                 }
@@ -300,6 +302,7 @@ bool BackgroundQuery::deliver(QString& error) {
         return true;
     std::vector<ResultColumn> columns;
     bool newColumns = false;
+    bool replacingNewest = false;
     std::vector<ResultColumn> newestColumns;
     std::shared_ptr<const ResultChunk> newestRows;
     std::deque<std::shared_ptr<const ResultChunk>> chunks;
@@ -326,10 +329,16 @@ bool BackgroundQuery::deliver(QString& error) {
         }
         // A result delivered whole stays with the job until its end.
         if (delivery_ == Delivery::AsRowsCome || done) {
+            // In place of the newest rows, once at least as many rows of the whole result
+            // are here, so that the place in them is found again.
+            int arrived = 0;
+            for (const auto& chunk : job->chunks)
+                arrived += chunk->rowCount();
             if (job->hasColumns && !job->columnsTaken &&
-                (!job->newestTaken || !job->chunks.empty() || done)) {
+                (!job->newestTaken || arrived >= job->newestShown || done)) {
                 job->columnsTaken = true;
                 newColumns = true;
+                replacingNewest = job->newestTaken;
                 columns = job->columns;
             }
             if (job->columnsTaken)
@@ -352,6 +361,8 @@ bool BackgroundQuery::deliver(QString& error) {
             if (job_ != job)
                 return true; // a receiver started another query
         }
+        if (replacingNewest)
+            emit newestReplacing();
         if (newColumns) {
             model_->beginResult(std::move(columns));
             emit prepared();
@@ -360,6 +371,8 @@ bool BackgroundQuery::deliver(QString& error) {
         }
         for (auto& chunk : chunks)
             model_->appendChunk(std::move(chunk));
+        if (replacingNewest)
+            emit newestReplaced();
     }
     if (!done)
         return false;

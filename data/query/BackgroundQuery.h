@@ -85,6 +85,10 @@ signals:
     void prepared();
     // The whole result is in the model.
     void finished(qint64 elapsedNs);
+    // The rows of the whole result are about to take the place of those over the newest rows
+    // (the model is reset), and have taken it: at least as many rows as were shown are in.
+    void newestReplacing();
+    void newestReplaced();
     // The query failed after finishWithin() had returned; the model is empty.
     void failed(const QString& message);
     void noteChanged(const QString& note);

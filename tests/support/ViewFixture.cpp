@@ -92,7 +92,8 @@ std::unique_ptr<fake::File> sampleLog() {
     return file;
 }
 
-RunningViewer::RunningViewer(QStringList& errors, const std::function<void(DataModule&)>& prepare) {
+RunningViewer::RunningViewer(QStringList& errors, const std::function<void(DataModule&)>& prepare,
+                             bool waitForLog) {
     previousDialogs_ = setErrorDialogs({[&errors](const QString& m) { errors << m; },
                                         [&errors](const QString& m) {
                                             errors << QStringLiteral("Application Error: ") + m;
@@ -107,7 +108,8 @@ RunningViewer::RunningViewer(QStringList& errors, const std::function<void(DataM
     window_->initialize();
     window_->resize(1000, 600);
     window_->show();
-    waitUntilLoaded();
+    if (waitForLog)
+        waitUntilLoaded();
 }
 
 bool RunningViewer::waitUntilLoaded() const {

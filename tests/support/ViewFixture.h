@@ -67,8 +67,10 @@ private:
 // loaded (or failed).
 class RunningViewer {
 public:
+    // Returns once the log is loaded, or right away without `waitForLog`.
     explicit RunningViewer(QStringList& errors,
-                           const std::function<void(DataModule&)>& prepare = {});
+                           const std::function<void(DataModule&)>& prepare = {},
+                           bool waitForLog = true);
     ~RunningViewer();
     RunningViewer(const RunningViewer&) = delete;
     RunningViewer& operator=(const RunningViewer&) = delete;
