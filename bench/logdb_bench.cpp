@@ -12,6 +12,7 @@
 //
 //   logdb_bench [--rows N[,N...]] [--shapes repetitive,unique] [--logs DIR]
 //   logdb_bench --profile-open LOG [TIMES]   loads LOG again and again, for a profiler
+//   logdb_bench --profile-refresh LOG [TIMES]   adds 5 entries and refreshes, again and again
 //
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
 // reused while they are newer than mdbwriter. Each shape and size runs in a process of its own,
@@ -466,6 +467,37 @@ int profileOpen(const QString& log, int times) {
     return 0;
 }
 
+// Refresh after 5 added entries, `times` times over on a copy of LOG, for a profiler.
+int profileRefresh(const QString& log, int times) {
+    const QString work = log + QStringLiteral(".refresh.mdb");
+    QFile::remove(work);
+    if (!QFile::copy(log, work))
+        return 1;
+    int step = 0;
+    stampLater(work, step);
+    EngineQuery query(work);
+    query.engine.connect();
+    query.run(kInitialLogQuery);
+    Span total{0, 0};
+    for (int k = 0; k < times; ++k) {
+        mdbwriter::GageOptions more;
+        more.rows = 5;
+        more.seed = 99 + static_cast<std::uint64_t>(k);
+        mdbwriter::GageRowGenerator added(more);
+        mdbwriter::appendRows(work.toStdString(), "GageCheckOut", added);
+        stampLater(work, step);
+        Stopwatch t;
+        query.refresh(kInitialLogQuery);
+        const Span refresh = t.lap();
+        total.wall += refresh.wall;
+        total.cpu += refresh.cpu;
+    }
+    std::printf("Refresh after 5 added entries, mean of %d: %.1f ms (cpu %.1f)\n", times,
+                total.wall / times, total.cpu / times);
+    QFile::remove(work);
+    return 0;
+}
+
 struct Target {
     const char* key;
     const char* what;
@@ -490,6 +522,9 @@ const Target kTargets[] = {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("--profile-refresh"))
+        return profileRefresh(args.value(2),
+                              std::max(1, args.value(3, QStringLiteral("20")).toInt()));
     if (args.value(1) == QLatin1String("--profile-open"))
         return profileOpen(args.value(2), std::max(1, args.value(3, QStringLiteral("20")).toInt()));
     if (args.value(1) == QLatin1String("--child")) {

@@ -307,11 +307,13 @@ bool GridCopyExport::withProgress(
         dialog.setLabelText(progressLine(what, written, count));
         if (maximum > 0)
             dialog.setValue(int(qMin<qint64>(written, maximum - 1)));
-        // Once shown, the window-modal progress window handles the events itself; before
-        // that, only what keeps the window drawn runs, never a click that changes the result.
+        // Once shown, the window-modal progress window takes the clicks (its own setValue
+        // handles events only when the value moves, and the file's last step keeps it still);
+        // before that, only what keeps the window drawn runs, never a click that changes the
+        // result.
         if (!dialog.isVisible())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        else if (maximum == 0)
+        else
             QCoreApplication::processEvents();
         return !dialog.wasCanceled();
     };

@@ -7,11 +7,16 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <chrono>
+#include <future>
+
 namespace celltext {
 namespace {
 
 // Text gathered before it is encoded and written, in UTF-16 code units.
 constexpr qsizetype kChunkChars = 1 << 19;
+// How often progress is told while the gathered entries go into the chosen file.
+constexpr std::chrono::milliseconds kProgressPause(20);
 
 // Runs the walk, handing each entry to `append` and telling `progress` every so often;
 // returns false when progress asked to cancel.
@@ -94,7 +99,9 @@ bool writeCsvFile(const EntryTable& table, const QString& path, const ExportProg
     QString text;
     text.reserve(kChunkChars + 4096);
     appendCsvHeader(text, table.titles);
+    qint64 written = 0;
     const bool done = walkEntries(table, progress, [&](const QVariantList& values) {
+        ++written;
         appendCsvRecord(text, values);
         if (text.size() >= kChunkChars) {
             put(text.toUtf8());
@@ -105,12 +112,22 @@ bool writeCsvFile(const EntryTable& table, const QString& path, const ExportProg
         return false;
     put(text.toUtf8());
 
-    // Into the chosen file in place, all or nothing (FileRewrite.h).
+    // Into the chosen file in place, all or nothing (FileRewrite.h). Copying a large export and
+    // waiting for the disk takes seconds: it runs on a thread of its own while progress goes
+    // on being told (it can no longer be cancelled).
     FileRewrite file(path);
     bool restored = true;
     IoResult result = file.open();
-    if (result)
-        result = file.replace(FileContent::of(out), nullptr, &restored);
+    if (result) {
+        std::future<IoResult> replaced = std::async(std::launch::async, [&] {
+            return file.replace(FileContent::of(out), nullptr, &restored);
+        });
+        while (replaced.wait_for(kProgressPause) != std::future_status::ready) {
+            if (progress)
+                progress(written);
+        }
+        result = replaced.get();
+    }
     if (!result)
         throw AppError(cannotWrite(path, reasonOf(result, path), restored));
     return true;
