@@ -450,20 +450,28 @@ QString cachedLog(const QString& dir, const Shape& shape, long rows) {
     return file;
 }
 
-// The whole log loaded, `times` times over, each with an engine of its own.
-int profileOpen(const QString& log, int times) {
+// The mean of `times` runs of `run`, each timed alone.
+Span meanOf(int times, const std::function<Span()>& run) {
     Span total{0, 0};
     for (int k = 0; k < times; ++k) {
+        const Span one = run();
+        total.wall += one.wall;
+        total.cpu += one.cpu;
+    }
+    return {total.wall / times, total.cpu / times};
+}
+
+// The whole log loaded, `times` times over, each with an engine of its own.
+int profileOpen(const QString& log, int times) {
+    const Span open = meanOf(times, [&] {
         EngineQuery query(log);
         Stopwatch t;
         query.engine.connect();
         query.run(kInitialLogQuery);
-        const Span open = t.lap();
-        total.wall += open.wall;
-        total.cpu += open.cpu;
-    }
-    std::printf("open to the whole log, mean of %d: %.1f ms (cpu %.1f)\n", times,
-                total.wall / times, total.cpu / times);
+        return t.lap();
+    });
+    std::printf("open to the whole log, mean of %d: %.1f ms (cpu %.1f)\n", times, open.wall,
+                open.cpu);
     return 0;
 }
 
@@ -478,22 +486,20 @@ int profileRefresh(const QString& log, int times) {
     EngineQuery query(work);
     query.engine.connect();
     query.run(kInitialLogQuery);
-    Span total{0, 0};
-    for (int k = 0; k < times; ++k) {
+    std::uint64_t seed = 99;
+    const Span refresh = meanOf(times, [&] {
         mdbwriter::GageOptions more;
         more.rows = 5;
-        more.seed = 99 + static_cast<std::uint64_t>(k);
+        more.seed = seed++;
         mdbwriter::GageRowGenerator added(more);
         mdbwriter::appendRows(work.toStdString(), "GageCheckOut", added);
         stampLater(work, step);
         Stopwatch t;
         query.refresh(kInitialLogQuery);
-        const Span refresh = t.lap();
-        total.wall += refresh.wall;
-        total.cpu += refresh.cpu;
-    }
+        return t.lap();
+    });
     std::printf("Refresh after 5 added entries, mean of %d: %.1f ms (cpu %.1f)\n", times,
-                total.wall / times, total.cpu / times);
+                refresh.wall, refresh.cpu);
     QFile::remove(work);
     return 0;
 }

@@ -35,9 +35,16 @@ void stampLongAgo(const QString& path) {
                              QFileDevice::FileModificationTime));
 }
 
-void writeLog(const QString& path, const mdbwriter::GageOptions& options) {
-    mdbwriter::GageRowGenerator rows(options);
-    mdbwriter::createDatabase(path.toStdString(), {{mdbwriter::gageCheckOutTable(false), &rows}});
+// A log of `rows` entries (seed kSeed); with `deleted` and `moved` rows among them.
+void writeLog(const QString& path, int rows, int deleted = 0, int moved = 0) {
+    mdbwriter::GageOptions options;
+    options.seed = kSeed;
+    options.rows = static_cast<std::uint64_t>(rows);
+    options.deleted = static_cast<std::uint64_t>(deleted);
+    options.moved = static_cast<std::uint64_t>(moved);
+    mdbwriter::GageRowGenerator generated(options);
+    mdbwriter::createDatabase(path.toStdString(),
+                              {{mdbwriter::gageCheckOutTable(false), &generated}});
 }
 
 std::vector<mdbwriter::RowEdit> edits(mdbwriter::RowEdit::Kind kind, std::int64_t first,
@@ -148,12 +155,7 @@ void TestNewest::newestRowsAreTheFirstRowsOfTheWholeResult() {
     QFETCH(int, moved);
     QFETCH(QString, edit);
     QFETCH(QString, query);
-    mdbwriter::GageOptions options;
-    options.seed = kSeed;
-    options.rows = static_cast<std::uint64_t>(rows);
-    options.deleted = static_cast<std::uint64_t>(deleted);
-    options.moved = static_cast<std::uint64_t>(moved);
-    writeLog(path_, options);
+    writeLog(path_, rows, deleted, moved);
     const std::string file = path_.toStdString();
     using Kind = mdbwriter::RowEdit::Kind;
     const std::int64_t last = rows + deleted; // IDs count the deleted rows too
@@ -188,10 +190,7 @@ void TestNewest::newestRowsAreTheFirstRowsOfTheWholeResult() {
 }
 
 void TestNewest::onlyQueriesForTheNewestRowsFirstAreShownEarly() {
-    mdbwriter::GageOptions options;
-    options.seed = kSeed;
-    options.rows = 2000;
-    writeLog(path_, options);
+    writeLog(path_, 2000);
     stampLongAgo(path_);
     LogEngine engine(path_, realSourceAccess());
     engine.connect();
@@ -209,10 +208,7 @@ void TestNewest::onlyQueriesForTheNewestRowsFirstAreShownEarly() {
 
 void TestNewest::newestRowsShowWhileTheLogLoads() {
     constexpr int kRows = 5000;
-    mdbwriter::GageOptions options;
-    options.seed = kSeed;
-    options.rows = kRows;
-    writeLog(path_, options);
+    writeLog(path_, kRows);
     stampLongAgo(path_);
     auto hook = std::make_shared<hooked::ReadHook>();
     auto gate = std::make_shared<hooked::Gate>();
@@ -245,10 +241,7 @@ void TestNewest::newestRowsShowWhileTheLogLoads() {
 
 void TestNewest::rowsOutOfOrderAreSetRightByTheWholeRead() {
     constexpr int kRows = 3000;
-    mdbwriter::GageOptions options;
-    options.seed = kSeed;
-    options.rows = kRows;
-    writeLog(path_, options);
+    writeLog(path_, kRows);
     swapFirstAndLastDataPages(path_);
     stampLongAgo(path_);
     LogEngine engine(path_, realSourceAccess());
