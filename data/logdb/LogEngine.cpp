@@ -2,6 +2,7 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/ErrorText.h"
+#include "data/logdb/PlainScan.h"
 #include "data/logdb/StopCheck.h"
 #include "data/logdb/TableLoader.h"
 #include "data/logdb/TextFold.h"
@@ -704,6 +705,10 @@ Statement LogEngine::prepareNewestOnce(const QString& text, std::uint64_t enough
         addTable(db.get(), *stores, stored, std::move(store));
     }
     return nullptr;
+}
+
+bool LogEngine::isPlainScan(const QString& text, int columns) {
+    return db_ && logdb::isPlainScan(db_.get(), text.toStdString(), columns);
 }
 
 void LogEngine::endQuery() {

@@ -72,6 +72,13 @@ public:
     // prepare that follows it). Called at the end of every query.
     void endQuery();
 
+    // Whether `text`, prepared, reads one loaded table's rows as they are (see PlainScan.h):
+    // its result is then the rows of scanOfLastStep(), in order.
+    bool isPlainScan(const QString& text, int columns);
+    // The rows the last scan of a loaded table went through (set as a statement's first step
+    // begins its scan).
+    const StoreRegistry::Scan& lastScan() const { return stores_->lastScan; }
+
     // The flag that stops the engine's work (reading tables, waiting for the file, putting rows
     // in order, running a statement) while it is set here: once raised, that work ends with
     // jet::Stopped soon, at any size of the log, and leaves the loaded tables as they were.

@@ -216,6 +216,7 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
     cursor->pos = 0;
     cursor->end = cursor->order.rows ? cursor->order.rows->size() : cursor->store->rowCount();
     cursor->version = cursor->store->version();
+    tableOf(base->pVtab)->registry->lastScan = {cursor->store, cursor->order, cursor->end};
     return SQLITE_OK;
 }
 

@@ -24,6 +24,13 @@ struct StoreRegistry {
     std::shared_ptr<const std::atomic<bool>> stop;
     // The ORDER BY terms the last statement planned asked a table of the registry for.
     std::vector<SortKey> plannedOrder;
+    // The rows the last scan of a table went through, in its order: rows [0, end) of `order`.
+    struct Scan {
+        std::shared_ptr<const TableStore> store;
+        OrderedRows order;
+        std::size_t end = 0;
+    };
+    Scan lastScan;
 
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

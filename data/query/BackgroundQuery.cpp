@@ -2,6 +2,7 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/LogEngine.h"
+#include "data/logdb/StoreModule.h"
 #include "data/query/ResultChunk.h"
 #include "data/query/ResultModel.h"
 
@@ -150,6 +151,24 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
             job.hasColumns = true;
         });
         bool done = false;
+        if (engine.isPlainScan(job.text, static_cast<int>(width)) && !ended()) {
+            // The rows are the table's scan as it is: the first step begins the scan (putting
+            // the rows in order, matching the patterns), and the rows are taken from it.
+            ResultChunk first(width);
+            first.read(stmt.get(), 1, done, context);
+            const StoreRegistry::Scan scan = engine.lastScan();
+            const std::size_t end = done || !scan.store ? 0 : scan.end;
+            for (std::size_t from = 0; from < end && !ended();) {
+                // A small chunk first, so that the first rows show at once; then the rest.
+                const std::size_t to =
+                    from == 0 ? std::min<std::size_t>(end, BackgroundQuery::kFirstChunkRows) : end;
+                auto chunk = std::make_shared<ResultChunk>(width);
+                chunk->appendScan(scan, from, to);
+                post([&] { job.chunks.push_back(std::move(chunk)); });
+                from = to;
+            }
+            done = true;
+        }
         int limit = BackgroundQuery::kFirstChunkRows;
         while (!done && !ended()) {
             auto chunk = std::make_shared<ResultChunk>(width);

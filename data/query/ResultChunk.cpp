@@ -106,6 +106,24 @@ bool ResultChunk::isStoredRow(sqlite3_stmt* stmt, const StoredRowSeen& seen) {
     return true;
 }
 
+void ResultChunk::appendScan(const StoreRegistry::Scan& scan, std::size_t from, std::size_t to) {
+    if (!source_) {
+        source_ = scan.store->rows();
+        sourceColumns_.resize(copied_.size());
+        for (std::size_t k = 0; k < sourceColumns_.size(); ++k)
+            sourceColumns_[k] = static_cast<int>(k);
+    }
+    const OrderedRows& order = scan.order;
+    rows_.reserve(rows_.size() + (to - from));
+    if (order.rows) {
+        rows_.insert(rows_.end(), order.rows->begin() + static_cast<std::ptrdiff_t>(from),
+                     order.rows->begin() + static_cast<std::ptrdiff_t>(to));
+        return;
+    }
+    for (std::size_t k = from; k < to; ++k)
+        rows_.push_back(static_cast<std::uint32_t>(order.reversed ? scan.end - 1 - k : k));
+}
+
 void ResultChunk::copyRow(sqlite3_stmt* stmt) {
     for (std::size_t k = 0; k < copied_.size(); ++k) {
         CellColumn& cells = copied_[k];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/logdb/CellColumn.h"
+#include "data/logdb/StoreModule.h"
 #include "data/logdb/StoredRows.h"
 
 #include <QString>
@@ -47,6 +48,10 @@ public:
     }
     // Bytes the chunk holds of its own (not the stored rows it refers to).
     std::size_t memoryBytes() const;
+
+    // Appends rows [from, to) of a table's scan as they are: the result's columns are the
+    // table's, in its order.
+    void appendScan(const StoreRegistry::Scan& scan, std::size_t from, std::size_t to);
 
     // Steps `stmt` and appends up to `limit` rows. Returns the number of rows read; sets `done`
     // when the statement has no more rows. Throws AppError with SQLite's reason (`context`

@@ -508,27 +508,48 @@ void TestEngine::modelGetsRowsInChunksAndShowsDates() {
 
 void TestEngine::modelHoldsWhatTheStatementGives_data() {
     QTest::addColumn<QString>("sql");
+    // Whether the rows are taken from the table's scan without stepping the statement.
+    QTest::addColumn<bool>("plainScan");
     // Rows of the table as they are: kept as references to the loaded rows.
-    QTest::newRow("stored rows") << "select * from gagecheckout order by ID DESC";
+    QTest::newRow("stored rows") << "select * from gagecheckout order by ID DESC" << true;
+    QTest::newRow("stored rows, in the file's order") << "select * from gagecheckout" << true;
     QTest::newRow("stored rows, filtered")
-        << "select * from gagecheckout where GageUser like '%o%' order by GageUser";
+        << "select * from gagecheckout where GageUser like '%o%' order by GageUser" << true;
+    QTest::newRow("stored rows, two patterns")
+        << "select * from gagecheckout where GageUser like '%o%' and SerialNumber like 'S-1%' "
+           "order by CheckInTime DESC"
+        << true;
     QTest::newRow("some columns, another order")
-        << "select ID, SerialNumber, CheckInTime from gagecheckout order by GageUser DESC";
+        << "select ID, SerialNumber, CheckInTime from gagecheckout order by GageUser DESC" << false;
+    QTest::newRow("a limit") << "select * from gagecheckout order by ID DESC limit 5" << false;
+    QTest::newRow("a condition the table does not answer")
+        << "select * from gagecheckout where GageID > 1 order by ID" << false;
+    QTest::newRow("a pattern with an escape")
+        << "select * from gagecheckout where GageUser like '%o%' escape '!'" << false;
+    QTest::newRow("not like") << "select * from gagecheckout where GageUser not like '%o%'"
+                              << false;
+    QTest::newRow("every column and one more") << "select *, 1 from gagecheckout" << false;
+    QTest::newRow("distinct") << "select distinct * from gagecheckout" << false;
     // Rows that are not: the values must be the statement's own.
     QTest::newRow("a column's name on other values")
-        << "select ID, upper(GageUser) as GageUser, GageID + 1 as GageID from gagecheckout";
+        << "select ID, upper(GageUser) as GageUser, GageID + 1 as GageID from gagecheckout"
+        << false;
     QTest::newRow("names swapped")
-        << "select GageUser as SerialNumber, SerialNumber as GageUser, ID from gagecheckout";
+        << "select GageUser as SerialNumber, SerialNumber as GageUser, ID from gagecheckout"
+        << false;
     QTest::newRow("sorted by SQLite, after every row was read")
-        << "select * from gagecheckout order by GageUser || SerialNumber";
-    QTest::newRow("groups") << "select GageUser, count(*) as ID from gagecheckout group by 1";
+        << "select * from gagecheckout order by GageUser || SerialNumber" << false;
+    QTest::newRow("groups") << "select GageUser, count(*) as ID from gagecheckout group by 1"
+                            << false;
     QTest::newRow("a join") << "select a.ID, b.GageUser, b.CheckOutTime from gagecheckout a "
-                               "join gagecheckout b on b.ID = 4 - a.ID order by a.ID";
-    QTest::newRow("no table") << "select 1 as ID, 'S-1' as SerialNumber";
+                               "join gagecheckout b on b.ID = 4 - a.ID order by a.ID"
+                            << false;
+    QTest::newRow("no table") << "select 1 as ID, 'S-1' as SerialNumber" << false;
 }
 
 void TestEngine::modelHoldsWhatTheStatementGives() {
     QFETCH(QString, sql);
+    QFETCH(bool, plainScan);
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
     const char* users[] = {"Joe", "Łukasz", "anna", "Bob", "ZOE"};
@@ -537,6 +558,7 @@ void TestEngine::modelHoldsWhatTheStatementGives() {
                                         k % 3 ? 45001.5 + k : 0, k % 4, k));
     file_.changed();
     Statement stmt = engine_->prepare(sql);
+    QCOMPARE(engine_->isPlainScan(sql, sqlite3_column_count(stmt.get())), plainScan);
     QStringList expected = cellsOf(stmt.get());
     stmt.reset();
     ResultModel model;
