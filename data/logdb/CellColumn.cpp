@@ -23,9 +23,15 @@ constexpr std::size_t kMostValueBytes = 0xFFFFFFFFu;
 
 struct CellColumn::Values {
     explicit Values(Repeats how) : repeats(how) {}
+    // With the room the original had: a copy is made to be changed, mostly by rows added.
     Values(const Values& o)
-        : repeats(o.repeats), bytes(o.bytes), start(o.start), hasZeroByte(o.hasZeroByte),
-          index(o.index ? std::make_unique<Index>(*o.index) : nullptr) {}
+        : repeats(o.repeats), hasZeroByte(o.hasZeroByte),
+          index(o.index ? std::make_unique<Index>(*o.index) : nullptr) {
+        bytes.reserve(o.bytes.capacity());
+        bytes = o.bytes;
+        start.reserve(o.start.capacity());
+        start = o.start;
+    }
     Values& operator=(const Values&) = delete;
 
     std::string_view at(std::uint32_t number) const {
@@ -110,10 +116,27 @@ CellColumn::~CellColumn() = default;
 CellColumn::CellColumn(CellColumn&&) noexcept = default;
 CellColumn& CellColumn::operator=(CellColumn&&) noexcept = default;
 
+namespace {
+
+// `from` into `to` with room for `room` items: a copy is made to be changed, mostly by rows
+// added, and should not grow (a copy of it all again) at the first one.
+template <typename T>
+void copyWithRoom(std::vector<T>& to, const std::vector<T>& from, std::size_t room) {
+    if (from.empty())
+        return;
+    to.reserve(std::max(room, from.size()));
+    to.assign(from.begin(), from.end());
+}
+
+} // namespace
+
 CellColumn::CellColumn(const CellColumn& other)
-    : size_(other.size_), room_(other.room_), type_(other.type_), uniform_(other.uniform_),
-      wide_(other.wide_), narrowCells_(other.narrowCells_), wideCells_(other.wideCells_),
-      values_(std::make_unique<Values>(*other.values_)) {}
+    : size_(other.size_), room_(other.room_), uniform_(other.uniform_), wide_(other.wide_),
+      values_(std::make_unique<Values>(*other.values_)) {
+    copyWithRoom(type_, other.type_, room_);
+    copyWithRoom(narrowCells_, other.narrowCells_, room_);
+    copyWithRoom(wideCells_, other.wideCells_, room_);
+}
 
 void CellColumn::reserve(std::size_t rows) {
     room_ = std::max(room_, rows);
