@@ -15,11 +15,18 @@ inline std::uint64_t rotl(std::uint64_t x, int r) {
     return (x << r) | (x >> (64 - r));
 }
 
+// Eight bytes as a little-endian number.
 inline std::uint64_t load64(const std::uint8_t* p) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t v; // one load, where the byte loop below would not always become one
+    std::memcpy(&v, p, sizeof v);
+    return v;
+#else
     std::uint64_t v = 0;
     for (int k = 7; k >= 0; --k)
         v = (v << 8) | p[k];
     return v;
+#endif
 }
 
 inline std::uint64_t round(std::uint64_t acc, std::uint64_t input) {
