@@ -8,7 +8,9 @@ namespace jet::detail {
 
 namespace {
 
-constexpr std::uint32_t kReadAheadPages = 64;
+// Pages read in one go once a walk goes from page to page (1 MB of Jet 4 pages): few calls on
+// the file, which count on a share.
+constexpr std::uint32_t kReadAheadPages = 256;
 
 std::uint64_t pageDigest(const std::uint8_t* bytes, std::size_t size) {
     const std::uint64_t digest = digestBytes(bytes, size);
@@ -68,8 +70,17 @@ std::uint64_t PageSource::digestOf(std::uint32_t number, PageBuffer& page) {
         fromAssumed_[number] = true;
         return assumed_[number];
     }
-    load(number, page);
-    return page.digest;
+    // A page among those read ahead is digested where it lies, not copied out first.
+    if (number < aheadFirst_ || number - aheadFirst_ >= aheadPages_) {
+        load(number, page);
+        return page.digest;
+    }
+    const std::size_t at = static_cast<std::size_t>(number - aheadFirst_) * pageSize_;
+    const std::uint64_t digest = pageDigest(ahead_.data() + at, pageSize_);
+    lastLoaded_ = number;
+    if (!remember(number, digest))
+        throwFormatError("page " + std::to_string(number) + " changed while it was read");
+    return digest;
 }
 
 void PageSource::noteFirstPage(const std::uint8_t* bytes) {

@@ -74,7 +74,8 @@ public:
     // source) as what the pages held when this read began: digestOf() gives them without
     // reading the page, and the check at the end of this read compares the pages with them.
     void assume(std::vector<std::uint64_t> digests) { assumed_ = std::move(digests); }
-    // The digest of page `number`: an assumed one, or that of the page read into `page`.
+    // The digest of page `number`: an assumed one, or that of the page as read (into `page`,
+    // unless it was among the pages read ahead: `page` may then hold another page).
     std::uint64_t digestOf(std::uint32_t number, PageBuffer& page);
 
 private:
