@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 namespace logdb {
@@ -113,6 +114,16 @@ bool mentions(const QString& text, const QString& table) {
             return true;
     }
     return false;
+}
+
+// The table SQLite's "no such table" names in `message` (without its "main." schema), or
+// nothing when the message is another.
+std::string missingTable(const std::string& message) {
+    const char* const kNoSuchTable = "no such table: ";
+    if (!startsWith(message, kNoSuchTable))
+        return {};
+    std::string name = message.substr(std::strlen(kNoSuchTable));
+    return startsWith(name, "main.") ? name.substr(5) : name;
 }
 
 bool onlySeparatorsLeft(const char* tail) {
@@ -669,12 +680,9 @@ Statement LogEngine::prepareNewestOnce(const QString& text, std::uint64_t enough
             newestStores_ = std::move(stores);
             return stmt;
         }
-        const std::string msg = sqlite3_errmsg(db.get());
-        if (pass > 0 || !startsWith(msg, "no such table: "))
+        const std::string name = missingTable(sqlite3_errmsg(db.get()));
+        if (pass > 0 || name.empty())
             return nullptr;
-        std::string name = msg.substr(15);
-        if (startsWith(name, "main."))
-            name = name.substr(5);
         // A table loaded already answers at once.
         for (const auto& loaded : tables_) {
             if (qs(loaded.first).compare(qs(name), Qt::CaseInsensitive) == 0)
@@ -683,8 +691,10 @@ Statement LogEngine::prepareNewestOnce(const QString& text, std::uint64_t enough
         jet::Database& source = session.database();
         std::string stored;
         for (const std::string& candidate : source.tableNames()) {
-            if (sqlite3_stricmp(candidate.c_str(), name.c_str()) == 0)
+            if (sqlite3_stricmp(candidate.c_str(), name.c_str()) == 0) {
                 stored = candidate;
+                break;
+            }
         }
         if (stored.empty())
             return nullptr;
@@ -781,10 +791,7 @@ Statement LogEngine::prepareOnce(const QString& text) {
         if (rc == SQLITE_AUTH)
             failQuery(text, QStringLiteral("the log is read-only; the query may only read "
                                            "(it tries to change data, settings or files)"));
-        if (startsWith(msg, "no such table: ")) {
-            std::string name = msg.substr(15);
-            if (startsWith(name, "main."))
-                name = name.substr(5);
+        if (const std::string name = missingTable(msg); !name.empty()) {
             std::string key = qs(name).toCaseFolded().toStdString();
             if (!tried.insert(key).second || !loadMissingTable(session, name))
                 throw AppError(QStringLiteral("Table \"%1\" not found in \"%2\".\nQuery: %3")

@@ -73,7 +73,7 @@ public:
     void endQuery();
 
     // Whether `text`, prepared, reads one loaded table's rows as they are (see PlainScan.h):
-    // its result is then the rows of scanOfLastStep(), in order.
+    // its result is then the rows of lastScan() once its first step began the scan, in order.
     bool isPlainScan(const QString& text, int columns);
     // The rows the last scan of a loaded table went through (set as a statement's first step
     // begins its scan).

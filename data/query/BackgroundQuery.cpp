@@ -87,6 +87,43 @@ private:
     LogEngine& engine_;
 };
 
+// The result of `text` over the log's newest rows, read from its end, with its `columns`; null
+// when the engine shows none early for it (see LogEngine::prepareNewest).
+std::shared_ptr<ResultChunk> readNewest(LogEngine& engine, const QString& text,
+                                        const QString& context,
+                                        std::vector<ResultColumn>& columns) {
+    Statement newest = engine.prepareNewest(text, BackgroundQuery::kNewestRows);
+    if (!newest)
+        return nullptr;
+    auto chunk =
+        std::make_shared<ResultChunk>(static_cast<std::size_t>(sqlite3_column_count(newest.get())));
+    bool done = false;
+    chunk->read(newest.get(), BackgroundQuery::kNewestRows, done, context);
+    columns = resultColumns(newest.get());
+    return chunk->rowCount() > 0 ? chunk : nullptr;
+}
+
+// The rows of a plain scan (LogEngine::isPlainScan): its first step begins the scan (putting
+// the rows in order, matching the patterns), and every row is then taken from the scan: a
+// small chunk first, so that the first rows show at once, then the rest.
+std::vector<std::shared_ptr<ResultChunk>> scanChunks(LogEngine& engine, sqlite3_stmt* stmt,
+                                                     std::size_t width, const QString& context) {
+    bool done = false;
+    ResultChunk first(width); // the scan gives its row too
+    first.read(stmt, 1, done, context);
+    const StoreRegistry::Scan scan = engine.lastScan();
+    const std::size_t end = done || !scan.store ? 0 : scan.end;
+    std::vector<std::shared_ptr<ResultChunk>> chunks;
+    for (std::size_t from = 0; from < end;) {
+        const std::size_t to =
+            from == 0 ? std::min<std::size_t>(end, BackgroundQuery::kFirstChunkRows) : end;
+        chunks.push_back(std::make_shared<ResultChunk>(width));
+        chunks.back()->appendScan(scan, from, to);
+        from = to;
+    }
+    return chunks;
+}
+
 // Runs on the engine thread. `notice` tells the model's thread that something arrived; it is
 // called with the job's mutex held, so the receiver's end waits for it.
 void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
@@ -124,20 +161,13 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
             throw AppError(QString());
         const QString context = QStringLiteral("File: %1\nQuery: %2").arg(engine.path(), job.text);
         if (job.newestFirst) {
-            if (Statement newest = engine.prepareNewest(job.text, BackgroundQuery::kNewestRows)) {
-                auto chunk = std::make_shared<ResultChunk>(
-                    static_cast<std::size_t>(sqlite3_column_count(newest.get())));
-                bool done = false;
-                chunk->read(newest.get(), BackgroundQuery::kNewestRows, done, context);
-                std::vector<ResultColumn> columns = resultColumns(newest.get());
-                newest.reset();
-                if (chunk->rowCount() > 0) {
-                    post([&] {
-                        job.newestColumns = std::move(columns);
-                        job.newestShown = chunk->rowCount();
-                        job.newestRows = std::move(chunk);
-                    });
-                }
+            std::vector<ResultColumn> columns;
+            if (auto chunk = readNewest(engine, job.text, context, columns)) {
+                post([&] {
+                    job.newestColumns = std::move(columns);
+                    job.newestShown = chunk->rowCount();
+                    job.newestRows = std::move(chunk);
+                });
             }
         }
         Statement stmt = engine.prepare(job.text);
@@ -152,21 +182,8 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
         });
         bool done = false;
         if (engine.isPlainScan(job.text, static_cast<int>(width)) && !ended()) {
-            // The rows are the table's scan as it is: the first step begins the scan (putting
-            // the rows in order, matching the patterns), and the rows are taken from it.
-            ResultChunk first(width);
-            first.read(stmt.get(), 1, done, context);
-            const StoreRegistry::Scan scan = engine.lastScan();
-            const std::size_t end = done || !scan.store ? 0 : scan.end;
-            for (std::size_t from = 0; from < end && !ended();) {
-                // A small chunk first, so that the first rows show at once; then the rest.
-                const std::size_t to =
-                    from == 0 ? std::min<std::size_t>(end, BackgroundQuery::kFirstChunkRows) : end;
-                auto chunk = std::make_shared<ResultChunk>(width);
-                chunk->appendScan(scan, from, to);
+            for (auto& chunk : scanChunks(engine, stmt.get(), width, context))
                 post([&] { job.chunks.push_back(std::move(chunk)); });
-                from = to;
-            }
             done = true;
         }
         int limit = BackgroundQuery::kFirstChunkRows;
@@ -219,6 +236,9 @@ void runJob(const std::shared_ptr<QueryJob>& shared, LogEngine& engine,
 
 } // namespace
 
+BackgroundQuery::BackgroundQuery(ResultModel* model, QObject* parent)
+    : QObject(parent), model_(model), progress_(std::make_shared<LoadProgress>()) {}
+
 BackgroundQuery::~BackgroundQuery() {
     stop();
 }
@@ -229,9 +249,6 @@ bool BackgroundQuery::isRunning() const {
     const std::lock_guard<std::mutex> lock(job_->mutex);
     return !job_->done;
 }
-
-BackgroundQuery::BackgroundQuery(ResultModel* model, QObject* parent)
-    : QObject(parent), model_(model), progress_(std::make_shared<LoadProgress>()) {}
 
 void BackgroundQuery::start(LogEngine* engine, const QString& text, const QString& countText,
                             Delivery delivery) {
