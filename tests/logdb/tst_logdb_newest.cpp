@@ -8,6 +8,7 @@
 #include "data/query/BackgroundQuery.h"
 #include "data/query/ResultModel.h"
 #include "tests/support/HookedSource.h"
+#include "tests/support/QueryRun.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using namespace logdb;
+using support::idsOf;
 
 namespace {
 
@@ -74,15 +76,6 @@ QList<QStringList> rowsOf(sqlite3_stmt* stmt) {
         rows << row;
     }
     return rows;
-}
-
-// The IDs of the model's rows, in order.
-QList<qint64> idsOf(const ResultModel& model) {
-    QList<qint64> ids;
-    const int column = model.columnNamed(QStringLiteral("ID"));
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids << model.value(row, column).toLongLong();
-    return ids;
 }
 
 // Swaps the contents of the first and the last data page of the file: the table's newest rows

@@ -9,6 +9,7 @@
 #include "data/query/BackgroundQuery.h"
 #include "data/query/ResultModel.h"
 #include "tests/support/HookedSource.h"
+#include "tests/support/QueryRun.h"
 #include "tools/mdbwriter/GageCheckOut.h"
 #include "tools/mdbwriter/MdbWriter.h"
 
@@ -21,6 +22,7 @@
 #include <numeric>
 
 using namespace logdb;
+using support::idsOf;
 
 namespace {
 
@@ -44,15 +46,6 @@ void writeLog(const QString& path) {
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
                              QFileDevice::FileModificationTime));
-}
-
-// The IDs of the model's rows, in order.
-QList<qint64> idsOf(const ResultModel& model) {
-    QList<qint64> ids;
-    const int column = model.columnNamed(QStringLiteral("ID"));
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids << model.value(row, column).toLongLong();
-    return ids;
 }
 
 QList<qint64> descendingIds() {

@@ -2,6 +2,7 @@
 
 #include "data/error/AppError.h"
 #include "data/query/BackgroundQuery.h"
+#include "data/query/ResultModel.h"
 
 namespace support {
 
@@ -14,6 +15,14 @@ void runToEnd(logdb::LogEngine& engine, logdb::ResultModel& model, const QString
     if (!query.finishWithin(timeoutMs))
         throw AppError(
             QStringLiteral("The query did not end within %1 ms: %2").arg(timeoutMs).arg(text));
+}
+
+QList<qint64> idsOf(const logdb::ResultModel& model) {
+    QList<qint64> ids;
+    const int column = model.columnNamed(QStringLiteral("ID"));
+    for (int row = 0; row < model.rowCount(); ++row)
+        ids << model.value(row, column).toLongLong();
+    return ids;
 }
 
 } // namespace support

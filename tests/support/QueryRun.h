@@ -2,6 +2,7 @@
 // result model in chunks. Suites that look at a whole result wait here for its last row.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace logdb {
@@ -16,5 +17,8 @@ namespace support {
 // empty), or when it has not ended after `timeoutMs`.
 void runToEnd(logdb::LogEngine& engine, logdb::ResultModel& model, const QString& text,
               int timeoutMs = 60000);
+
+// The values of the model's ID column, row by row.
+QList<qint64> idsOf(const logdb::ResultModel& model);
 
 } // namespace support
