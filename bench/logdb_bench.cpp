@@ -12,6 +12,8 @@
 //
 //   logdb_bench [--rows N[,N...]] [--shapes repetitive,unique] [--logs DIR]
 //   logdb_bench --profile-open LOG [TIMES]   loads LOG again and again, for a profiler
+//   logdb_bench --profile-queries LOG TEXT... each query text run twice on LOG, timed to its
+//                                          last row
 //   logdb_bench --profile-refresh LOG [TIMES]   adds 5 entries and refreshes, again and again
 //
 // The logs are written once into DIR (default: korvel-bench-logs in the temporary folder) and
@@ -475,6 +477,23 @@ int profileOpen(const QString& log, int times) {
     return 0;
 }
 
+// Each query text after the first, timed to its last row in the model, after the first loads LOG.
+int profileQueries(const QString& log, const QStringList& texts) {
+    EngineQuery query(log);
+    query.engine.connect();
+    query.run(kInitialLogQuery);
+    for (const QString& text : texts) {
+        for (int k = 0; k < 2; ++k) {
+            Stopwatch t;
+            query.run(text);
+            const Span took = t.lap();
+            std::printf("%8.1f ms (cpu %.1f) %7d rows  %s\n", took.wall, took.cpu,
+                        query.model.rowCount(), qPrintable(text));
+        }
+    }
+    return 0;
+}
+
 // Refresh after 5 added entries, `times` times over on a copy of LOG, for a profiler.
 int profileRefresh(const QString& log, int times) {
     const QString work = log + QStringLiteral(".refresh.mdb");
@@ -531,6 +550,8 @@ int main(int argc, char** argv) {
     if (args.value(1) == QLatin1String("--profile-refresh"))
         return profileRefresh(args.value(2),
                               std::max(1, args.value(3, QStringLiteral("20")).toInt()));
+    if (args.value(1) == QLatin1String("--profile-queries"))
+        return profileQueries(args.value(2), args.mid(3));
     if (args.value(1) == QLatin1String("--profile-open"))
         return profileOpen(args.value(2), std::max(1, args.value(3, QStringLiteral("20")).toInt()));
     if (args.value(1) == QLatin1String("--child")) {
