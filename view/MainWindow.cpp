@@ -4,22 +4,30 @@
 #include "data/DataModule.h"
 #include "data/SettingsFile.h"
 #include "data/error/AppError.h"
+#include "data/logdb/AccessDates.h"
 #include "data/logdb/LoadProgress.h"
 #include "data/query/ResultModel.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "view/DateSpanText.h"
 #include "view/GridCopyExport.h"
+#include "view/OptionalDateEdit.h"
+#include "view/PathLabel.h"
 #include "view/ShownEntries.h"
 #include "view/SystemMenu.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -50,6 +58,9 @@ constexpr QRgb kCellText = 0xFFFFFFFF;
 constexpr QRgb kCellLine = 0xFF808080;
 constexpr QRgb kSelectedFill = 0xFFFFDEAD;
 constexpr QRgb kSelectedText = 0xFF000000;
+
+// The row of filters under the tool row.
+constexpr int kFilterRowHeight = 34;
 
 // What a screen reader calls the status line while it shows nothing.
 const QString kStatusName = QStringLiteral("Status");
@@ -121,16 +132,19 @@ void MainWindow::buildDesign() {
     filterEdit = named(new SearchEdit, "filterEdit");
     filterEdit->setPlaceholderText(QStringLiteral("Filter"));
     filterEdit->setToolTip(
-        QStringLiteral("Filter by part of a serial number or user name, then press Enter.\n"
+        QStringLiteral("Filter by part of a value of the column chosen beside: the list follows "
+                       "as you type, or press Enter.\n"
                        "* or % stands for any run of characters, _ for any one character,\n"
-                       "[abc] or [a-z] for one character of a list, [!a-z] for one not in it."));
+                       "[abc] or [a-z] for one character of a list, [!a-z] for one not in it.\n"
+                       "Dates: a year (2025), a month (2025-03) or a day (2025-03-14)."));
     filterEdit->setAccessibleName(QStringLiteral("Filter"));
     // A screen reader reads the tooltip's text as one line.
     filterEdit->setAccessibleDescription(
         filterEdit->toolTip().replace(QLatin1Char('\n'), QLatin1Char(' ')));
     filterArea->place(filterEdit, DockPanel::Align::None, QRect(16, 3, 121, 30));
     filterFieldBox = named(new QComboBox, "filterFieldBox");
-    filterFieldBox->addItems({QStringLiteral("SerialNumber"), QStringLiteral("GageUser")});
+    for (const QString& field : filterFieldItems())
+        filterFieldBox->addItem(filterFieldCaption(field), field);
     filterFieldBox->setView(new QListView(filterFieldBox));
     filterFieldBox->view()->setStyleSheet(QStringLiteral("QListView::item { height: 25px; }"));
     filterFieldBox->setAccessibleName(QStringLiteral("Filter column"));
@@ -152,8 +166,11 @@ void MainWindow::buildDesign() {
         QStringLiteral("Gage check-outs, newest first. A click on a column header sorts by it; "
                        "Ctrl+C copies the selected entry."));
     grid->link()->setObjectName(QStringLiteral("gridLink"));
-    // 12, 44; 617 x 361 in a 640 x 417 area, anchored to all four sides.
-    workArea->anchor(grid, QMargins(12, 44, 640 - 12 - 617, 417 - 44 - 361));
+    buildFilterRow();
+    // 12, 44 under the tool row, lower by the filter row; 617 x 361 in a 640 x 417 area,
+    // anchored to all four sides.
+    constexpr int gridTop = 44 + kFilterRowHeight;
+    workArea->anchor(grid, QMargins(12, gridTop, 640 - 12 - 617, 417 - 44 - 361));
 
     // The status line, under the working area so that the grid keeps its place.
     statusLabel = named(new QLabel, "statusLabel");
@@ -166,16 +183,28 @@ void MainWindow::buildDesign() {
     statusLabel->setAccessibleDescription(
         QStringLiteral("How many entries are shown, of how many, and how long the query took"));
 
+    logPathLabel = named(new PathLabel, "logPathLabel");
+    logPathLabel->setContentsMargins(8, 0, 14, 4);
+    logPathLabel->setAccessibleName(QStringLiteral("Open log"));
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(0);
+    statusRow->addWidget(statusLabel, 3);
+    statusRow->addWidget(logPathLabel, 2);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(titleBanner);
     column->addWidget(workArea, 1);
-    column->addWidget(statusLabel);
+    column->addLayout(statusRow);
 
     sortTimer = named(new QTimer(this), "sortTimer");
     sortTimer->setSingleShot(true);
     sortTimer->setInterval(1);
+    liveFilterTimer = named(new QTimer(this), "liveFilterTimer");
+    liveFilterTimer->setSingleShot(true);
+    liveFilterTimer->setInterval(kLiveFilterPauseMs);
 
     logWatcher = named(new QFileSystemWatcher(this), "logWatcher");
     autoRefreshTimer = named(new QTimer(this), "autoRefreshTimer");
@@ -186,6 +215,51 @@ void MainWindow::buildDesign() {
 
     setKeyboardOrder();
     styleBook->applyTo(this);
+}
+
+void MainWindow::buildFilterRow() {
+    filterRow = named(new DockPanel, "filterRow");
+    workArea->place(filterRow, DockPanel::Align::Top, QRect(0, 0, 640, kFilterRowHeight));
+    wholeValueBox = named(new QCheckBox(QStringLiteral("Whole value")), "wholeValueBox");
+    wholeValueBox->setAccessibleDescription(
+        QStringLiteral("The filter matches the whole value of the column, not a part of it"));
+    stillOutBox = named(new QCheckBox(QStringLiteral("Still out")), "stillOutBox");
+    stillOutBox->setAccessibleDescription(
+        QStringLiteral("Only the entries whose gage is not checked in yet"));
+    fromDateEdit = named(new OptionalDateEdit(QStringLiteral("Out from")), "fromDateEdit");
+    fromDateEdit->setAccessibleName(QStringLiteral("Checked out from"));
+    fromDateEdit->setAccessibleDescription(
+        QStringLiteral("The first day of check-out shown; Delete empties it"));
+    toDateEdit = named(new OptionalDateEdit(QStringLiteral("Out to")), "toDateEdit");
+    toDateEdit->setAccessibleName(QStringLiteral("Checked out to"));
+    toDateEdit->setAccessibleDescription(
+        QStringLiteral("The last day of check-out shown; Delete empties it"));
+    goToDateEdit = named(new QDateEdit(QDate::currentDate()), "goToDateEdit");
+    goToDateEdit->setCalendarPopup(true);
+    goToDateEdit->setAccessibleName(QStringLiteral("Day to go to"));
+    goToDateEdit->setAccessibleDescription(
+        QStringLiteral("Go to date selects the first entry checked out on this day"));
+    goToDateButton = named(new QPushButton(QStringLiteral("Go to date")), "goToDateButton");
+    goToDateButton->setAccessibleDescription(
+        QStringLiteral("Selects the first entry, in the order shown, checked out on the day "
+                       "beside"));
+    for (QDateEdit* edit :
+         {static_cast<QDateEdit*>(fromDateEdit), static_cast<QDateEdit*>(toDateEdit), goToDateEdit})
+        edit->setDisplayFormat(logdb::dateFormat(statusLocale()));
+
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(16, 2, 10, 4);
+    layout->setSpacing(8);
+    layout->addWidget(wholeValueBox);
+    layout->addWidget(stillOutBox);
+    layout->addSpacing(6);
+    layout->addWidget(fromDateEdit);
+    layout->addWidget(toDateEdit);
+    layout->addStretch(1);
+    layout->addWidget(goToDateEdit);
+    layout->addWidget(goToDateButton);
+    filterRow->place(row, DockPanel::Align::Client);
 }
 
 void MainWindow::connectEvents() {
@@ -200,6 +274,20 @@ void MainWindow::connectEvents() {
     connect(filterEdit, &QLineEdit::textChanged, this,
             [this] { guarded([this] { filterTextChanged(); }); });
     connect(sortTimer, &QTimer::timeout, this, [this] { guarded([this] { runSortQuery(); }); });
+    connect(liveFilterTimer, &QTimer::timeout, this,
+            [this] { guarded([this] { applyLiveFilter(); }); });
+    const auto inputsChanged = [this] {
+        guarded([this] { filterInputsChanged(); });
+    };
+    connect(filterFieldBox, qOverload<int>(&QComboBox::currentIndexChanged), this, inputsChanged);
+    connect(wholeValueBox, &QCheckBox::toggled, this, inputsChanged);
+    connect(stillOutBox, &QCheckBox::toggled, this, inputsChanged);
+    // A date box changes with each key typed into it: the pause tells when it is done.
+    for (OptionalDateEdit* edit : {fromDateEdit, toDateEdit})
+        connect(edit, &OptionalDateEdit::optionalDateChanged, liveFilterTimer,
+                qOverload<>(&QTimer::start));
+    connect(goToDateButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { goToDate(); }); });
     grid->onCanSortColumn = [this](int column, bool& allow) {
         guarded([&] { sortColumnClicked(column, allow); });
     };
@@ -236,6 +324,10 @@ void MainWindow::connectQuery() {
     });
     connect(query, &LogQuery::resultReady, this, [this] {
         restorePlace();
+        const logdb::ResultModel* result = query_.resultModel();
+        if (appliedFilter_.stillOut)
+            gagesOut_ =
+                result->distinctTextCount(result->columnNamed(QStringLiteral("SerialNumber")));
         updateStatus();
     });
     connect(query, &LogQuery::openFailed, this, [this](const QString& message) {
@@ -272,8 +364,10 @@ void MainWindow::initialize() {
 }
 
 void MainWindow::setKeyboardOrder() {
-    // Tab order: the window menu's button, Refresh, the filter box, the drop-down, the grid.
-    QList<QWidget*> order{refreshButton, filterEdit, filterFieldBox, grid};
+    // Tab order: the window menu's button, Refresh, the filter box, the drop-down, the filter
+    // row, the grid.
+    QList<QWidget*> order{refreshButton, filterEdit, filterFieldBox, wholeValueBox,  stillOutBox,
+                          fromDateEdit,  toDateEdit, goToDateEdit,   goToDateButton, grid};
     if (auto* menuButton = titleBanner->findChild<QWidget*>(QStringLiteral("WindowMenuButton")))
         order.prepend(menuButton);
     for (int i = 1; i < order.size(); ++i)
@@ -323,7 +417,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::refresh() {
     grid->clearSortColumn();
     keepPlace();
-    runQuery(kInitialLogQuery, QString(), ResultSwap::InPlace);
+    // The whole log: the filters beside the box show none applied.
+    liveFilterTimer->stop();
+    {
+        const QSignalBlocker quietStillOut(stillOutBox);
+        const QSignalBlocker quietFrom(fromDateEdit);
+        const QSignalBlocker quietTo(toDateEdit);
+        stillOutBox->setChecked(false);
+        fromDateEdit->clearDate();
+        toDateEdit->clearDate();
+    }
+    runQuery(kInitialLogQuery, AppliedFilter(), ResultSwap::InPlace);
     // A stored layout that cannot be applied was reported at start; here it is passed over
     // without a word, and the layout on screen stays for the next close to store.
     try {
@@ -339,11 +443,47 @@ void MainWindow::filterKeyReleased(int key) {
 
 void MainWindow::clearFilter() {
     filterEdit->clear();
-    runQuery(queryText(DirectionChange::Keep), QString());
+    liveFilterTimer->stop(); // the box's change is applied here
+    runQuery(queryText(DirectionChange::Keep), currentFilter());
 }
 
 void MainWindow::filterTextChanged() {
-    // Typing alone does not filter: the filter command or a header click applies the text.
+    liveFilterTimer->start();
+}
+
+void MainWindow::filterInputsChanged() {
+    liveFilterTimer->stop();
+    applyLiveFilter();
+}
+
+void MainWindow::applyLiveFilter() {
+    liveFilterTimer->stop();
+    const AppliedFilter wanted = currentFilter();
+    if (wanted.conditions == appliedFilter_.conditions)
+        return; // asks for what is shown
+    if (!filterFieldBox->currentData().isValid())
+        return; // Enter tells the user to choose a column
+    runQuery(queryText(DirectionChange::Keep), wanted);
+}
+
+void MainWindow::goToDate() {
+    const std::optional<DateSpan> day = daySpan(goToDateEdit->date());
+    const logdb::ResultModel* result = query_.resultModel();
+    const int column = result->columnNamed(QStringLiteral("CheckOutTime"));
+    if (!day || column < 0)
+        return;
+    const int row = result->findNumberIn(column, logdb::linearFromDateTime(day->first),
+                                         logdb::linearFromDateTime(day->end));
+    const QLocale locale = statusLocale();
+    const QString when = locale.toString(goToDateEdit->date(), logdb::dateFormat(locale));
+    if (row < 0) {
+        goToNote_ = QStringLiteral("None of these entries was checked out on %1").arg(when);
+    } else {
+        goToNote_.clear();
+        grid->selectRow(row);
+        grid->scrollTo(grid->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    }
+    updateStatus();
 }
 
 void MainWindow::sortColumnClicked(int column, bool& /*allow*/) {
@@ -376,16 +516,17 @@ void MainWindow::runSortQuery() {
     // The mark shows the order the rows come in: the column's own direction, just toggled.
     grid->setSortMark(currentDirection() == QLatin1String("ASC") ? Qt::AscendingOrder
                                                                  : Qt::DescendingOrder);
-    runQuery(text, filterText());
+    runQuery(text, currentFilter());
 }
 
 void MainWindow::applyFilter() {
+    liveFilterTimer->stop();
     const QString text = filterEdit->text();
     if (text.isEmpty())
         return;
     if (text == QLatin1String("*")) {
         // Every entry, as after Clear; the star stays in the box.
-        runQuery(queryText(DirectionChange::Keep), QString());
+        runQuery(queryText(DirectionChange::Keep), currentFilter());
         return;
     }
     if (selectedFilterField().isEmpty()) {
@@ -393,7 +534,7 @@ void MainWindow::applyFilter() {
                           QStringLiteral("Choose Field From Dropdown"), 0);
         return;
     }
-    runQuery(queryText(DirectionChange::Keep), text);
+    runQuery(queryText(DirectionChange::Keep), currentFilter());
 }
 
 int MainWindow::gridSortColumn() const {
@@ -405,13 +546,41 @@ QString MainWindow::filterText() const {
 }
 
 QString MainWindow::filterField() const {
-    return filterFieldBox->currentIndex() >= 0 ? filterFieldBox->currentText() : QString();
+    return filterFieldBox->currentIndex() >= 0 ? filterFieldBox->currentData().toString()
+                                               : QString();
 }
 
-void MainWindow::runQuery(const QString& text, const QString& filter, ResultSwap swap) {
+bool MainWindow::wholeValue() const {
+    return wholeValueBox->isChecked();
+}
+
+bool MainWindow::stillOutOnly() const {
+    return stillOutBox->isChecked();
+}
+
+QDate MainWindow::checkedOutFrom() const {
+    return fromDateEdit->optionalDate();
+}
+
+QDate MainWindow::checkedOutTo() const {
+    return toDateEdit->optionalDate();
+}
+
+MainWindow::AppliedFilter MainWindow::currentFilter() const {
+    AppliedFilter filter;
+    filter.conditions = conditions();
+    filter.words = conditionsInWords(statusLocale());
+    filter.dateTextUnusable = !filterTextUsable();
+    filter.stillOut = stillOutOnly();
+    return filter;
+}
+
+void MainWindow::runQuery(const QString& text, const AppliedFilter& filter, ResultSwap swap) {
     appliedFilter_ = filter;
+    gagesOut_ = -1;
+    goToNote_.clear();
     // Without a filter the result is the whole log and counts it.
-    query_.setCountSql(filter.isEmpty() ? QString() : kCountLogQuery);
+    query_.setCountSql(filter.conditions.isEmpty() ? QString() : kCountLogQuery);
     try {
         if (swap == ResultSwap::InPlace) {
             // The rows shown stay until the new result takes their place, where they were.
@@ -490,14 +659,29 @@ QString MainWindow::statusText() const {
     }
     if (!query_.isActive())
         return QString();
-    if (shown == 0 && !appliedFilter_.isEmpty())
-        return QStringLiteral("No entries match \"%1\"").arg(appliedFilter_);
+    const AppliedFilter& filter = appliedFilter_;
+    if (shown == 0 && !filter.conditions.isEmpty()) {
+        const QString none = QStringLiteral("No entries with ") + filter.words;
+        return filter.dateTextUnusable ? none + QStringLiteral(": not a date (try 2025, "
+                                                               "2025-03 or 2025-03-14)")
+                                       : none;
+    }
     const qint64 total =
-        appliedFilter_.isEmpty() || query_.lastCount() < 0 ? shown : query_.lastCount();
-    const QString counts = QStringLiteral("%1 of %2 entries \u00B7 %3 s")
-                               .arg(locale.toString(shown), locale.toString(total),
-                                    locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
-    return note.isEmpty() ? counts : counts + QStringLiteral(" \u00B7 ") + note;
+        filter.conditions.isEmpty() || query_.lastCount() < 0 ? shown : query_.lastCount();
+    QStringList parts;
+    parts << QStringLiteral("%1 of %2 entries").arg(locale.toString(shown), locale.toString(total));
+    if (!filter.words.isEmpty())
+        parts << filter.words;
+    if (gagesOut_ >= 0)
+        parts << (gagesOut_ == 1 ? QStringLiteral("1 gage out")
+                                 : QStringLiteral("%1 gages out").arg(locale.toString(gagesOut_)));
+    parts << QStringLiteral("%1 s").arg(
+        locale.toString(double(query_.lastElapsedNs()) / 1e9, 'f', 2));
+    if (!note.isEmpty())
+        parts << note;
+    if (!goToNote_.isEmpty())
+        parts << goToNote_;
+    return parts.join(QStringLiteral(" \u00B7 "));
 }
 
 void MainWindow::updateStatus() {
@@ -518,6 +702,8 @@ void MainWindow::watchLog() {
     if (!logWatcher->directories().isEmpty())
         logWatcher->removePaths(logWatcher->directories());
     watchedPath_ = path;
+    logPathLabel->setText(QDir::toNativeSeparators(path));
+    logPathLabel->setAccessibleDescription(logPathLabel->text());
     // The folder too: a log written anew and renamed into place is another file.
     const QString folder = QFileInfo(path).absolutePath();
     if (QFileInfo(folder).isDir())

@@ -12,8 +12,12 @@
 
 #include <QWidget>
 
+class PathLabel;
 class LogQuery;
+class OptionalDateEdit;
+class QCheckBox;
 class QComboBox;
+class QDateEdit;
 class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
@@ -27,6 +31,8 @@ public:
     // written without a pause, no longer than the longest wait.
     static constexpr int kAutoRefreshQuietMs = 1000;
     static constexpr int kAutoRefreshLongestWaitMs = 3000;
+    // The filter applies itself once typing (or a date box) has paused this long.
+    static constexpr int kLiveFilterPauseMs = 300;
 
     // Builds the window over `query`, which runs every query text of the window (and names
     // the log file through its connection); the grid shows its result. The query outlives the
@@ -46,12 +52,23 @@ public:
     DockPanel* refreshArea;
     QLabel* logLabel;
     QPushButton* refreshButton;
+    // Under the tool row: what narrows the log beyond the filter text, and "go to date".
+    DockPanel* filterRow;
+    QCheckBox* wholeValueBox;       // the filter text is the whole value
+    QCheckBox* stillOutBox;         // only the entries not checked in yet
+    OptionalDateEdit* fromDateEdit; // checked out on or after this day
+    OptionalDateEdit* toDateEdit;   // checked out on or before this day
+    QDateEdit* goToDateEdit;
+    QPushButton* goToDateButton; // selects the first entry checked out on that day
     LogGrid* grid;
     QTimer* sortTimer;
+    QTimer* liveFilterTimer;
     StyleBook* styleBook;
     // Under the grid: how many entries are shown, of how many, and how long the query took;
     // while the log loads, how far it has come.
     QLabel* statusLabel;
+    // Beside it: the path of the log that is open.
+    PathLabel* logPathLabel;
     // Auto Refresh: the log file is watched, and once writes to it have stopped for
     // autoRefreshTimer's interval the shown query runs again, when the setting is on.
     QFileSystemWatcher* logWatcher;
@@ -72,7 +89,15 @@ public:
     void applyFilter();
     // The filter box's clear button: the whole log in the current order.
     void clearFilter();
+    // Typing in the filter box: the filter applies itself after a pause.
     void filterTextChanged();
+    // A change of the filter's other inputs (column, whole value, still out, dates): the log is
+    // queried again with them, when that changes what is asked for.
+    void filterInputsChanged();
+    // The pause after typing ended: the filter as the inputs now give it.
+    void applyLiveFilter();
+    // Selects the first entry in the current order checked out on goToDateEdit's day.
+    void goToDate();
     // A header click: the query waits for sortTimer, so that the grid has recorded its sort
     // column by then.
     void sortColumnClicked(int column, bool& allow);
@@ -91,6 +116,10 @@ public:
     int gridSortColumn() const override;
     QString filterText() const override;
     QString filterField() const override;
+    bool wholeValue() const override;
+    bool stillOutOnly() const override;
+    QDate checkedOutFrom() const override;
+    QDate checkedOutTo() const override;
 
 protected:
     // Stores the column layout. When that fails, the user is shown why and asked whether to
@@ -107,10 +136,20 @@ private:
     // How a new result takes the old one's place: a new list shown from its first entry as
     // its rows come, or (Refresh) the whole result in one step where the old one was.
     enum class ResultSwap { FromTheTop, InPlace };
+    // What a query text asks for beyond the whole log, as the status line tells it.
+    struct AppliedFilter {
+        QStringList conditions; // of the where part
+        QString words;          // the conditions in words
+        bool dateTextUnusable = false;
+        bool stillOut = false;
+    };
+    // The filter the inputs give now.
+    AppliedFilter currentFilter() const;
     // Gives the text to logQuery and opens it; the rows arrive in the background after
-    // a short wait. `filter` is the filter text the query applies (empty: none).
-    void runQuery(const QString& text, const QString& filter,
+    // a short wait. `filter` is what the text asks for beyond the whole log.
+    void runQuery(const QString& text, const AppliedFilter& filter,
                   ResultSwap swap = ResultSwap::FromTheTop);
+    void buildFilterRow();
     void connectQuery();
     void updateStatus();
     // Remembers the selected entry's Log ID and the first entry in view, for the next result.
@@ -122,7 +161,9 @@ private:
     void logFileChanged();
 
     LogQuery& query_;
-    QString appliedFilter_;
+    AppliedFilter appliedFilter_;
+    int gagesOut_ = -1; // different serial numbers among the entries still out, -1: not counted
+    QString goToNote_;  // what the last "go to date" found, until the next query
     struct Place {
         bool pending = false;
         int top = 0; // the first row in view

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_set>
 
 namespace logdb {
 
@@ -178,6 +180,47 @@ int ResultModel::findInteger(int column, qint64 value) const {
         }
     }
     return -1;
+}
+
+int ResultModel::findNumberIn(int column, double low, double high) const {
+    if (column < 0 || column >= columnCount())
+        return -1;
+    const auto k = static_cast<std::size_t>(column);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const ResultChunk& chunk = *chunks_[c];
+        for (int row = 0; row < chunk.rowCount(); ++row) {
+            std::size_t r = 0;
+            const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
+            const int type = cells.typeAt(r);
+            double number = 0;
+            if (type == SQLITE_INTEGER)
+                number = static_cast<double>(cells.cellAt(r));
+            else if (type == SQLITE_FLOAT)
+                number = cells.doubleAt(r);
+            else
+                continue;
+            if (number >= low && number < high)
+                return chunkStarts_[c] + row;
+        }
+    }
+    return -1;
+}
+
+int ResultModel::distinctTextCount(int column) const {
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const auto k = static_cast<std::size_t>(column);
+    // The chunks keep the texts where they are for as long as the model holds them.
+    std::unordered_set<std::string_view> texts;
+    for (const auto& chunk : chunks_) {
+        for (int row = 0; row < chunk->rowCount(); ++row) {
+            std::size_t r = 0;
+            const CellColumn& cells = chunk->cells(k, static_cast<std::size_t>(row), r);
+            if (cells.typeAt(r) == SQLITE_TEXT)
+                texts.insert(cells.bytesAt(r));
+        }
+    }
+    return static_cast<int>(texts.size());
 }
 
 std::size_t ResultModel::storeBytes() const {

@@ -55,6 +55,12 @@ public:
     // The first row whose cell in `column` is the integer `value`, -1 when none.
     int findInteger(int column, qint64 value) const;
 
+    // The first row whose cell in `column` is a number from `low` up to, not including, `high`
+    // (dates are numbers of days), -1 when none.
+    int findNumberIn(int column, double low, double high) const;
+    // How many different texts the column's cells hold (nulls and other values not counted).
+    int distinctTextCount(int column) const;
+
     // Bytes held by the result's chunks (not the loaded tables whose rows they show).
     std::size_t storeBytes() const;
 

@@ -173,8 +173,10 @@ void TestQueryBuilder::filterFieldOnlyFromFixedItems_data() {
                               << "GageUser";
     QTest::newRow("nothing selected") << ""
                                       << "";
-    QTest::newRow("other field name") << "CheckOutTime"
-                                      << "";
+    QTest::newRow("a column's field") << "CheckOutTime"
+                                      << "CheckOutTime";
+    QTest::newRow("no column's field") << "Notes"
+                                       << "";
     QTest::newRow("letter case differs") << "gageuser"
                                          << "";
     QTest::newRow("field with statement") << "GageUser LIKE '%' or 1=1 --"
@@ -188,6 +190,8 @@ void TestQueryBuilder::filterFieldOnlyFromFixedItems() {
     inputs.filter = QStringLiteral("a");
 
     QCOMPARE(builder->selectedFilterField(), field);
+    if (isDateField(field))
+        return; // its own tests: tst_log_filters
     // Without a field the where part keeps its place with an empty name, which the database
     // rejects; the main window asks for a field before it gets this far.
     QCOMPARE(builder->queryText(Change::Keep),

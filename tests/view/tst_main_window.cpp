@@ -130,7 +130,12 @@ private slots:
         QCOMPARE(column(grid(), 0), QStringList({"SN-010", "AB-002", "SN-001", "SN-003"}));
         QVERIFY(grid()->selectionModel()->selectedIndexes().isEmpty());
         QCOMPARE(window->filterFieldBox->currentText(), QStringLiteral("SerialNumber"));
-        QCOMPARE(window->filterFieldBox->count(), 2);
+        // The original two columns first, then every other column of the grid.
+        QStringList items;
+        for (int k = 0; k < window->filterFieldBox->count(); ++k)
+            items << window->filterFieldBox->itemText(k);
+        QCOMPARE(items, QStringList({"SerialNumber", "GageUser", "CheckOutTime", "CheckInTime",
+                                     "GageID", "Log ID"}));
         QCOMPARE(grid()->cells(5, 0), QStringLiteral("Log ID"));
         QCOMPARE(grid()->cells(4, 0), QStringLiteral("GageID"));
         for (const QString& direction : window->sortDirections())
@@ -187,6 +192,8 @@ private slots:
         const QString filter = QStringLiteral("filterEdit");
         const QString dropDown = QStringLiteral("filterFieldBox");
         const QString logGrid = QStringLiteral("grid");
+        const QString wholeValue = QStringLiteral("wholeValueBox");
+        const QString goToDate = QStringLiteral("goToDateButton");
 #ifdef Q_OS_WIN
         const QString first = refresh; // the system menu is the window system's own
 #else
@@ -197,11 +204,15 @@ private slots:
 #endif
         QTest::newRow("Tab from Refresh") << refresh << false << filter;
         QTest::newRow("Tab from the filter box") << filter << false << dropDown;
-        QTest::newRow("Tab from the drop-down") << dropDown << false << logGrid;
+        QTest::newRow("Tab from the drop-down") << dropDown << false << wholeValue;
+        QTest::newRow("Tab through the filter row")
+            << wholeValue << false << QStringLiteral("stillOutBox");
+        QTest::newRow("Tab from Go to date") << goToDate << false << logGrid;
         QTest::newRow("Tab from the grid") << logGrid << false << first;
         QTest::newRow("Shift+Tab from Refresh")
             << refresh << true << (first == refresh ? logGrid : first);
-        QTest::newRow("Shift+Tab from the grid") << logGrid << true << dropDown;
+        QTest::newRow("Shift+Tab from the grid") << logGrid << true << goToDate;
+        QTest::newRow("Shift+Tab from the filter row") << wholeValue << true << dropDown;
         QTest::newRow("Shift+Tab from the drop-down") << dropDown << true << filter;
         QTest::newRow("Shift+Tab from the filter box") << filter << true << refresh;
     }
@@ -256,7 +267,7 @@ private slots:
         window->resize(1200, 800);
         QCOMPARE(grid()->width() - before.width(), 200);
         QCOMPARE(grid()->height() - before.height(), 200);
-        QCOMPARE(grid()->mapTo(window, QPoint(0, 0)), QPoint(12, 63 + 44));
+        QCOMPARE(grid()->mapTo(window, QPoint(0, 0)), QPoint(12, 63 + 44 + 34));
     }
 
     // Each column keeps its own direction: clicks on columns 1, 2, 1 give ASC, ASC, DESC.

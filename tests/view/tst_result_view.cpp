@@ -40,11 +40,15 @@ void clickHeader(LogGrid* grid, int column) {
                       QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
 }
 
-// "<shown> of <total> entries · <seconds> s"
-QRegularExpression countLine(const QString& shown, const QString& total) {
+// "<shown> of <total> entries · <seconds> s", with what the filter asks for before the time.
+QRegularExpression countLine(const QString& shown, const QString& total,
+                             const QString& filter = QString()) {
+    const QString asked = filter.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" \u00B7 ") + QRegularExpression::escape(filter);
     return QRegularExpression(
-        QStringLiteral("^%1 of %2 entries \u00B7 \\d+\\.\\d\\d s$")
-            .arg(QRegularExpression::escape(shown), QRegularExpression::escape(total)));
+        QStringLiteral("^%1 of %2 entries%3 \u00B7 \\d+\\.\\d\\d s$")
+            .arg(QRegularExpression::escape(shown), QRegularExpression::escape(total), asked));
 }
 
 } // namespace
@@ -136,12 +140,19 @@ private slots:
     void statusLine_data() {
         QTest::addColumn<int>("field"); // 0 SerialNumber, 1 GageUser; -1: no filter
         QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("expected"); // a count line "<shown>/<total>", or the text
+        // A count line "<shown>/<total>[/<filter in words>]", or the text.
+        QTest::addColumn<QString>("expected");
         QTest::newRow("the whole log") << -1 << QString() << QStringLiteral("4/4");
-        QTest::newRow("a filter") << 0 << QStringLiteral("SN") << QStringLiteral("3/4");
-        QTest::newRow("a user") << 1 << QStringLiteral("bob") << QStringLiteral("1/4");
-        QTest::newRow("nothing matches")
-            << 1 << QStringLiteral("zo\"e*") << QStringLiteral("No entries match \"zo\"e*\"");
+        QTest::newRow("a filter") << 0 << QStringLiteral("SN")
+                                  << QStringLiteral("3/4/SerialNumber containing \"SN\"");
+        QTest::newRow("a user") << 1 << QStringLiteral("bob")
+                                << QStringLiteral("1/4/GageUser containing \"bob\"");
+        QTest::newRow("nothing matches") << 1 << QStringLiteral("zo\"e*")
+                                         << QStringLiteral("No entries with GageUser matching "
+                                                           "\"zo\"e*\"");
+        QTest::newRow("nothing contains")
+            << 1 << QStringLiteral("Łu")
+            << QStringLiteral("No entries with GageUser containing \"Łu\"");
     }
     void statusLine() {
         QFETCH(int, field);
@@ -156,7 +167,7 @@ private slots:
         }
         if (expected.contains(QLatin1Char('/'))) {
             const QStringList counts = expected.split(QLatin1Char('/'));
-            QVERIFY2(countLine(counts[0], counts[1]).match(status()).hasMatch(),
+            QVERIFY2(countLine(counts[0], counts[1], counts.value(2)).match(status()).hasMatch(),
                      qPrintable(status()));
         } else {
             QCOMPARE(status(), expected);
