@@ -5,6 +5,7 @@
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/SaveFileDialog.h"
+#include "view/GridMenuLook.h"
 #include "view/LogGrid.h"
 #include "view/MainWindow.h"
 #include "view/ShownEntries.h"
@@ -24,7 +25,8 @@
 
 #include <limits>
 
-const QString GridCopyExport::kCopyText = QStringLiteral("Copy");
+const QString GridCopyExport::kCopyText = QStringLiteral("Copy selected entries");
+const QString GridCopyExport::kCopyCellText = QStringLiteral("Copy cell");
 const QString GridCopyExport::kCopyAllText = QStringLiteral("Copy all shown entries");
 const QString GridCopyExport::kExportText = QStringLiteral("Export shown entries…");
 
@@ -32,14 +34,6 @@ namespace {
 
 // The title of the save dialog and of the export's progress window.
 const QString kExportTitle = QStringLiteral("Export shown entries");
-
-const QString kMenuLook =
-    QStringLiteral("QMenu { background-color: #1e1e1e; color: #ffffff; border: 1px solid #808080;"
-                   " padding: 3px 0px; }\n"
-                   "QMenu::item { padding: 4px 24px 4px 20px; }\n"
-                   "QMenu::item:selected:enabled { background-color: #1ba1e2; color: #ffffff; }\n"
-                   "QMenu::item:disabled { color: #808080; }\n"
-                   "QMenu::separator { height: 1px; background: #808080; margin: 3px 8px; }\n");
 
 // The platform's save dialog; a name typed without an extension gets ".csv", and an existing
 // file is replaced only after the dialog asked. The name typed is the name written.
@@ -89,14 +83,21 @@ GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
     : QObject(grid), grid_(grid), query_(query), all_(std::move(all)),
       selected_(std::move(selected)), chooseSavePath_(defaultSavePath) {
     setObjectName(QStringLiteral("GridCopyExport"));
-    copy_ = gridAction(grid, kCopyText, "CopyEntryAction");
+    copy_ = gridAction(grid, kCopyText, "CopySelectedEntriesAction");
     copy_->setShortcut(QKeySequence::Copy);
     copy_->setShortcutContext(Qt::WidgetShortcut);
+    copyCell_ = gridAction(grid, kCopyCellText, "CopyCellAction");
+    copyCell_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    copyCell_->setShortcutContext(Qt::WidgetShortcut);
     copyAll_ = gridAction(grid, kCopyAllText, "CopyAllEntriesAction");
     export_ = gridAction(grid, kExportText, "ExportEntriesAction");
-    // Ctrl+C while the grid has the focus copies the row rather than the current cell.
+    // Ctrl+C while the grid has the focus copies the rows rather than the current cell.
     grid->addAction(copy_);
-    connect(copy_, &QAction::triggered, this, [this] { guarded([this] { copySelectedEntry(); }); });
+    grid->addAction(copyCell_);
+    connect(copy_, &QAction::triggered, this,
+            [this] { guarded([this] { copySelectedEntries(); }); });
+    connect(copyCell_, &QAction::triggered, this,
+            [this] { guarded([this] { copyCurrentCell(); }); });
     connect(copyAll_, &QAction::triggered, this,
             [this] { guarded([this] { copyAllShownEntries(); }); });
     connect(export_, &QAction::triggered, this,
@@ -118,43 +119,66 @@ QMenu* GridCopyExport::buildContextMenu(QWidget* parent) {
     menu->setObjectName(QStringLiteral("GridContextMenu"));
     const bool hasRows = grid_->model() && grid_->model()->rowCount() > 0;
     copy_->setEnabled(grid_->selectionModel() && grid_->selectionModel()->hasSelection());
+    copyCell_->setEnabled(grid_->currentIndex().isValid());
     copyAll_->setEnabled(hasRows);
     export_->setEnabled(hasRows);
     menu->addAction(copy_);
+    menu->addAction(copyCell_);
     menu->addAction(copyAll_);
     menu->addSeparator();
     menu->addAction(export_);
     // The way back from a layout that leaves the user little to work with.
     menu->addSeparator();
     menu->addAction(grid_->resetColumnsAction());
-    // A popup is a window of its own and takes no look from the grid. On the dark palette the
-    // style's own frame and separator barely show, so they are drawn in the grid's line grey.
-    mainStyleBook()->applyTo(menu);
-    menu->setStyleSheet(menu->styleSheet() + kMenuLook);
+    styleGridMenu(menu);
     return menu;
 }
 
 void GridCopyExport::openContextMenu(const QPoint& position) {
-    // A right click on a row selects it first, as a left click would.
+    // A right click makes its cell the current one, and selects its row first, as a left
+    // click would, unless the row is one of those selected: the commands then work on them.
     const QModelIndex cell = grid_->indexAt(position);
-    if (cell.isValid())
-        grid_->selectRow(cell.row());
+    if (QItemSelectionModel* selection = grid_->selectionModel(); selection && cell.isValid()) {
+        const auto command = selection->isRowSelected(cell.row())
+                                 ? QItemSelectionModel::NoUpdate
+                                 : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+        selection->setCurrentIndex(cell, command);
+    }
     QPointer<QMenu> menu = buildContextMenu(grid_);
     menu->exec(grid_->viewport()->mapToGlobal(position));
     delete menu.data();
     // The shortcut works whatever the menu showed.
     copy_->setEnabled(true);
+    copyCell_->setEnabled(true);
     copyAll_->setEnabled(true);
     export_->setEnabled(true);
 }
 
-bool GridCopyExport::copySelectedEntry() {
-    const celltext::EntryTable entry = selected_();
-    if (entry.count == 0)
+bool GridCopyExport::copySelectedEntries() {
+    const celltext::EntryTable entries = selected_();
+    if (entries.count == 0)
         return false;
+    // The rows selected are all there: no wait for the query, but a progress window once the
+    // copy takes long (Ctrl+A on a large log).
+    const QString what = QStringLiteral("Copying");
+    QProgressDialog dialog(grid_->window());
+    setUpProgress(dialog, kCopyText);
     QString text;
-    celltext::writeTsvText(entry, text);
-    QGuiApplication::clipboard()->setText(text);
+    const bool done =
+        withProgress(dialog, what, entries.count, [&](const celltext::ExportProgress& progress) {
+            return celltext::writeTsvText(entries, text, progress);
+        });
+    if (done)
+        QGuiApplication::clipboard()->setText(text);
+    return done;
+}
+
+bool GridCopyExport::copyCurrentCell() {
+    const QModelIndex cell = grid_->currentIndex();
+    if (!cell.isValid())
+        return false;
+    // The grid's own text of the cell: empty for a null, which only the screen marks.
+    QGuiApplication::clipboard()->setText(grid_->cells(cell.column(), cell.row() + 1));
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The log grid's copy and export commands and its context menu. Ctrl+C copies the selected
-// row with the column headers as tab-separated text, which a spreadsheet pastes as cells;
-// "Copy all shown entries" and "Export shown entries…" write every entry of the current
-// result, in its current order, to the clipboard or to a CSV file. A long run shows its
+// rows with the column headers as tab-separated text, which a spreadsheet pastes as cells;
+// "Copy cell" (Ctrl+Shift+C) copies the current cell's text alone; "Copy all shown entries"
+// and "Export shown entries…" write every entry of the current result, in its current order,
+// to the clipboard or to a CSV file. A long run (a copy of many selected rows too) shows its
 // progress in a window that can cancel it; a cancelled or failed run leaves the clipboard and
 // the chosen file as they were. Asked for while the log query's rows are still arriving, a run
 // waits for the query's end (its resultReady signal), its progress window showing meanwhile.
@@ -31,11 +32,12 @@ public:
 
     // Adds the commands to `grid` (Ctrl+C while it has the focus, its context menu) and
     // becomes its child. `query` fills the grid and outlives it; `all` and `selected` give the
-    // shown entries and the selected one.
+    // shown entries and the selected ones.
     GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all, EntrySource selected);
     ~GridCopyExport() override;
 
     QAction* copyAction() const { return copy_; }
+    QAction* copyCellAction() const { return copyCell_; }
     QAction* copyAllAction() const { return copyAll_; }
     QAction* exportAction() const { return export_; }
 
@@ -45,7 +47,10 @@ public:
     // false at once and runs once the query has brought its last row; a later command takes
     // its place, Cancel in its progress window ends the wait, and a result replaced or failed
     // meanwhile ends it with an error shown in the error dialog.
-    bool copySelectedEntry();
+    // The selected rows go through the progress window as "copy all" does; the current cell
+    // is copied as the grid shows it, a null as an empty text.
+    bool copySelectedEntries();
+    bool copyCurrentCell();
     bool copyAllShownEntries();
     bool exportShownEntries();
     bool exportShownEntriesTo(const QString& path);
@@ -60,6 +65,7 @@ public:
     void setProgressPacing(int showAfterMs, int eventsEveryMs);
 
     static const QString kCopyText;
+    static const QString kCopyCellText;
     static const QString kCopyAllText;
     static const QString kExportText;
     // The width a progress window needs to show `title` whole in its title bar.
@@ -90,6 +96,7 @@ private:
     EntrySource selected_;
     SavePathChooser chooseSavePath_;
     QAction* copy_;
+    QAction* copyCell_;
     QAction* copyAll_;
     QAction* export_;
     int showAfterMs_ = 400;

@@ -1,15 +1,21 @@
 #include "view/LogGrid.h"
 
 #include "dialogs/ErrorDialog.h"
+#include "view/GridMenuLook.h"
 
 #include <QAction>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +67,19 @@ public:
         painter->restore();
     }
 
+    // The width paint needs to show the cell's text (or the null mark) whole: what fitting a
+    // column to its contents asks for.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
+        int textWidth = option.fontMetrics.horizontalAdvance(text);
+        if (text.isEmpty() && LogGrid::isNullCell(index)) {
+            QFont font = option.font;
+            font.setItalic(true);
+            textWidth = QFontMetrics(font).horizontalAdvance(LogGrid::nullMark());
+        }
+        return QSize(textWidth + 2 * kCellTextMargin + 1, kRowHeight);
+    }
+
 private:
     LogGrid* grid_;
 };
@@ -70,7 +89,11 @@ private:
 LogGridHeader::LogGridHeader(LogGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {
     setObjectName(QStringLiteral("LogGridHeader"));
     setSectionsClickable(true);
-    setSectionsMovable(false);
+    setSectionsMovable(true);
+    // Fitting a column to its contents (a double click on a section's edge) reads a bounded
+    // number of rows, however many the result holds.
+    setResizeContentsPrecision(LogGrid::kFitColumnRows);
+    setContextMenuPolicy(Qt::CustomContextMenu);
     setHighlightSections(false);
     setSortIndicatorShown(false);
     setSectionResizeMode(QHeaderView::Interactive);
@@ -118,7 +141,7 @@ LogGrid::LogGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     setShowGrid(false); // the delegate draws each cell's lines in its layout's colour
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab and Shift+Tab move on to the window's other controls; the arrow keys move within.
     setTabKeyNavigation(false);
@@ -130,6 +153,7 @@ LogGrid::LogGrid(QWidget* parent)
     pal.setColor(QPalette::Base, Qt::black); // solid black background fill
     setPalette(pal);
     connect(header_, &QHeaderView::sectionClicked, this, &LogGrid::headerClicked);
+    connect(header_, &QWidget::customContextMenuRequested, this, &LogGrid::openColumnMenu);
     // A width the user drags onto the widened column is its own from then on.
     connect(header_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (!filling_ && column == fillColumn_)
@@ -213,6 +237,29 @@ void LogGrid::clearRowSelection() {
         selection->clearSelection();
         selection->clearCurrentIndex();
     }
+}
+
+QVector<LogGrid::RowSpan> LogGrid::selectedRowSpans() const {
+    QVector<RowSpan> spans;
+    const QItemSelectionModel* selection = selectionModel();
+    if (!selection)
+        return spans;
+    // Ranges come in the order they were selected, and a row may lie in several (one per run
+    // of adjacent columns once columns are moved).
+    for (const QItemSelectionRange& range : selection->selection()) {
+        if (range.isValid())
+            spans.push_back({range.top(), range.bottom()});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const RowSpan& a, const RowSpan& b) { return a.first < b.first; });
+    QVector<RowSpan> merged;
+    for (const RowSpan& span : spans) {
+        if (!merged.isEmpty() && span.first <= merged.last().last + 1)
+            merged.last().last = std::max(merged.last().last, span.last);
+        else
+            merged.push_back(span);
+    }
+    return merged;
 }
 
 void LogGrid::updateGeometries() {
@@ -310,6 +357,41 @@ void LogGrid::resetColumns() {
         setColumnWidth(column, header_->defaultSectionSize());
     }
     endUpdate();
+}
+
+QMenu* LogGrid::buildColumnMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("GridColumnMenu"));
+    const bool oneShown = shownColumnCount() <= 1;
+    for (int position = 0; position < columnCount(); ++position) {
+        const int column = columnAtPosition(position);
+        const bool shown = !isColumnHidden(column);
+        QAction* item = menu->addAction(link_->headerText(column));
+        item->setCheckable(true);
+        item->setChecked(shown);
+        item->setEnabled(!(shown && oneShown));
+        connect(item, &QAction::toggled, this,
+                [this, column](bool show) { setColumnShown(column, show); });
+    }
+    menu->addSeparator();
+    menu->addAction(resetColumns_);
+    styleGridMenu(menu);
+    return menu;
+}
+
+bool LogGrid::setColumnShown(int column, bool shown) {
+    if (column < 0 || column >= columnCount())
+        return false;
+    if (!shown && !isColumnHidden(column) && shownColumnCount() <= 1)
+        return false;
+    setColumnHidden(column, !shown);
+    return true;
+}
+
+void LogGrid::openColumnMenu(const QPoint& position) {
+    QPointer<QMenu> menu = buildColumnMenu(this);
+    menu->exec(header_->viewport()->mapToGlobal(position));
+    delete menu.data();
 }
 
 // ColumnLayout over the header. Logical index = column number; visual index = position.

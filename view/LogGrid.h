@@ -1,9 +1,10 @@
 // The log grid: a table view over the log query's result, with one header row (row 0) and
 // the data rows below it. It offers what the main window relies on: a sort column set by
-// header clicks after a can-sort hook agreed, a cell-colour hook,
-// single-row selection, no editing, column sizing with the mouse, and the column-state
-// text of the settings file. Cells are painted by a delegate; no widget per cell and no
-// object per row, so a log of a million entries scrolls like one of a hundred.
+// header clicks after a can-sort hook agreed, a cell-colour hook, the selection of whole rows
+// (one or several: Shift and Ctrl with clicks and arrows, Ctrl+A), no editing, columns sized,
+// moved and fitted to their contents with the mouse, a header menu that shows and hides them,
+// and the column-state text of the settings file. Cells are painted by a delegate; no widget
+// per cell and no object per row, so a log of a million entries scrolls like one of a hundred.
 #pragma once
 
 #include "data/settings/ColumnStates.h"
@@ -13,9 +14,12 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <QVector>
+
 #include <functional>
 
 class QAction;
+class QMenu;
 
 // The states in which the grid draws a cell.
 enum class CellState { Normal, Focused, Selected, Fixed, FixedSelected };
@@ -67,6 +71,15 @@ public:
     // Unselects every data row.
     void clearRowSelection();
 
+    // A run of selected data rows, first to last (rows of the result, from 0).
+    struct RowSpan {
+        int first = 0;
+        int last = 0;
+    };
+    // The selected data rows as runs in the grid's row order, none overlapping or touching.
+    // Read from the selection's ranges, so a million selected rows cost no more than one.
+    QVector<RowSpan> selectedRowSpans() const;
+
     // Row 0 is the header row; data rows start at 1. Only header texts can be set.
     QString cells(int column, int row) const;
     void setCells(int column, int row, const QString& text);
@@ -100,6 +113,17 @@ public:
     void resetColumns();
     QAction* resetColumnsAction() const { return resetColumns_; }
 
+    // The header's menu (a right click on it; object name "GridColumnMenu"): a checkable item
+    // per column, in the order shown, that shows or hides it, then "Reset columns".
+    QMenu* buildColumnMenu(QWidget* parent);
+    // Shows or hides a column as the header menu does: hiding the last shown column is refused
+    // (false), since a grid without columns leaves nothing to right-click.
+    bool setColumnShown(int column, bool shown);
+
+    // The most rows a double click on a header section's edge reads to fit the column to its
+    // contents: those in view first, then their neighbours.
+    static constexpr int kFitColumnRows = 1000;
+
     // ColumnLayout
     int columnCount() const override;
     int shownColumnCount() const override;
@@ -130,6 +154,7 @@ protected:
 private:
     friend class LogGridHeader;
     void headerClicked(int column);
+    void openColumnMenu(const QPoint& position);
 
     // Widens the last shown column to the view's right edge (never below its own width), and
     // gives a column that is no longer last its own width back.

@@ -91,7 +91,7 @@ MainWindow::MainWindow(LogQuery& query, QWidget* parent)
     // Copy and export of the shown entries: Ctrl+C, the grid's context menu, the window menu.
     new GridCopyExport(
         grid, query_, [this] { return shownEntries(*grid); },
-        [this] { return selectedEntry(*grid); });
+        [this] { return selectedEntries(*grid); });
     // The grid shows the query's result, a column for each field of the log.
     grid->setLinkSource(query_.model(), [] {
         QStringList members;
@@ -613,9 +613,9 @@ void MainWindow::keepPlace() {
     // stays first in view.
     if (place_.top > 0)
         place_.hasTopId = idOf(place_.top, place_.topId);
-    const QModelIndexList selected = grid->selectionModel()->selectedRows();
+    const QVector<LogGrid::RowSpan> selected = grid->selectedRowSpans();
     if (!selected.isEmpty())
-        place_.hasSelectedId = idOf(selected.first().row(), place_.selectedId);
+        place_.hasSelectedId = idOf(selected.first().first, place_.selectedId);
 }
 
 void MainWindow::restorePlace() {

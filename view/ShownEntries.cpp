@@ -4,7 +4,6 @@
 #include "data/query/ResultModel.h"
 #include "view/LogGrid.h"
 
-#include <QItemSelectionModel>
 #include <QPointer>
 
 const QString kShownEntriesChanged =
@@ -98,22 +97,30 @@ celltext::EntryTable shownEntries(const LogGrid& grid) {
     return table;
 }
 
-celltext::EntryTable selectedEntry(const LogGrid& grid) {
+celltext::EntryTable selectedEntries(const LogGrid& grid) {
     const ShownColumns columns = shownColumns(grid);
     celltext::EntryTable table;
     table.titles = columns.titles;
     table.count = 0;
-    QAbstractItemModel* source = grid.link()->source();
-    const QItemSelectionModel* selection = grid.selectionModel();
-    if (!source || !selection)
+    QPointer<QAbstractItemModel> source = grid.link()->source();
+    if (!source)
         return table;
-    const QModelIndexList rows = selection->selectedRows();
-    if (rows.isEmpty())
+    const QVector<LogGrid::RowSpan> spans = grid.selectedRowSpans();
+    for (const LogGrid::RowSpan& span : spans)
+        table.count += span.last - span.first + 1;
+    if (table.count == 0)
         return table;
-    const QVariantList values = entryValues(*source, columns.fields, rows.first().row());
-    table.count = 1;
-    table.walk = [values](const celltext::EntryVisitor& visit) {
-        visit(values);
+    table.walk = [source, spans, fields = columns.fields](const celltext::EntryVisitor& visit) {
+        if (!source)
+            return;
+        const ResultWatch watch(source);
+        for (const LogGrid::RowSpan& span : spans) {
+            for (int row = span.first; row <= span.last; ++row) {
+                if (!visit(entryValues(*source, fields, row)))
+                    return;
+                watch.check();
+            }
+        }
     };
     return table;
 }

@@ -15,5 +15,7 @@ celltext::EntryTable shownEntries(const LogGrid& grid);
 // The error of a copy or export whose result was replaced before all of its entries were read.
 extern const QString kShownEntriesChanged;
 
-// Only the grid's selected entry (none when no row is selected).
-celltext::EntryTable selectedEntry(const LogGrid& grid);
+// Only the grid's selected entries, in the grid's row order (none when no row is selected).
+// The rows are those selected when asked; the walk reads them as shown entries does, and throws
+// the same way when the result is replaced before it is through.
+celltext::EntryTable selectedEntries(const LogGrid& grid);

@@ -121,12 +121,15 @@ ParsedStates parseColumnStates(const QString& text) {
 
 QString columnStatesToString(const ColumnLayout& grid) {
     const int count = grid.columnCount();
-    QStringList widths, order, shown;
+    QStringList widths, hiddenWidths, order, shown;
     for (int i = 0; i < count; ++i) {
-        widths << QString::number(static_cast<long long>(grid.columnWidth(i)));
-        order << QString::number(grid.columnAtPosition(i));
+        const int column = grid.columnAtPosition(i);
+        const QString width = QString::number(static_cast<long long>(grid.columnWidth(column)));
+        (grid.isColumnHidden(column) ? hiddenWidths : widths) << width;
+        order << QString::number(column);
         shown << (grid.isColumnHidden(i) ? QStringLiteral("0") : QStringLiteral("1"));
     }
+    widths << hiddenWidths;
     return QString::number(count) + kSectionSep + widths.join(kEntrySep) + kSectionSep +
            order.join(kEntrySep) + kSectionSep + shown.join(kEntrySep);
 }

@@ -1,9 +1,11 @@
 // The column-state text of a grid: its column layout as one line of text,
 //   N#w0,w1,...#p0,p1,...#v0,v1,...
-// N the number of columns (shown and hidden), then the width of each column in column order
-// (whole logical pixels, fraction dropped), then the column shown at each position counting
-// from 0, then "1"/"0" per column for shown/hidden. Example:
-// 6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1
+// N the number of columns (shown and hidden), then N widths (whole logical pixels, fraction
+// dropped), then the column shown at each position counting from 0, then "1"/"0" per column
+// for shown/hidden. Applying gives the shown columns, from the left, the widths from the
+// first on; so the widths are written in that order: the shown columns' from the left, then
+// the hidden columns' (which applying passes over). Unmoved, all shown, that is column order.
+// Example: 6#120,95,140,140,60,50#0,1,2,3,4,5#1,1,1,1,1,1
 #pragma once
 
 #include <QString>

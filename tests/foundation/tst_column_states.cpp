@@ -42,7 +42,7 @@ void TestColumnStates::toText_data() {
         << "3#120,0,33#0,1,2#1,1,1";
     QTest::newRow("moved and hidden columns")
         << QVector<double>{10, 20, 30, 40} << QVector<int>{3, 0}
-        << QVector<bool>{false, true, false, false} << "4#10,20,30,40#3,0,1,2#1,0,1,1";
+        << QVector<bool>{false, true, false, false} << "4#40,10,30,20#3,0,1,2#1,0,1,1";
     QTest::newRow("no columns") << QVector<double>{} << QVector<int>{} << QVector<bool>{} << "0###";
 }
 
@@ -154,6 +154,18 @@ void TestColumnStates::roundTrip() {
     stringToColumnStates(target, text);
     QCOMPARE(target.widths, (QVector<double>{31, 42, 53, 64, 75}));
     QCOMPARE(columnStatesToString(target), text);
+
+    // Moved and hidden columns: each shown column gets its own width back, since applying
+    // hands the widths out to the shown columns from the left.
+    FakeColumnLayout moved({10, 20, 30, 40});
+    moved.moveColumn(3, 0);
+    moved.hidden[1] = true;
+    FakeColumnLayout restored = sixColumns();
+    stringToColumnStates(restored, columnStatesToString(moved));
+    QCOMPARE(restored.order, moved.order);
+    QCOMPARE(restored.hidden, moved.hidden);
+    for (const int column : {0, 2, 3})
+        QCOMPARE(restored.widths[column], moved.widths[column]);
 }
 
 QTEST_GUILESS_MAIN(TestColumnStates)

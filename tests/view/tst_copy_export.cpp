@@ -108,6 +108,27 @@ void rightClickRow(LogGrid* grid, int row, const std::function<void(QMenu*)>& in
     QVERIFY(seen);
 }
 
+QPoint cellCentre(LogGrid* grid, int row, int column) {
+    return grid->visualRect(grid->model()->index(row, column)).center();
+}
+
+// Selects rows as the user does: "click:R", "shift:R" and "ctrl:R" click data row R (with
+// Shift or Ctrl held), "ctrl+a" presses Ctrl+A.
+void selectRows(LogGrid* grid, const QStringList& steps) {
+    grid->setFocus();
+    for (const QString& step : steps) {
+        if (step == QLatin1String("ctrl+a")) {
+            QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+            continue;
+        }
+        const QStringList parts = step.split(QLatin1Char(':'));
+        const QHash<QString, Qt::KeyboardModifiers> held{
+            {"click", Qt::NoModifier}, {"shift", Qt::ShiftModifier}, {"ctrl", Qt::ControlModifier}};
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, held.value(parts.value(0)),
+                          rowCentre(grid, parts.value(1).toInt()));
+    }
+}
+
 QAction* menuAction(QMenu* menu, const QString& text) {
     for (QAction* action : menu->actions())
         if (action->text() == text)
@@ -243,6 +264,100 @@ private slots:
         QCOMPARE(clipboardText(), kTitlesTsv + entry);
     }
 
+    // Several selected rows: the headers, then the rows in the grid's order (not the order
+    // they were selected in), in the columns shown, as they are shown.
+    void ctrlCCopiesSelectedRows_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("shift+click") << QString() << QStringList{"click:0", "shift:2"}
+                                     << kTitlesTsv + kEntry4Tsv + kEntry3Tsv + kEntry2Tsv;
+        QTest::newRow("ctrl+click, last row first") << QString() << QStringList{"click:3", "ctrl:1"}
+                                                    << kTitlesTsv + kEntry3Tsv + kEntry1Tsv;
+        QTest::newRow("ctrl+click takes a row out")
+            << QString() << QStringList{"click:0", "shift:3", "ctrl:2"}
+            << kTitlesTsv + kEntry4Tsv + kEntry3Tsv + kEntry1Tsv;
+        QTest::newRow("ctrl+a") << QString() << QStringList{"click:2", "ctrl+a"}
+                                << kTitlesTsv + kEntry4Tsv + kEntry3Tsv + kEntry2Tsv + kEntry1Tsv;
+        QTest::newRow("moved and hidden columns")
+            << QStringLiteral("6#80,120,130,170,80,80#5,0,1,2,3,4#1,1,1,0,1,1")
+            << QStringList{"click:2", "shift:1"}
+            << QStringLiteral("Log ID\tSerialNumber\tGageUser\tCheckOutTime\tGageID\r\n"
+                              "3\t\t\t2024-01-01T12:00:00\t\r\n"
+                              "2\tAB,002\t\"山田\r\n太郎\"\t2024-02-29T18:00:00\t20\r\n");
+    }
+
+    void ctrlCCopiesSelectedRows() {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expected);
+        if (!layout.isEmpty())
+            grid()->applyColumnStates(layout);
+        selectRows(grid(), steps);
+        QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboardText(), expected);
+    }
+
+    // "Copy cell" copies the current cell's text alone, from the keyboard (Ctrl+Shift+C) and
+    // from the context menu: a null as an empty text, any other text exactly as it is.
+    void copyCell_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text, Ctrl+Shift+C") << false << 0 << 1 << QStringLiteral("Zoë, Ann\tB");
+        QTest::newRow("null, Ctrl+Shift+C") << false << 1 << 1 << QString();
+        QTest::newRow("text, menu") << true << 2 << 1 << QStringLiteral("山田\r\n太郎");
+        QTest::newRow("null, menu") << true << 3 << 3 << QString();
+        QTest::newRow("empty text, menu") << true << 1 << 0 << QString();
+    }
+
+    void copyCell() {
+        QFETCH(bool, fromMenu);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, expected);
+        // Another row selected first: the cell clicked is the one copied.
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, rowCentre(grid(), 0));
+        const QPoint at = cellCentre(grid(), row, column);
+        if (fromMenu) {
+            bool seen = false;
+            QTimer::singleShot(0, grid(), [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                seen = menu != nullptr;
+                if (!menu)
+                    return;
+                QCOMPARE(menuAction(menu, QStringLiteral("Copy cell"))->shortcut(),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+                clickMenuItem(menu, QStringLiteral("Copy cell"));
+                if (menu->isVisible())
+                    menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    grid()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid()->viewport(), &event);
+            QVERIFY(seen);
+        } else {
+            QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+            QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+        QCOMPARE(clipboardText(), expected);
+    }
+
+    // A right click inside the selection keeps it: the menu's copy takes every selected row.
+    void rightClickKeepsTheSelection() {
+        selectRows(grid(), {"click:0", "shift:2"});
+        rightClickRow(grid(), 1, [](QMenu* menu) {
+            clickMenuItem(menu, QStringLiteral("Copy selected entries"));
+        });
+        QCOMPARE(clipboardText(), kTitlesTsv + kEntry4Tsv + kEntry3Tsv + kEntry2Tsv);
+        // Outside it, the right click selects its own row.
+        rightClickRow(grid(), 3, [](QMenu* menu) {
+            clickMenuItem(menu, QStringLiteral("Copy selected entries"));
+        });
+        QCOMPARE(clipboardText(), kTitlesTsv + kEntry1Tsv);
+    }
+
     void ctrlCWithoutSelectionCopiesNothing() {
         grid()->setFocus();
         grid()->clearRowSelection();
@@ -255,7 +370,7 @@ private slots:
         grid()->applyColumnStates(
             QStringLiteral("6#120,130,170,170,80,80#5,0,1,2,3,4#1,1,1,0,1,1"));
         grid()->selectRow(0);
-        QVERIFY(commands->copySelectedEntry());
+        QVERIFY(commands->copySelectedEntries());
         QCOMPARE(clipboardText(),
                  QStringLiteral("Log ID\tSerialNumber\tGageUser\tCheckOutTime\tGageID\r\n"
                                 "4\tSN-004\t\"Zoë, Ann\tB\"\t2024-02-29T18:00:00\t40\r\n"));
@@ -274,13 +389,13 @@ private slots:
                 texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
                 enabled << action->isEnabled();
             }
-            QCOMPARE(menuAction(menu, QStringLiteral("Copy"))->shortcut(),
+            QCOMPARE(menuAction(menu, QStringLiteral("Copy selected entries"))->shortcut(),
                      QKeySequence(QKeySequence::Copy));
-            clickMenuItem(menu, QStringLiteral("Copy"));
+            clickMenuItem(menu, QStringLiteral("Copy selected entries"));
         });
-        QCOMPARE(texts, (QStringList{"Copy", "Copy all shown entries", "-", "Export shown entries…",
-                                     "-", "Reset columns"}));
-        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true}));
+        QCOMPARE(texts, (QStringList{"Copy selected entries", "Copy cell", "Copy all shown entries",
+                                     "-", "Export shown entries…", "-", "Reset columns"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true, true}));
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
         QCOMPARE(clipboardText(), kTitlesTsv + kEntry2Tsv);
@@ -302,7 +417,7 @@ private slots:
         });
         emit grid()->customContextMenuRequested(QPoint(20, 20));
         QVERIFY(seen);
-        QCOMPARE(enabled, (QList<bool>{false, false, false, true}));
+        QCOMPARE(enabled, (QList<bool>{false, false, false, false, true}));
     }
 
     // "Reset columns" in the context menu brings back the layout the window started with:
@@ -402,13 +517,15 @@ private slots:
     // A long run shows its progress window; Cancel there leaves the clipboard and the chosen
     // file as they were.
     void cancelLongRun_data() {
-        QTest::addColumn<bool>("toFile");
-        QTest::newRow("export") << true;
-        QTest::newRow("copy all") << false;
+        QTest::addColumn<QString>("command");
+        QTest::newRow("export") << QStringLiteral("export");
+        QTest::newRow("copy all") << QStringLiteral("copy all");
+        QTest::newRow("copy selected") << QStringLiteral("copy selected");
     }
 
     void cancelLongRun() {
-        QFETCH(bool, toFile);
+        QFETCH(QString, command);
+        const bool toFile = command == QLatin1String("export");
         start(longLog(20000));
         commands->setProgressPacing(0, 0);
         const QString path = outPath(QStringLiteral("long.csv"));
@@ -425,12 +542,18 @@ private slots:
             width = progress->width();
             progress->cancel();
         });
-        const bool written =
-            toFile ? commands->exportShownEntriesTo(path) : commands->copyAllShownEntries();
+        if (command == QLatin1String("copy selected"))
+            selectRows(grid(), {"ctrl+a"});
+        const bool written = toFile ? commands->exportShownEntriesTo(path)
+                             : command == QLatin1String("copy all")
+                                 ? commands->copyAllShownEntries()
+                                 : commands->copySelectedEntries();
         QVERIFY(driver.seen());
         QVERIFY(!written);
-        QCOMPARE(title, toFile ? QStringLiteral("Export shown entries")
-                               : QStringLiteral("Copy all shown entries"));
+        const QHash<QString, QString> titles{{"export", "Export shown entries"},
+                                             {"copy all", "Copy all shown entries"},
+                                             {"copy selected", "Copy selected entries"}};
+        QCOMPARE(title, titles.value(command));
         // Wide enough for the whole title in the title bar.
         QVERIFY2(width >= GridCopyExport::titleRoom(title), qPrintable(QString::number(width)));
         QCOMPARE(readAll(path), QByteArray("earlier"));
@@ -449,6 +572,25 @@ private slots:
         QCOMPARE(lines.size(), 20000 + 2);
         QCOMPARE(lines.at(1), QByteArray("SN-20000,user,2024-01-01T12:00:00,,0,20000\r"));
         QCOMPARE(lines.at(20000), QByteArray("SN-1,user,2024-01-01T12:00:00,,1,1\r"));
+    }
+
+    // Ctrl+A and Ctrl+C on a long log: the copy runs in its progress window, and every
+    // entry is copied, newest first.
+    void longSelectionCopyComplete() {
+        start(longLog(20000));
+        commands->setProgressPacing(0, 0);
+        ModalDriver driver;
+        QString title;
+        driver.onShown<QProgressDialog>(
+            [&](QProgressDialog* progress) { title = progress->windowTitle(); });
+        selectRows(grid(), {"click:5", "ctrl+a"});
+        QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(driver.seen());
+        QCOMPARE(title, QStringLiteral("Copy selected entries"));
+        const QStringList lines = clipboardText().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 1 + 20000 + 1); // the titles, the entries, an empty end
+        QCOMPARE(lines.at(1), QStringLiteral("SN-20000\tuser\t2024-01-01T12:00:00\t\t0\t20000"));
+        QCOMPARE(lines.at(20000), QStringLiteral("SN-1\tuser\t2024-01-01T12:00:00\t\t1\t1"));
     }
 
     // Asked for while the rows of a new order are still arriving, copy and export wait for the

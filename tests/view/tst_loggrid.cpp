@@ -5,7 +5,10 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -101,6 +104,70 @@ void clickHeader(LogGrid& grid, int column) {
 
 QPoint cellCentre(LogGrid& grid, int column, int dataRow) {
     return grid.visualRect(grid.model()->index(dataRow, column)).center();
+}
+
+// The selected rows as text: runs "first-last" or single rows, comma-separated.
+QString spansText(const QVector<LogGrid::RowSpan>& spans) {
+    QStringList parts;
+    for (const LogGrid::RowSpan& span : spans)
+        parts << (span.first == span.last ? QString::number(span.first)
+                                          : QStringLiteral("%1-%2").arg(span.first).arg(span.last));
+    return parts.join(QLatin1Char(','));
+}
+
+// Runs a step of the user's on the grid: "click:R", "shift:R" and "ctrl:R" click data row R
+// (with Shift or Ctrl held), "shift+down", "shift+up" and "ctrl+a" press those keys.
+void userStep(LogGrid& grid, const QString& step) {
+    const QStringList parts = step.split(QLatin1Char(':'));
+    if (parts.size() == 2) {
+        const QHash<QString, Qt::KeyboardModifiers> held{
+            {"click", Qt::NoModifier}, {"shift", Qt::ShiftModifier}, {"ctrl", Qt::ControlModifier}};
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, held.value(parts[0]),
+                          cellCentre(grid, 1, parts[1].toInt()));
+        return;
+    }
+    if (step == QLatin1String("shift+down"))
+        QTest::keyClick(&grid, Qt::Key_Down, Qt::ShiftModifier);
+    else if (step == QLatin1String("shift+up"))
+        QTest::keyClick(&grid, Qt::Key_Up, Qt::ShiftModifier);
+    else if (step == QLatin1String("ctrl+a"))
+        QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+}
+
+// Drags on the header from one point to another with the left button, in small steps.
+void dragOnHeader(LogGrid& grid, QPoint from, QPoint to) {
+    QWidget* viewport = grid.horizontalHeader()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    const int steps = 8;
+    for (int step = 1; step <= steps; ++step)
+        QTest::mouseMove(viewport, from + (to - from) * step / steps);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+}
+
+QAction* menuItem(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// The menu's items: "[x] text" checked, "[ ] text" unchecked, "(...)" around a disabled one.
+QStringList menuItems(QMenu* menu) {
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            items << QStringLiteral("-");
+            continue;
+        }
+        QString item = action->isCheckable()
+                           ? (action->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "))
+                           : QString();
+        item += action->text();
+        items << (action->isEnabled() ? item : QLatin1Char('(') + item + QLatin1Char(')'));
+    }
+    return items;
 }
 
 } // namespace
@@ -251,7 +318,7 @@ private slots:
         QCOMPARE(grid.columnCount(), 6);
     }
 
-    void selectsOneWholeRowAndNeverEdits() {
+    void selectsWholeRowsAndNeverEdits() {
         FakeResult result(10);
         LogGrid grid;
         QVERIFY(showGrid(grid, result, QSize(900, 400)));
@@ -259,10 +326,7 @@ private slots:
         QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid.selectionModel()->selectedRows().first().row(), 3);
         QCOMPARE(grid.selectionModel()->selectedIndexes().size(), 6);
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ControlModifier,
-                          cellCentre(grid, 1, 5));
-        QCOMPARE(grid.selectionModel()->selectedRows().size(), 1);
-        QCOMPARE(grid.selectionModel()->selectedRows().first().row(), 5);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 5));
 
         QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cellCentre(grid, 1, 5));
         QTest::keyClick(&grid, Qt::Key_F2);
@@ -273,6 +337,179 @@ private slots:
 
         grid.clearRowSelection();
         QVERIFY(grid.selectionModel()->selectedIndexes().isEmpty());
+    }
+
+    // Shift and Ctrl extend the selection of whole rows, with clicks and arrows; Ctrl+A takes
+    // every row. The runs come in the grid's row order, whatever order they were made in.
+    void selectionExtends_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a click") << QStringList{"click:3"} << "3";
+        QTest::newRow("shift+click down") << QStringList{"click:3", "shift:6"} << "3-6";
+        QTest::newRow("shift+click up") << QStringList{"click:6", "shift:2"} << "2-6";
+        QTest::newRow("ctrl+click adds, out of order")
+            << QStringList{"click:8", "ctrl:3", "ctrl:5"} << "3,5,8";
+        QTest::newRow("ctrl+click next to a run joins it")
+            << QStringList{"click:3", "shift:5", "ctrl:6"} << "3-6";
+        QTest::newRow("ctrl+click takes a row out")
+            << QStringList{"click:3", "shift:6", "ctrl:4"} << "3,5-6";
+        QTest::newRow("shift+arrows")
+            << QStringList{"click:3", "shift+down", "shift+down"} << "3-5";
+        QTest::newRow("shift+arrows back over the anchor")
+            << QStringList{"click:4", "shift+down", "shift+up", "shift+up"} << "3-4";
+        QTest::newRow("ctrl+a") << QStringList{"click:3", "ctrl:5", "ctrl+a"} << "0-9";
+    }
+    void selectionExtends() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, selected);
+        FakeResult result(10);
+        LogGrid grid;
+        QVERIFY(showGrid(grid, result, QSize(900, 400)));
+        grid.setFocus();
+        for (const QString& step : steps)
+            userStep(grid, step);
+        QCOMPARE(spansText(grid.selectedRowSpans()), selected);
+        // Whole rows, and only those.
+        for (int row = 0; row < 10; ++row) {
+            bool inSpans = false;
+            for (const LogGrid::RowSpan& span : grid.selectedRowSpans())
+                inSpans = inSpans || (row >= span.first && row <= span.last);
+            QCOMPARE(grid.selectionModel()->isRowSelected(row), inSpans);
+        }
+        QCOMPARE(grid.selectionModel()->selectedIndexes().size(),
+                 6 * int(grid.selectionModel()->selectedRows().size()));
+    }
+
+    // Ctrl+A on a million rows is one run, found without reading a cell or a row index.
+    void selectAllOfAMillionRows() {
+        FakeResult result(1'000'000);
+        LogGrid grid;
+        QVERIFY(showGrid(grid, result, QSize(900, 400)));
+        grid.setFocus();
+        const long long readsBefore = result.reads;
+        QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(spansText(grid.selectedRowSpans()), QStringLiteral("0-999999"));
+        QVERIFY2(result.reads - readsBefore < 1000,
+                 qPrintable(QString::number(result.reads - readsBefore)));
+        QCOMPARE(grid.selectionModel()->selection().size(), 1);
+    }
+
+    // A right click on the header opens its menu: the columns as shown, each checked while
+    // shown; an item hides or shows its column, and the last shown column cannot be hidden.
+    void headerMenuShowsAndHidesColumns() {
+        FakeResult result(3);
+        LogGrid grid;
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
+        grid.setCells(5, 0, QStringLiteral("Log ID"));
+        grid.moveColumn(5, 0);
+        QHeaderView* header = grid.horizontalHeader();
+        QStringList seen;
+        QTimer::singleShot(0, &grid, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            seen << menu->objectName() << menuItems(menu);
+            QAction* user = menuItem(menu, QStringLiteral("GageUser"));
+            if (user)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(user).center());
+            if (menu->isVisible())
+                menu->close();
+        });
+        const QPoint at = headerCentre(grid, 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &event);
+        QCOMPARE(seen, (QStringList{"GridColumnMenu", "[x] Log ID", "[x] SerialNumber",
+                                    "[x] GageUser", "[x] CheckOutTime", "[x] CheckInTime",
+                                    "[x] GageID", "-", "Reset columns"}));
+        QVERIFY(grid.isColumnHidden(1));
+        QCOMPARE(grid.sortColumn(), -1); // the menu is not a header click
+
+        std::unique_ptr<QMenu> menu(grid.buildColumnMenu(&grid));
+        QAction* user = menuItem(menu.get(), QStringLiteral("GageUser"));
+        QVERIFY(user && !user->isChecked());
+        user->trigger();
+        QVERIFY(!grid.isColumnHidden(1));
+
+        // Down to one shown column: its item is disabled, and hiding it is refused.
+        for (const int column : {5, 0, 1, 2, 4})
+            QVERIFY(grid.setColumnShown(column, false));
+        menu.reset(grid.buildColumnMenu(&grid));
+        QCOMPARE(menuItems(menu.get()),
+                 (QStringList{"[ ] Log ID", "[ ] SerialNumber", "[ ] GageUser", "[ ] CheckOutTime",
+                              "([x] CheckInTime)", "[ ] GageID", "-", "Reset columns"}));
+        menuItem(menu.get(), QStringLiteral("CheckInTime"))->trigger();
+        QVERIFY(!grid.setColumnShown(3, false));
+        QCOMPARE(grid.shownColumnCount(), 1);
+        QVERIFY(!grid.isColumnHidden(3));
+    }
+
+    // A double click on a section's edge fits the column to the widest text of the rows it
+    // reads: those in view and a bounded number more, however many the result holds.
+    void doubleClickOnTheEdgeFitsTheColumn() {
+        FakeResult result(1'000'000);
+        LogGrid grid;
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
+        grid.setColumnWidth(1, 30);
+        grid.verticalScrollBar()->setValue(500'000);
+        QHeaderView* header = grid.horizontalHeader();
+        const int edge = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+        const long long readsBefore = result.reads;
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {},
+                           QPoint(edge, header->height() / 2));
+        const long long reads = result.reads - readsBefore;
+        QVERIFY2(reads <= 2 * LogGrid::kFitColumnRows, qPrintable(QString::number(reads)));
+        QVERIFY(header->sectionSize(1) > 30);
+        // Every row in view shows its text whole.
+        const int top = grid.rowAt(0);
+        const int bottom = grid.rowAt(grid.viewport()->height() - 1);
+        QVERIFY(top >= 500'000 && bottom > top);
+        for (int row = top; row <= bottom; ++row)
+            QVERIFY2(!grid.cellIsCutOff(1, row + 1), qPrintable(QString::number(row)));
+        QCOMPARE(grid.sortColumn(), -1);
+    }
+
+    // A layout made with the mouse and the header menu (a column dragged to the front, one
+    // hidden, one widened) comes back whole on a new grid from its column-state text, which
+    // keeps its form: count, widths, order, flags.
+    void mouseLayoutSurvivesColumnStates() {
+        FakeResult result(5);
+        LogGrid grid;
+        QVERIFY(showGrid(grid, result, QSize(900, 300)));
+        for (int column = 0; column < 6; ++column)
+            grid.setColumnWidth(column, 100 + column);
+        QHeaderView* header = grid.horizontalHeader();
+
+        // Dropped on the first quarter of the first section: in front of it.
+        dragOnHeader(grid, headerCentre(grid, 5), QPoint(20, header->height() / 2));
+        QCOMPARE(grid.columnAtPosition(0), 5);
+        QCOMPARE(grid.sortColumn(), -1); // a drag is not a click
+        std::unique_ptr<QMenu> menu(grid.buildColumnMenu(&grid));
+        menuItem(menu.get(), QStringLiteral("CheckOutTime"))->trigger();
+        QVERIFY(grid.isColumnHidden(2));
+        const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, y));
+        QTest::mouseMove(header->viewport(), QPoint(border + 40, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border + 40, y));
+        QCOMPARE(grid.columnWidth(1), 141.0);
+
+        const QString text = grid.columnStatesText();
+        const QRegularExpression form(
+            QStringLiteral(R"(^6#\d+(,\d+){5}#5,0,1,2,3,4#1,1,0,1,1,1$)"));
+        QVERIFY2(form.match(text).hasMatch(), qPrintable(text));
+
+        LogGrid restored;
+        QVERIFY(showGrid(restored, result, QSize(900, 300)));
+        restored.applyColumnStates(text);
+        QCOMPARE(restored.columnStatesText(), text);
+        for (int column = 0; column < 6; ++column) {
+            QCOMPARE(restored.columnAtPosition(column), grid.columnAtPosition(column));
+            QCOMPARE(restored.isColumnHidden(column), grid.isColumnHidden(column));
+            QCOMPARE(restored.columnWidth(column), grid.columnWidth(column));
+        }
+        QCOMPARE(restored.columnWidth(0), 100.0);
+        QCOMPARE(restored.columnWidth(5), 105.0);
+        QCOMPARE(restored.columnWidth(1), 141.0);
     }
 
     // Ctrl+Home and Ctrl+End bring the first or last entry into view, also when it is the
