@@ -15,6 +15,13 @@ void registerStartupObjects(KorvelViewer& app) {
             throw AppError(QStringLiteral("The main window has no data module to show."));
         return std::make_unique<MainWindow>(*dataModule->logQuery);
     });
-    app.add(settingsWindow, &SettingsWindow::initialize);
+    // The settings window names the log the data module opened, which stays open when the
+    // user configures another one.
+    app.registry().addBuilt(settingsWindow, &SettingsWindow::initialize, [] {
+        auto window = std::make_unique<SettingsWindow>();
+        if (dataModule)
+            window->setOpenLogPath(dataModule->logConnection->param(QStringLiteral("Database")));
+        return window;
+    });
     app.add(aboutBox, &AboutBox::initialize);
 }

@@ -6,12 +6,22 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kSection = QStringLiteral("Korvel");
 const QString kCheckedDatabase = QStringLiteral("CheckedDatabase");
 const QString kColumnStates = QStringLiteral("ColumnStates");
 const QString kAutoRefresh = QStringLiteral("AutoRefresh");
+const QString kOverdueDays = QStringLiteral("OverdueDays");
+
+// ASCII digits only: toInt() alone would also take a sign ("+7") and surrounding blanks.
+bool isWholeNumber(const QString& text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+}
 
 // A stored database value without any folder part is a file in the data folder.
 bool hasFolderPart(const QString& value) {
@@ -101,4 +111,17 @@ bool readAutoRefresh() {
 
 void writeAutoRefresh(bool on) {
     writeSetting(kAutoRefresh, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+int readOverdueDays() {
+    const QString value = readSetting(kOverdueDays).trimmed();
+    if (!isWholeNumber(value))
+        return kDefaultOverdueDays;
+    bool ok = false;
+    const int days = value.toInt(&ok); // fails on a number too long for an int
+    return ok && days >= kMinOverdueDays && days <= kMaxOverdueDays ? days : kDefaultOverdueDays;
+}
+
+void writeOverdueDays(int days) {
+    writeSetting(kOverdueDays, QString::number(days));
 }

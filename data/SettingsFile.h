@@ -48,3 +48,15 @@ void applyStoredColumnStates(ColumnLayout& grid);
 bool readAutoRefresh();
 // Stores "1" or "0" as "AutoRefresh". Throws AppError "Unable to write to ...".
 void writeAutoRefresh(bool on);
+
+// "OverdueDays": after how many days an entry that is still out counts as overdue.
+constexpr int kDefaultOverdueDays = 30;
+constexpr int kMinOverdueDays = 1;
+constexpr int kMaxOverdueDays = 3650;
+// The stored whole number (blanks around it allowed) when it lies in kMinOverdueDays ..
+// kMaxOverdueDays; kDefaultOverdueDays when the value is missing, empty, not a whole number or
+// out of that range.
+int readOverdueDays();
+// Stores the number as "OverdueDays" (one out of range reads back as the default). Throws
+// AppError "Unable to write to ...".
+void writeOverdueDays(int days);

@@ -144,6 +144,11 @@ void setFileDialogRunner(FileDialogRunner runner) {
 
 void openFileDialog(const QString& title, const QString& description, const QString& extensions,
                     const QString& initialFolder, QString& result) {
+    openFileDialog(title, description, extensions, initialFolder, QString(), result);
+}
+
+void openFileDialog(const QString& title, const QString& description, const QString& extensions,
+                    const QString& initialFolder, const QString& selectedFile, QString& result) {
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -160,8 +165,13 @@ void openFileDialog(const QString& title, const QString& description, const QStr
     // A wildcard is no extension a typed name could be completed with.
     if (!hasWildcard(built.defaultExtension))
         dialog.setDefaultSuffix(built.defaultExtension);
-    if (!initialFolder.isEmpty())
+    if (!selectedFile.isEmpty()) {
+        const QFileInfo file(selectedFile);
+        dialog.setDirectory(file.absolutePath());
+        dialog.selectFile(file.absoluteFilePath());
+    } else if (!initialFolder.isEmpty()) {
         dialog.setDirectory(initialFolder);
+    }
 
     QString picked;
     const FileDialogRunner& runner = currentRunner();

@@ -42,3 +42,7 @@ void setFileDialogRunner(FileDialogRunner runner);
 // it was, so callers pass an empty result and read an empty one as a cancelled dialog.
 void openFileDialog(const QString& title, const QString& description, const QString& extensions,
                     const QString& initialFolder, QString& result);
+// The same, with the file `selectedFile` (a full path; none when empty) selected: the dialog
+// opens in its folder, in place of initialFolder, with its name filled in.
+void openFileDialog(const QString& title, const QString& description, const QString& extensions,
+                    const QString& initialFolder, const QString& selectedFile, QString& result);

@@ -16,6 +16,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QToolButton>
 
 SettingsWindow* settingsWindow = nullptr;
@@ -79,6 +81,25 @@ QString typedPath(const QString& text) {
     return path;
 }
 
+// How a path is compared: the file's canonical path while it exists (through links), else its
+// absolute one. QFileInfo's own == takes any two missing files for the same.
+QString comparablePath(const QString& path) {
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(file.absoluteFilePath()) : canonical;
+}
+
+// Whether two paths name the same file, whether or not it exists; on Windows without regard
+// to letter case, as its file systems have none.
+bool sameFile(const QString& a, const QString& b) {
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
+#endif
+    return comparablePath(a).compare(comparablePath(b), kCase) == 0;
+}
+
 } // namespace
 
 SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
@@ -116,6 +137,13 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     checkedDatabaseButton->setAccessibleName(QStringLiteral("Pick the log file"));
     checkedDatabaseButton->setAccessibleDescription(
         QStringLiteral("Opens a file dialog; the picked log is stored at once"));
+    openLogLabel = new QLabel(this);
+    openLogLabel->setObjectName(QStringLiteral("openLogLabel"));
+    openLogLabel->setGeometry(43, 189, 518, 15);
+    openLogLabel->setTextFormat(Qt::PlainText);
+    openLogLabel->setAccessibleDescription(
+        QStringLiteral("The log the viewer has open; the one above opens at its next start"));
+    openLogLabel->hide();
 
     // The user list, never shown.
     userNamesLabel = makeLabel(this, "userNamesLabel", QStringLiteral("User Names:"), 44, 236);
@@ -134,6 +162,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     // Stored at once, as a picked file is: Save and Cancel only close the window.
     connect(autoRefreshBox, &QCheckBox::clicked, this,
             [this](bool on) { guarded([&] { storeAutoRefresh(on); }); });
+    makeOverdueRow();
 
     settingsFileLabel = new QLabel(this);
     settingsFileLabel->setObjectName(QStringLiteral("settingsFileLabel"));
@@ -147,7 +176,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
     saveButton->setAccessibleDescription(
         QStringLiteral("Stores the typed log path and closes the window"));
     cancelButton->setAccessibleDescription(
-        QStringLiteral("Closes the window; a picked file and Auto Refresh are stored already"));
+        QStringLiteral("Closes the window; a picked file, Auto Refresh and the overdue limit "
+                       "are stored already"));
     connect(saveButton, &QPushButton::clicked, this, [this] {
         guarded([&] {
             if (storeTypedDatabase())
@@ -163,7 +193,8 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QDialog(parent) {
 
     setTabOrder(checkedDatabaseEdit, checkedDatabaseButton);
     setTabOrder(checkedDatabaseButton, autoRefreshBox);
-    setTabOrder(autoRefreshBox, saveButton);
+    setTabOrder(autoRefreshBox, overdueDaysBox);
+    setTabOrder(overdueDaysBox, saveButton);
     setTabOrder(saveButton, cancelButton);
 
     mainStyleBook()->applyTo(this);
@@ -194,16 +225,69 @@ QToolButton* SettingsWindow::makeFolderButton(const char* name, const char* imag
     return button;
 }
 
+// "Overdue after [n] days" under the Auto Refresh box, its left edge under the box's.
+void SettingsWindow::makeOverdueRow() {
+    overdueDaysLabel = makeLabel(this, "overdueDaysLabel", QStringLiteral("Overdue after"), 0, 0);
+    overdueDaysBox = new QSpinBox(this);
+    overdueDaysBox->setObjectName(QStringLiteral("overdueDaysBox"));
+    overdueDaysBox->setRange(kMinOverdueDays, kMaxOverdueDays);
+    // A typed number is stored once, when Enter is pressed or the box is left, not at each
+    // digit.
+    overdueDaysBox->setKeyboardTracking(false);
+    overdueDaysUnit = makeLabel(this, "overdueDaysUnit", QStringLiteral("days"), 0, 0);
+    overdueDaysLabel->setBuddy(overdueDaysBox);
+    overdueDaysBox->setAccessibleDescription(
+        QStringLiteral("Days after which an entry still out counts as overdue; stored at once"));
+
+    constexpr int kTop = 282, kHeight = 26, kGap = 4;
+    const int boxWidth = overdueDaysBox->sizeHint().width();
+    overdueDaysLabel->setGeometry(450, kTop, overdueDaysLabel->width(), kHeight);
+    overdueDaysBox->setGeometry(overdueDaysLabel->geometry().right() + 1 + kGap, kTop, boxWidth,
+                                kHeight);
+    overdueDaysUnit->setGeometry(overdueDaysBox->geometry().right() + 1 + kGap, kTop,
+                                 overdueDaysUnit->width(), kHeight);
+    connect(overdueDaysBox, &QSpinBox::valueChanged, this,
+            [this](int days) { guarded([&] { storeOverdueDays(days); }); });
+}
+
 void SettingsWindow::initialize() {
     checkedDatabaseEdit->setText(readLogDatabasePath());
     gagesDatabaseEdit->setText(QString());
     autoRefreshBox->setChecked(readAutoRefresh());
+    showOverdueDays(readOverdueDays());
     showSettingsFile();
+    showOpenLog();
+}
+
+void SettingsWindow::setOpenLogPath(const QString& path) {
+    openLogPath_ = path;
+    showOpenLog();
+}
+
+void SettingsWindow::showOpenLog() {
+    const bool other = !openLogPath_.isEmpty() && !sameFile(openLogPath_, readLogDatabasePath());
+    openLogLabel->setVisible(other);
+    if (!other)
+        return;
+    const QString prefix = QStringLiteral("Open now: ");
+    const QString path = QDir::toNativeSeparators(openLogPath_);
+    const QFontMetrics metrics(openLogLabel->font());
+    const int room = openLogLabel->width() - metrics.horizontalAdvance(prefix);
+    openLogLabel->setText(prefix + metrics.elidedText(path, Qt::ElideMiddle, room));
+    openLogLabel->setToolTip(path);
+    // The label may shorten the path; a screen reader reads all of it.
+    openLogLabel->setAccessibleName(prefix + path);
+}
+
+void SettingsWindow::showOverdueDays(int days) {
+    const QSignalBlocker quiet(overdueDaysBox);
+    overdueDaysBox->setValue(days);
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {
     // A write since the last showing may have moved the settings to the user's own file.
     showSettingsFile();
+    showOpenLog();
     QDialog::showEvent(event);
 }
 
@@ -229,6 +313,17 @@ void SettingsWindow::storeAutoRefresh(bool on) {
     showSettingsFile();
 }
 
+void SettingsWindow::storeOverdueDays(int days) {
+    try {
+        writeOverdueDays(days);
+    } catch (...) {
+        // Not stored: the box shows what the settings file holds.
+        showOverdueDays(readOverdueDays());
+        throw;
+    }
+    showSettingsFile();
+}
+
 bool SettingsWindow::storeTypedDatabase() {
     const QString typed = typedPath(checkedDatabaseEdit->text());
     const QString named = logDatabasePathOf(typed);
@@ -248,13 +343,16 @@ bool SettingsWindow::storeTypedDatabase() {
     checkedDatabaseEdit->setText(typed);
     writeLogDatabasePath(typed);
     showSettingsFile();
+    showOpenLog();
     return true;
 }
 
 void SettingsWindow::pickDatabaseFile(QObject* button) {
+    // The dialog starts on the log open now, else in the configured log's folder.
+    const QString configuredFolder = QFileInfo(readLogDatabasePath()).absolutePath();
     QString picked;
     openFileDialog(QStringLiteral("Database"), QStringLiteral("Database"), QStringLiteral("*"),
-                   QString(), picked);
+                   configuredFolder, openLogPath_, picked);
     if (picked.isEmpty())
         return;
     switch (button ? button->property("Tag").toInt() : 0) {
@@ -269,6 +367,7 @@ void SettingsWindow::pickDatabaseFile(QObject* button) {
     }
     writeLogDatabasePath(checkedDatabaseEdit->text());
     showSettingsFile();
+    showOpenLog();
 }
 
 void SettingsWindow::reject() {

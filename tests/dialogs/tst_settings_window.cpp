@@ -1,6 +1,7 @@
-// The settings window: the path it shows, a pick written at once, the Auto Refresh box stored
-// at once, a typed path stored by Save once a file is there, Cancel only closing, every
-// control reached by keyboard, and its modal results.
+// The settings window: the path it shows, a pick written at once, the Auto Refresh box and the
+// overdue limit stored at once, a typed path stored by Save once a file is there, the log open
+// now named when it is not the configured one and the file dialog starting on it, Cancel only
+// closing, every control reached by keyboard, and its modal results.
 #include "dialogs/SettingsWindow.h"
 
 #include "data/SettingsFile.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -43,7 +45,9 @@ class TestSettingsForm : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> folder_;
     QStringList pickerCalls_;
-    QString nextPick_; // empty: the user cancels
+    QString pickerFolder_;    // where the last file dialog started
+    QStringList pickerFiles_; // what it had selected
+    QString nextPick_;        // empty: the user cancels
 
     // Built and created as the start-up does it.
     // A plain file in the test's folder: a data folder below it cannot hold a settings file,
@@ -79,6 +83,8 @@ private slots:
         nextPick_.clear();
         setFileDialogRunner([this](QFileDialog& dialog, QString& picked) {
             pickerCalls_ << dialog.windowTitle();
+            pickerFolder_ = dialog.directory().absolutePath();
+            pickerFiles_ = dialog.selectedFiles();
             picked = nextPick_;
             return !nextPick_.isEmpty();
         });
@@ -129,12 +135,15 @@ private slots:
         QCOMPARE(window->size(), QSize(640, 480));
         for (const char* name :
              {"checkedDatabaseLabel", "checkedDatabaseEdit", "checkedDatabaseButton",
-              "autoRefreshBox", "settingsFileLabel", "saveButton", "cancelButton"}) {
+              "autoRefreshBox", "overdueDaysLabel", "overdueDaysBox", "overdueDaysUnit",
+              "settingsFileLabel", "saveButton", "cancelButton"}) {
             auto* shown = window->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(shown && shown->isVisible(), name);
         }
-        for (const char* name : {"gagesDatabaseLabel", "gagesDatabaseEdit", "gagesDatabaseButton",
-                                 "userNamesLabel", "userNamesHint", "userNamesEdit"}) {
+        // No log is open here.
+        for (const char* name :
+             {"gagesDatabaseLabel", "gagesDatabaseEdit", "gagesDatabaseButton", "userNamesLabel",
+              "userNamesHint", "userNamesEdit", "openLogLabel"}) {
             auto* hidden = window->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(hidden, name);
             QVERIFY2(!hidden->isVisible(), name);
@@ -143,6 +152,18 @@ private slots:
         QCOMPARE(window->cancelButton->text(), QStringLiteral("Cancel"));
         QCOMPARE(window->autoRefreshBox->text(), QStringLiteral("Auto Refresh"));
         QCOMPARE(window->autoRefreshBox->geometry(), QRect(450, 252, 145, 19));
+        QCOMPARE(window->overdueDaysLabel->text(), QStringLiteral("Overdue after"));
+        QCOMPARE(window->overdueDaysUnit->text(), QStringLiteral("days"));
+        QCOMPARE(window->overdueDaysBox->minimum(), 1);
+        QCOMPARE(window->overdueDaysBox->maximum(), 3650);
+        // The overdue row lies under the Auto Refresh box, wholly inside the window and clear
+        // of the buttons.
+        const QRect row = window->overdueDaysLabel->geometry()
+                              .united(window->overdueDaysBox->geometry())
+                              .united(window->overdueDaysUnit->geometry());
+        QVERIFY(row.top() > window->autoRefreshBox->geometry().bottom());
+        QVERIFY(row.bottom() < window->saveButton->geometry().top());
+        QVERIFY(window->rect().contains(row));
         // Without a settings folder of the user's own, the shared file keeps the settings.
         QCOMPARE(window->settingsFileLabel->toolTip(), settingsFilePath());
         QVERIFY(
@@ -158,12 +179,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(unnamedControls(window.get()), QStringList());
         const QStringList controls = accessibleControls(window.get());
-        QCOMPARE(controls.size(), 5);
+        QCOMPARE(controls.size(), 6);
         for (const char* expected :
              {"EditableText checkedDatabaseEdit 'Checked Out Gage Database File:'",
               "Button checkedDatabaseButton 'Pick the log file'",
-              "CheckBox autoRefreshBox 'Auto Refresh'", "Button saveButton 'Save'",
-              "Button cancelButton 'Cancel'"})
+              "CheckBox autoRefreshBox 'Auto Refresh'", "SpinBox overdueDaysBox 'Overdue after'",
+              "Button saveButton 'Save'", "Button cancelButton 'Cancel'"})
             QVERIFY2(controls.contains(QLatin1String(expected)), qPrintable(controls.join('\n')));
         QCOMPARE(QAccessible::queryAccessibleInterface(window->settingsFileLabel)
                      ->text(QAccessible::Name),
@@ -232,6 +253,201 @@ private slots:
                  qPrintable(errors.first()));
         QVERIFY(!window->autoRefreshBox->isChecked());
         window->hide();
+    }
+
+    // "OverdueDays" is shown as stored (30 without a usable value). The arrow keys store each
+    // step at once; a typed number is stored when Enter ends it, not at each digit; Cancel
+    // undoes nothing.
+    void overdueDaysStoredAtOnce_data() {
+        QTest::addColumn<QString>("stored"); // "<none>": no settings file
+        QTest::addColumn<int>("shown");
+        QTest::newRow("no settings file") << "<none>" << 30;
+        QTest::newRow("stored") << "7" << 7;
+        QTest::newRow("unusable") << "abc" << 30;
+    }
+    void overdueDaysStoredAtOnce() {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        if (stored != QLatin1String("<none>"))
+            writeProfileString(QStringLiteral("Korvel"), QStringLiteral("OverdueDays"), stored,
+                               settingsFilePath());
+        auto window = makeWindow();
+        QCOMPARE(window->overdueDaysBox->value(), shown);
+        auto storedValue = [] {
+            return readProfileString(QStringLiteral("Korvel"), QStringLiteral("OverdueDays"),
+                                     QStringLiteral("<none>"), settingsFilePath());
+        };
+        ModalDriver driver;
+        QStringList seen;
+        driver.onShown<SettingsWindow>([&](SettingsWindow* shownWindow) {
+            QSpinBox* box = shownWindow->overdueDaysBox;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Up);
+            seen << storedValue();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, QStringLiteral("365"));
+            seen << storedValue(); // typed, not yet ended
+            QTest::keyClick(box, Qt::Key_Return);
+            seen << storedValue();
+            QTest::mouseClick(shownWindow->cancelButton, Qt::LeftButton);
+        });
+        QCOMPARE(window->exec(), 2);
+        const QString stepped = QString::number(shown + 1);
+        QCOMPARE(seen, QStringList({stepped, stepped, QStringLiteral("365")}));
+        QCOMPARE(readOverdueDays(), 365);
+        QCOMPARE(window->overdueDaysBox->value(), 365);
+        QCOMPARE(storedDatabase(), QStringLiteral("<none>")); // nothing else written
+    }
+
+    // A number that cannot be stored: the error is shown once, the box goes back to what the
+    // settings file holds, and the window goes on working.
+    void overdueDaysWriteErrorPutsTheBoxBack() {
+        writeOverdueDays(7);
+        auto window = makeWindow();
+        QCOMPARE(window->overdueDaysBox->value(), 7);
+        // From here on the settings file can be neither written nor read: it holds nothing.
+        const QString plainFile = plainFileInFolder();
+        QVERIFY(!plainFile.isEmpty());
+        appIdentity.dataFolder = plainFile + QLatin1Char('/');
+        QStringList errors;
+        const ErrorDialogs previous = setErrorDialogs({[&](const QString& m) { errors << m; },
+                                                       [&](const QString& m) {
+                                                           errors << m;
+                                                       }});
+        ModalDriver driver;
+        int afterError = -1;
+        driver.onShown<SettingsWindow>([&](SettingsWindow* shown) {
+            shown->overdueDaysBox->setFocus();
+            QTest::keyClick(shown->overdueDaysBox, Qt::Key_Up);
+            afterError = shown->overdueDaysBox->value();
+            QTest::mouseClick(shown->cancelButton, Qt::LeftButton);
+        });
+        const int result = window->exec();
+        setErrorDialogs(previous);
+        QCOMPARE(result, 2);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Unable to write to ")),
+                 qPrintable(errors.first()));
+        QCOMPARE(afterError, 30);
+        QCOMPARE(window->overdueDaysBox->value(), readOverdueDays());
+    }
+
+    // The log open now is named under the edit only when it is another file than the
+    // configured one: the whole path in the tooltip and for a screen reader, the label
+    // shortening it in the middle.
+    void openLogLabel_data() {
+        QTest::addColumn<QString>("open"); // "@" stands for the data folder
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("none open") << "" << false;
+        QTest::newRow("the configured one") << "@checkedout.mdb" << false;
+        QTest::newRow("the configured one, spelled otherwise")
+            << "@logs/../checkedout.mdb" << false;
+        QTest::newRow("another one") << "@logs/older.mdb" << true;
+        QTest::newRow("another one, a long path")
+            << "@" + QStringLiteral("folder/").repeated(30) + "older.mdb" << true;
+    }
+    void openLogLabel() {
+        QFETCH(QString, open);
+        QFETCH(bool, shown);
+        open.replace(QLatin1Char('@'), appIdentity.dataFolder);
+        QVERIFY(QDir(appIdentity.dataFolder).mkpath(QStringLiteral("logs")));
+        auto window = makeWindow();
+        window->setOpenLogPath(open);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->openLogPath(), open);
+        QLabel* label = window->openLogLabel;
+        QCOMPARE(label->isVisible(), shown);
+        if (shown) {
+            const QString whole = QDir::toNativeSeparators(open);
+            QCOMPARE(label->toolTip(), whole);
+            QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name),
+                     QStringLiteral("Open now: ") + whole);
+            QVERIFY(label->text().startsWith(QStringLiteral("Open now: ")));
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+            QVERIFY(label->text().endsWith(QStringLiteral("older.mdb")));
+            if (whole.count(QStringLiteral("folder")) > 1) // too long for the label
+                QVERIFY(label->text().contains(QChar(0x2026)));
+            // The label stays under the edit, above the settings file's.
+            QVERIFY(label->geometry().top() > window->checkedDatabaseEdit->geometry().bottom());
+            QVERIFY(label->geometry().bottom() < window->settingsFileLabel->geometry().top());
+        }
+        window->hide();
+    }
+
+    // Picking another log names the one still open; picking the open one again hides it.
+    void pickNamesTheOpenLog() {
+        auto window = makeWindow();
+        const QString open = readLogDatabasePath();
+        window->setOpenLogPath(open);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(!window->openLogLabel->isVisible());
+        nextPick_ = kPicked;
+        QTest::mouseClick(window->checkedDatabaseButton, Qt::LeftButton);
+        QVERIFY(window->openLogLabel->isVisible());
+        QCOMPARE(window->openLogLabel->toolTip(), QDir::toNativeSeparators(open));
+        nextPick_ = open;
+        QTest::mouseClick(window->checkedDatabaseButton, Qt::LeftButton);
+        QCOMPARE(storedDatabase(), open);
+        QVERIFY(!window->openLogLabel->isVisible());
+        window->hide();
+    }
+
+    // The file dialog starts on the open log, its file selected; with none open, in the
+    // configured log's folder.
+    void fileDialogStartsOnTheOpenLog_data() {
+        QTest::addColumn<QString>("configured"); // "@" stands for the data folder
+        QTest::addColumn<QString>("open");       // "": none
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("selected"); // "": not checked
+        QTest::newRow("open log, another than configured") << "@conf/new.mdb"
+                                                           << "@open/older.mdb"
+                                                           << "@open"
+                                                           << "@open/older.mdb";
+        QTest::newRow("open log, the configured one") << "@conf/new.mdb"
+                                                      << "@conf/new.mdb"
+                                                      << "@conf"
+                                                      << "@conf/new.mdb";
+        QTest::newRow("none open") << "@conf/new.mdb"
+                                   << ""
+                                   << "@conf"
+                                   << "";
+        QTest::newRow("none open, nothing configured") << ""
+                                                       << ""
+                                                       << "@"
+                                                       << "";
+    }
+    void fileDialogStartsOnTheOpenLog() {
+        QFETCH(QString, configured);
+        QFETCH(QString, open);
+        QFETCH(QString, folder);
+        QFETCH(QString, selected);
+        const QString data = appIdentity.dataFolder;
+        for (QString* path : {&configured, &open, &folder, &selected})
+            path->replace(QLatin1Char('@'), data);
+        for (const char* name : {"conf/new.mdb", "open/older.mdb"}) {
+            QVERIFY(QDir(data).mkpath(QFileInfo(data + QLatin1String(name)).path()));
+            QFile file(data + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        if (!configured.isEmpty())
+            writeLogDatabasePath(configured);
+        auto window = makeWindow();
+        window->setOpenLogPath(open);
+        QTest::mouseClick(window->checkedDatabaseButton, Qt::LeftButton);
+        QCOMPARE(pickerCalls_.size(), 1);
+        QCOMPARE(QDir(pickerFolder_).canonicalPath(), QDir(folder).canonicalPath());
+#ifdef Q_OS_WIN
+        // The system's dialog tells its selection only once it has run.
+        Q_UNUSED(selected);
+#else
+        if (!selected.isEmpty()) {
+            QCOMPARE(pickerFiles_.size(), 1);
+            QCOMPARE(QFileInfo(pickerFiles_.first()).canonicalFilePath(),
+                     QFileInfo(selected).canonicalFilePath());
+        }
+#endif
     }
 
     // A pick is written at once, and Cancel does not undo it.
@@ -353,13 +569,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         window->checkedDatabaseEdit->setFocus();
         QStringList reached{QApplication::focusWidget()->objectName()};
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 6; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget()->objectName();
         }
-        QCOMPARE(reached,
-                 QStringList({"checkedDatabaseEdit", "checkedDatabaseButton", "autoRefreshBox",
-                              "saveButton", "cancelButton", "checkedDatabaseEdit"}));
+        QCOMPARE(reached, QStringList({"checkedDatabaseEdit", "checkedDatabaseButton",
+                                       "autoRefreshBox", "overdueDaysBox", "saveButton",
+                                       "cancelButton", "checkedDatabaseEdit"}));
 
         window->checkedDatabaseButton->setFocus();
         nextPick_ = kPicked;

@@ -1,4 +1,4 @@
-// The four settings-file operations on temporary data folders.
+// The settings-file operations on temporary data folders.
 #include "tests/support/FakeColumnLayout.h"
 
 #include "data/SettingsFile.h"
@@ -30,6 +30,9 @@ private slots:
     void loadColumnStates();
     void loadWithoutFileCreatesNothing();
     void loadRaisesGridError();
+    void overdueDays_data();
+    void overdueDays();
+    void writeOverdueDaysKeepsTheRest();
     void refusedWriteRaises();
 
 private:
@@ -186,6 +189,61 @@ void TestKorvelOps::loadRaisesGridError() {
     QCOMPARE(grid.updatesBegun, 0);
 }
 
+void TestKorvelOps::overdueDays_data() {
+    QTest::addColumn<QByteArray>("ini"); // "<no file>": none
+    QTest::addColumn<int>("days");
+
+    const auto stored = [](const char* value) {
+        return QByteArray("[Korvel]\r\nOverdueDays=") + value + "\r\n";
+    };
+    QTest::newRow("no settings file") << QByteArray("<no file>") << 30;
+    QTest::newRow("no key") << QByteArray("[Korvel]\r\nAutoRefresh=1\r\n") << 30;
+    QTest::newRow("empty") << stored("") << 30;
+    QTest::newRow("0, below the range") << stored("0") << 30;
+    QTest::newRow("7") << stored("7") << 7;
+    QTest::newRow("1, the least") << stored("1") << 1;
+    QTest::newRow("3650, the most") << stored("3650") << 3650;
+    QTest::newRow("3651, above the range") << stored("3651") << 30;
+    QTest::newRow("blanks around") << stored(" 12 ") << 12;
+    QTest::newRow("quoted") << stored("\"12\"") << 12;
+    QTest::newRow("not a number") << stored("abc") << 30;
+    QTest::newRow("negative") << stored("-5") << 30;
+    QTest::newRow("plus sign") << stored("+7") << 30;
+    QTest::newRow("digits then text") << stored("12abc") << 30;
+    QTest::newRow("decimal") << stored("1.5") << 30;
+    QTest::newRow("too long for an int") << stored("99999999999999999999") << 30;
+    QTest::newRow("key in another section is not read")
+        << QByteArray("[Other]\r\nOverdueDays=7\r\n") << 30;
+}
+
+void TestKorvelOps::overdueDays() {
+    QFETCH(QByteArray, ini);
+    QFETCH(int, days);
+    if (ini != "<no file>")
+        putIni(ini);
+    QCOMPARE(readOverdueDays(), days);
+    QCOMPARE(iniBytes(), ini); // reading writes nothing
+}
+
+// The number is added to the section and then replaced where it stands; the other keys and the
+// lines around them stay as they were, for an older program sharing the file.
+void TestKorvelOps::writeOverdueDaysKeepsTheRest() {
+    const QByteArray before =
+        "; mine\r\n[Korvel]\r\nCheckedDatabase=/srv/log.mdb\r\nAutoRefresh=1\r\n[Other]\r\nX=1\r\n";
+    putIni(before);
+    writeOverdueDays(45);
+    const QByteArray with45 = "; mine\r\n[Korvel]\r\nCheckedDatabase=/srv/log.mdb\r\nAutoRefresh="
+                              "1\r\nOverdueDays=45\r\n[Other]\r\nX=1\r\n";
+    QCOMPARE(iniBytes(), with45);
+    QCOMPARE(readOverdueDays(), 45);
+
+    writeOverdueDays(3650);
+    QCOMPARE(iniBytes(), QByteArray(with45).replace("=45", "=3650"));
+    QCOMPARE(readOverdueDays(), 3650);
+    QCOMPARE(readLogDatabasePath(), QStringLiteral("/srv/log.mdb"));
+    QVERIFY(readAutoRefresh());
+}
+
 void TestKorvelOps::refusedWriteRaises() {
     // A data folder that cannot exist: its parent is a file.
     const QString blocker = dir_->filePath(QStringLiteral("file"));
@@ -195,18 +253,23 @@ void TestKorvelOps::refusedWriteRaises() {
     appIdentity.dataFolder = QDir::toNativeSeparators(blocker) + QDir::separator();
     const QString expected = QStringLiteral("Unable to write to ") + settingsFilePath();
 
-    for (int operation = 0; operation < 2; ++operation) {
+    for (int operation = 0; operation < 4; ++operation) {
         QString raised;
         try {
             if (operation == 0)
                 writeLogDatabasePath(QStringLiteral("/x.mdb"));
-            else
+            else if (operation == 1)
                 storeColumnStates(FakeColumnLayout({1, 2}));
+            else if (operation == 2)
+                writeAutoRefresh(true);
+            else
+                writeOverdueDays(7);
         } catch (const AppError& error) {
             raised = error.message();
         }
         QCOMPARE(raised, expected);
     }
+    QCOMPARE(readOverdueDays(), 30);
 }
 
 QTEST_GUILESS_MAIN(TestKorvelOps)

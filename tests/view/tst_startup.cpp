@@ -394,7 +394,8 @@ private slots:
 
     // A shared settings file that cannot be written (a program folder a normal user may not
     // write to): a log picked and Auto Refresh turned on go to the user's own settings file,
-    // the close asks nothing, and the next start opens the picked log with Auto Refresh on.
+    // the settings window names the log still open, the close asks nothing, and the next start
+    // opens the picked log with Auto Refresh on.
     void unwritableSharedSettingsGoToTheUsersFile() {
         TempDataFolder folder;
         folder.giveUserSettingsFolder();
@@ -406,18 +407,22 @@ private slots:
             return true;
         });
         QVector<ShownMessage> dialogs;
-        QString keptIn;
+        QString keptIn, openBefore, openAfter;
         QCOMPARE(runProgram(dialogs,
                             [&] {
+                                openBefore = settingsWindow->openLogPath();
                                 settingsWindow->checkedDatabaseButton->click();
                                 settingsWindow->autoRefreshBox->click();
                                 keptIn = settingsWindow->settingsFileLabel->toolTip();
+                                openAfter = settingsWindow->openLogLabel->toolTip();
                             }),
                  0);
         setFileDialogRunner({});
         QCOMPARE(dialogs.size(), 0); // no question at the close
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
         QCOMPARE(keptIn, folder.userSettingsFile());
+        QCOMPARE(openBefore, folder.databaseFile());
+        QCOMPARE(openAfter, QDir::toNativeSeparators(folder.databaseFile()));
         const QString userFile = folder.userSettingsFile();
         QCOMPARE(TempDataFolder::storedValue(userFile, QStringLiteral("CheckedDatabase")), picked);
         QCOMPARE(TempDataFolder::storedValue(userFile, QStringLiteral("AutoRefresh")),
