@@ -24,8 +24,11 @@
 #include "data/query/ResultModel.h"
 #include "view/GridCopyExport.h"
 #include "view/MainWindow.h"
+#include "view/OptionalDateEdit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -129,7 +132,8 @@ private:
 
 bool queryIdle() {
     LogQuery* query = dataModule->logQuery;
-    return !mainWindow->sortTimer->isActive() && !query->isLoading();
+    return !mainWindow->sortTimer->isActive() && !mainWindow->liveFilterTimer->isActive() &&
+           !query->isLoading();
 }
 
 } // namespace
@@ -262,6 +266,67 @@ int main(int argc, char** argv) {
     script.add(
         [&] {
             std::printf("  %-34s %9.1f ms\n", "clear filter", nowMs() - mark);
+            line("    longest stall", stall.longest(), 100);
+        },
+        [] { return queryIdle(); });
+    // The filters beyond the text box, each timed from the last key or click to its answer.
+    const auto filterStep = [&](const char* what, std::function<void()> act) {
+        script.add(
+            [&, act] {
+                act();
+                begin();
+            },
+            [] { return queryIdle(); });
+        script.add([&, what] {
+            std::printf("  %-34s %9.1f ms, %s\n", what, nowMs() - mark,
+                        qPrintable(mainWindow->statusLabel->text()));
+            line("    longest stall", stall.longest(), 100);
+        });
+    };
+    filterStep("typed \"Kim\" (GageUser), no Enter", [] {
+        mainWindow->filterFieldBox->setCurrentIndex(1);
+        for (const char* typed : {"K", "Ki", "Kim"})
+            mainWindow->filterEdit->setText(QString::fromLatin1(typed));
+    });
+    filterStep("whole value \"Kim\"", [] { mainWindow->wholeValueBox->setChecked(true); });
+    filterStep("still out (with Kim)", [] { mainWindow->stillOutBox->setChecked(true); });
+    filterStep("typed \"\" (still out alone)", [] { mainWindow->filterEdit->clear(); });
+    filterStep("check-out days from, to", [] {
+        mainWindow->fromDateEdit->setOptionalDate(QDate(2021, 1, 1));
+        mainWindow->toDateEdit->setOptionalDate(QDate(2022, 6, 30));
+    });
+    filterStep("still out off, days kept", [] { mainWindow->stillOutBox->setChecked(false); });
+    filterStep("days cleared", [] {
+        mainWindow->fromDateEdit->clearDate();
+        mainWindow->toDateEdit->clearDate();
+        mainWindow->wholeValueBox->setChecked(false);
+    });
+    filterStep("typed \"12\" (GageID)", [] {
+        mainWindow->filterFieldBox->setCurrentIndex(4);
+        mainWindow->filterEdit->setText(QStringLiteral("12"));
+    });
+    filterStep("typed \"2022-03\" (CheckOutTime)", [] {
+        mainWindow->filterFieldBox->setCurrentIndex(2);
+        mainWindow->filterEdit->setText(QStringLiteral("2022-03"));
+    });
+    filterStep("typed \"4321\" (Log ID)", [] {
+        mainWindow->filterFieldBox->setCurrentIndex(5);
+        mainWindow->filterEdit->setText(QStringLiteral("4321"));
+    });
+    script.add(
+        [&] {
+            mainWindow->filterFieldBox->setCurrentIndex(0);
+            mainWindow->clearFilter();
+        },
+        [] { return queryIdle(); });
+    script.add(
+        [&] {
+            // Go to date, on the whole log newest first: a day near the oldest entries.
+            begin();
+            mainWindow->goToDateEdit->setDate(QDate(2020, 1, 15));
+            mainWindow->goToDate();
+            std::printf("  %-34s %9.1f ms, %s\n", "go to date", nowMs() - mark,
+                        qPrintable(mainWindow->statusLabel->text()));
             line("    longest stall", stall.longest(), 100);
             // Scrolling: jumps to random places, each painted at once.
             LogGrid* grid = mainWindow->grid;
