@@ -20,6 +20,13 @@
 
 namespace logdb {
 
+// A result's columns and rows as they stand at one moment. The chunks never change once handed
+// over, so another thread may read these rows while the model goes on.
+struct ResultRows {
+    std::vector<ResultColumn> columns;
+    std::vector<std::shared_ptr<const ResultChunk>> chunks;
+};
+
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -54,6 +61,9 @@ public:
     int columnNamed(const QString& name) const;
     // The first row whose cell in `column` is the integer `value`, -1 when none.
     int findInteger(int column, qint64 value) const;
+
+    // The columns and the chunks held now.
+    ResultRows snapshot() const { return {columns_, chunks_}; }
 
     // Bytes held by the result's chunks (not the loaded tables whose rows they show).
     std::size_t storeBytes() const;
