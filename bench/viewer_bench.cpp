@@ -3,7 +3,8 @@
 // would drive it. It prints the time from the start to the window shown, to the first rows and
 // to the last one, and the longest stall of the event loop (the largest gap between two ticks
 // of a 1 ms timer) while the log loads, during a sort by each column (twice: the first sort of
-// a column computes its order), a filter, scrolling, a Refresh and an export. Each figure is
+// a column computes its order), a filter, scrolling, a Refresh, an export and the counts window
+// (opened until its counts show: users and gages of every entry). Each figure is
 // given in ms, against the limits the window must keep (100 ms while rows are counted, 200 ms
 // for a sort), and as a ratio to an anchor measured in the same run: sorting 1,000,000 random
 // 64-bit numbers with std::sort, which tells how fast this machine is right now.
@@ -21,7 +22,9 @@
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/identity/PlatformServices.h"
+#include "data/query/EntryCounts.h"
 #include "data/query/ResultModel.h"
+#include "view/CountsWindow.h"
 #include "view/GridCopyExport.h"
 #include "view/MainWindow.h"
 #include "view/OptionalDateEdit.h"
@@ -35,6 +38,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -369,6 +373,32 @@ int main(int argc, char** argv) {
                     static_cast<long long>(QFileInfo(csv).size()));
         line("    longest stall", stall.longest(), 100);
         QFile::remove(csv);
+    });
+    // The counts window, from the click that opens it to its counts shown.
+    QPointer<CountsWindow> counts;
+    double countedMs = 0;
+    script.add(
+        [&] {
+            begin();
+            counts = showCountsWindow(mainWindow, dataModule->logQuery->resultModel(), FilterTo());
+            QObject::connect(counts, &CountsWindow::countsShown, &app,
+                             [&] { countedMs = nowMs(); });
+        },
+        [&] { return counts && !counts->isCounting(); });
+    script.add([&] {
+        std::printf("  counts window: %s\n", qPrintable(counts->summaryLabel->text()));
+        line("    opened to the counts shown", countedMs - mark, 200);
+        line("    longest stall", stall.longest(), 100);
+        counts->close();
+        // The counting alone, here on this thread.
+        QElapsedTimer clock;
+        clock.start();
+        const logdb::EntryCounts alone =
+            logdb::countEntries(dataModule->logQuery->resultModel()->snapshot(), 45000);
+        line("    counting alone", static_cast<double>(clock.nsecsElapsed()) / 1e6, 200);
+        if (alone.entries != dataModule->logQuery->resultModel()->rowCount())
+            std::printf("  counts: %lld entries counted, not all\n",
+                        static_cast<long long>(alone.entries));
     });
     script.add([&] { mainWindow->close(); });
     return app.run();

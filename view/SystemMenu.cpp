@@ -6,6 +6,7 @@
 #include "dialogs/SettingsWindow.h"
 #include "view/DocumentLauncher.h"
 #include "view/GridCopyExport.h"
+#include "view/MainWindow.h"
 
 #include <QAction>
 #include <QMenu>
@@ -23,6 +24,7 @@ const QVector<SystemMenuEntry>& systemMenuTable() {
         {QStringLiteral("copyall"), QStringLiteral("Copy all shown entries"), cmdCopyAllEntries,
          true},
         {QStringLiteral("export"), QStringLiteral("Export shown entries…"), cmdExportEntries},
+        {QStringLiteral("counts"), QStringLiteral("Counts…"), cmdShowCounts},
     };
     return table;
 }
@@ -112,6 +114,13 @@ SystemMenuActions defaultSystemMenuActions() {
         if (GridCopyExport* commands = mainWindowCopyExport())
             guarded([commands] { commands->exportShownEntries(); });
     };
+    // The main window says what its counts window shows and filters: its action opens it.
+    actions.showCounts = [] {
+        if (auto* action = mainWindow
+                               ? mainWindow->findChild<QAction*>(QStringLiteral("countsAction"))
+                               : nullptr)
+            action->trigger();
+    };
     actions.standardCommand = standardWindowCommand;
     return actions;
 }
@@ -150,6 +159,9 @@ void SystemMenu::install(QWidget* window, const QString& tokenList) {
         case cmdExportEntries:
             flags_.exportEntry = true;
             break;
+        case cmdShowCounts:
+            flags_.countsEntry = true;
+            break;
         default:
             break;
         }
@@ -177,6 +189,8 @@ bool SystemMenu::runProgramCommand(int id) {
         return flags_.copyAllEntry && run(actions_.copyAllEntries);
     case cmdExportEntries:
         return flags_.exportEntry && run(actions_.exportEntries);
+    case cmdShowCounts:
+        return flags_.countsEntry && run(actions_.showCounts);
     default:
         // "Install Font" (1028) has no command of its own.
         return false;

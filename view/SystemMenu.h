@@ -23,6 +23,7 @@ enum SystemMenuCommand : int {
     cmdHelpFile = 1032,
     cmdCopyAllEntries = 1033,
     cmdExportEntries = 1034,
+    cmdShowCounts = 1035,
 };
 
 // The standard window commands, numbered as Windows numbers them.
@@ -74,11 +75,12 @@ struct SystemMenuFlags {
     bool settingsEntry = false;
     bool copyAllEntry = false;
     bool exportEntry = false;
+    bool countsEntry = false;
 };
 
 // What the program's commands do. The defaults show aboutBox and settingsWindow modally, open
-// the help documents with openDocument, ignoring its result, and copy or export the main
-// window's shown entries.
+// the help documents with openDocument, ignoring its result, copy or export the main window's
+// shown entries, and trigger the main window's action "countsAction" (its counts window).
 struct SystemMenuActions {
     std::function<void()> showAbout;
     std::function<void()> showSettings;
@@ -87,6 +89,7 @@ struct SystemMenuActions {
     std::function<void(const QString& address)> openWebHelp;
     std::function<void()> copyAllEntries;
     std::function<void()> exportEntries;
+    std::function<void()> showCounts;
     // The standard commands (restore, minimize, maximize, close) on the window.
     std::function<void(QWidget* window, int command)> standardCommand;
 };

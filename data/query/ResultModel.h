@@ -20,6 +20,13 @@
 
 namespace logdb {
 
+// A result's columns and rows as they stand at one moment. The chunks never change once handed
+// over, so another thread may read these rows while the model goes on.
+struct ResultRows {
+    std::vector<ResultColumn> columns;
+    std::vector<std::shared_ptr<const ResultChunk>> chunks;
+};
+
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -60,6 +67,8 @@ public:
     int findNumberIn(int column, double low, double high) const;
     // How many different texts the column's cells hold (nulls and other values not counted).
     int distinctTextCount(int column) const;
+    // The columns and the chunks held now.
+    ResultRows snapshot() const { return {columns_, chunks_}; }
 
     // Bytes held by the result's chunks (not the loaded tables whose rows they show).
     std::size_t storeBytes() const;

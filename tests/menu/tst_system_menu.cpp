@@ -39,7 +39,8 @@ QList<int> flaggedIds(const SystemMenuFlags& flags) {
                                         {flags.fontEntry, cmdFont},
                                         {flags.settingsEntry, cmdSettings},
                                         {flags.copyAllEntry, cmdCopyAllEntries},
-                                        {flags.exportEntry, cmdExportEntries}};
+                                        {flags.exportEntry, cmdExportEntries},
+                                        {flags.countsEntry, cmdShowCounts}};
     for (const auto& [flag, id] : all)
         if (flag)
             ids << id;
@@ -71,6 +72,9 @@ struct Recorder {
         };
         a.exportEntries = [this] {
             calls << QStringLiteral("export");
+        };
+        a.showCounts = [this] {
+            calls << QStringLiteral("counts");
         };
         a.standardCommand = [this](QWidget*, int id) {
             calls << QStringLiteral("default ") + QString::number(id);
@@ -106,6 +110,9 @@ private slots:
         QTest::newRow("with the shown-entries commands")
             << "about,settings,copyall,export"
             << QList<int>{cmdAbout, cmdSettings, cmdCopyAllEntries, cmdExportEntries};
+        QTest::newRow("with counts") << "about,settings,copyall,export,counts"
+                                     << QList<int>{cmdAbout, cmdSettings, cmdCopyAllEntries,
+                                                   cmdExportEntries, cmdShowCounts};
         QTest::newRow("no known token") << "nothing, here" << QList<int>{};
         QTest::newRow("empty list") << "" << QList<int>{};
     }
@@ -150,6 +157,8 @@ private slots:
         QTest::newRow("the group alone")
             << "copyall export" << QList<int>{0, cmdCopyAllEntries, cmdExportEntries};
         QTest::newRow("export alone") << "EXPORT" << QList<int>{0, cmdExportEntries};
+        QTest::newRow("counts in the group")
+            << "about,counts" << QList<int>{0, cmdAbout, 0, cmdShowCounts};
     }
 
     void groupSeparators() {
@@ -210,6 +219,10 @@ private slots:
         QTest::newRow("export, flag set") << int(cmdExportEntries) << "export"
                                           << "export";
         QTest::newRow("export, flag unset") << int(cmdExportEntries) << "copyall"
+                                            << "";
+        QTest::newRow("counts, flag set") << int(cmdShowCounts) << "counts"
+                                          << "counts";
+        QTest::newRow("counts, flag unset") << int(cmdShowCounts) << "copyall export"
                                             << "";
         QTest::newRow("unused id") << 1027 << "about settings helpchm helpfile helpweb font"
                                    << "";

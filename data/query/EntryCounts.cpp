@@ -1,0 +1,166 @@
+#include "data/query/EntryCounts.h"
+
+#include "data/logdb/StopCheck.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace logdb {
+namespace {
+
+int columnNamed(const std::vector<ResultColumn>& columns, const QString& name) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(k);
+    }
+    return -1;
+}
+
+// A date cell as linear days; false for null and for anything that is not a number.
+bool daysAt(const CellColumn& cells, std::size_t at, double& days) {
+    switch (cells.typeAt(at)) {
+    case SQLITE_INTEGER:
+        days = static_cast<double>(cells.cellAt(at));
+        return true;
+    case SQLITE_FLOAT:
+        days = cells.doubleAt(at);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The groups of one key column. Stored texts are found by (column, value number) in a table
+// per column; only a value number not met before costs a look-up by its bytes. That holds for
+// copied cells too, whose column may keep a repeated text more than once: each of its numbers
+// still leads to the group of its bytes.
+class Groups {
+public:
+    int groupOf(const CellColumn& cells, std::size_t at) {
+        const int type = cells.typeAt(at);
+        if (type == SQLITE_NULL)
+            return nullGroup();
+        if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+            return numberGroup(cells, at, type);
+        if (&cells != lastColumn_) {
+            lastColumn_ = &cells;
+            lastNumbers_ = &byNumber_[&cells];
+        }
+        std::vector<int>& numbers = *lastNumbers_;
+        const std::uint32_t number = cells.valueNumberAt(at);
+        if (number < numbers.size() && numbers[number] >= 0)
+            return numbers[number];
+        if (number >= numbers.size())
+            numbers.resize(std::max<std::size_t>(number + 1, cells.valueCount()), -1);
+        const std::string_view bytes = cells.value(number);
+        // A blob goes with the text of the same bytes: the column numbers them alike.
+        std::string key(1, 'T');
+        key.append(bytes.data(), bytes.size());
+        const int group =
+            groupFor(std::move(key), [&] { return QString::fromUtf8(bytes.data(), bytes.size()); });
+        numbers[number] = group;
+        return group;
+    }
+
+    EntryGroup& at(int group) { return groups_[static_cast<std::size_t>(group)]; }
+    std::vector<EntryGroup> take() { return std::move(groups_); }
+
+private:
+    int nullGroup() {
+        if (null_ < 0) {
+            null_ = static_cast<int>(groups_.size());
+            groups_.emplace_back();
+            groups_.back().isNull = true;
+        }
+        return null_;
+    }
+
+    // A key column of numbers is not the log's, and is rare: each cell is looked up.
+    int numberGroup(const CellColumn& cells, std::size_t at, int type) {
+        if (type == SQLITE_INTEGER) {
+            const qint64 n = cells.cellAt(at);
+            return groupFor("I" + std::to_string(n), [n] { return QString::number(n); });
+        }
+        const QString text = QString::number(cells.doubleAt(at), 'g', 15);
+        return groupFor("F" + text.toStdString(), [&text] { return text; });
+    }
+
+    template <typename Name> int groupFor(std::string key, Name name) {
+        const auto [it, added] =
+            byKey_.try_emplace(std::move(key), static_cast<int>(groups_.size()));
+        if (added) {
+            groups_.emplace_back();
+            groups_.back().name = name();
+        }
+        return it->second;
+    }
+
+    std::vector<EntryGroup> groups_;
+    std::unordered_map<std::string, int> byKey_;
+    std::unordered_map<const CellColumn*, std::vector<int>> byNumber_;
+    const CellColumn* lastColumn_ = nullptr;
+    std::vector<int>* lastNumbers_ = nullptr;
+    int null_ = -1;
+};
+
+void addEntry(EntryGroup& group, bool stillOut, bool timed, double outDays) {
+    ++group.entries;
+    if (stillOut)
+        ++group.stillOut;
+    if (timed && (!group.hasLongestOut || outDays > group.longestOutDays)) {
+        group.longestOutDays = outDays;
+        group.hasLongestOut = true;
+    }
+}
+
+} // namespace
+
+EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atomic<bool>* stop) {
+    const int user = columnNamed(rows.columns, QStringLiteral("GageUser"));
+    const int gage = columnNamed(rows.columns, QStringLiteral("SerialNumber"));
+    const int checkOut = columnNamed(rows.columns, QStringLiteral("CheckOutTime"));
+    const int checkIn = columnNamed(rows.columns, QStringLiteral("CheckInTime"));
+    StopCheck stopCheck(stop);
+    Groups users, gages;
+    EntryCounts counts;
+    for (const auto& chunk : rows.chunks) {
+        const auto n = static_cast<std::size_t>(chunk->rowCount());
+        for (std::size_t row = 0; row < n; ++row) {
+            stopCheck.step();
+            std::size_t at = 0;
+            // The time out ends at the check-in, or now while the entry is still out.
+            bool stillOut = false;
+            bool ended = false;
+            double endDays = nowDays;
+            if (checkIn >= 0) {
+                const CellColumn& cells = chunk->cells(static_cast<std::size_t>(checkIn), row, at);
+                stillOut = cells.typeAt(at) == SQLITE_NULL;
+                ended = stillOut || daysAt(cells, at, endDays);
+            }
+            double outDays = 0;
+            bool timed = false;
+            if (ended && checkOut >= 0) {
+                const CellColumn& cells = chunk->cells(static_cast<std::size_t>(checkOut), row, at);
+                timed = daysAt(cells, at, outDays);
+            }
+            const double days = endDays - outDays;
+            if (user >= 0) {
+                const CellColumn& cells = chunk->cells(static_cast<std::size_t>(user), row, at);
+                addEntry(users.at(users.groupOf(cells, at)), stillOut, timed, days);
+            }
+            if (gage >= 0) {
+                const CellColumn& cells = chunk->cells(static_cast<std::size_t>(gage), row, at);
+                addEntry(gages.at(gages.groupOf(cells, at)), stillOut, timed, days);
+            }
+        }
+        counts.entries += static_cast<std::int64_t>(n);
+    }
+    counts.users = users.take();
+    counts.gages = gages.take();
+    return counts;
+}
+
+} // namespace logdb

@@ -1,0 +1,41 @@
+// How many entries of a result each user and each gage has: per GageUser and per
+// SerialNumber, the entries, those still out (no check-in time) and the longest time out.
+// The counting reads the result's chunks as they are stored: a text cell is known by its value
+// number, so a group's name is looked up once per distinct value rather than once per row.
+#pragma once
+
+#include "data/query/ResultModel.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace logdb {
+
+// One user or one gage. The rows whose key is null form a group of their own, named "".
+struct EntryGroup {
+    QString name;
+    bool isNull = false;
+    std::int64_t entries = 0;
+    std::int64_t stillOut = 0;
+    // Days from check-out to check-in (to now while still out); none when no entry of the
+    // group has a check-out time.
+    double longestOutDays = 0;
+    bool hasLongestOut = false;
+};
+
+struct EntryCounts {
+    std::int64_t entries = 0;
+    std::vector<EntryGroup> users; // in no particular order
+    std::vector<EntryGroup> gages;
+};
+
+// Counts every row of `rows`; `nowDays` (linear days, see AccessDates.h) ends the time out of
+// an entry still out. With `stop`, looks at it every few thousand rows and throws jet::Stopped
+// once it is up. A result without a GageUser or SerialNumber column has no users or gages.
+EntryCounts countEntries(const ResultRows& rows, double nowDays,
+                         const std::atomic<bool>* stop = nullptr);
+
+} // namespace logdb

@@ -1,0 +1,136 @@
+#include "view/CountsTableModel.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double roundedDays(double days) {
+    return std::round(days * 10) / 10;
+}
+
+} // namespace
+
+CountsTableModel::CountsTableModel(QString field, QObject* parent)
+    : QAbstractTableModel(parent), field_(std::move(field)) {}
+
+void CountsTableModel::setGroups(std::vector<logdb::EntryGroup> groups) {
+    beginResetModel();
+    groups_ = std::move(groups);
+    sortGroups();
+    endResetModel();
+}
+
+QStringList CountsTableModel::titles() const {
+    QStringList out;
+    for (int column = 0; column < ColumnCount; ++column)
+        out << headerData(column, Qt::Horizontal).toString();
+    return out;
+}
+
+QVariantList CountsTableModel::rowValues(int row) const {
+    const logdb::EntryGroup& g = group(row);
+    return {g.name, static_cast<qlonglong>(g.entries), static_cast<qlonglong>(g.stillOut),
+            g.hasLongestOut ? QVariant(roundedDays(g.longestOutDays)) : QVariant()};
+}
+
+int CountsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(groups_.size());
+}
+
+int CountsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CountsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return QVariant();
+    const logdb::EntryGroup& g = group(index.row());
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == NameColumn ? QVariant()
+                                            : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    const QLocale locale;
+    switch (index.column()) {
+    case NameColumn:
+        return g.name;
+    case EntriesColumn:
+        return locale.toString(static_cast<qlonglong>(g.entries));
+    case StillOutColumn:
+        return locale.toString(static_cast<qlonglong>(g.stillOut));
+    case LongestOutColumn:
+        return g.hasLongestOut ? locale.toString(roundedDays(g.longestOutDays), 'f', 1) : QString();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant CountsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    // A first click on a count shows the largest first.
+    if (role == Qt::InitialSortOrderRole)
+        return section == NameColumn ? Qt::AscendingOrder : Qt::DescendingOrder;
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    switch (section) {
+    case NameColumn:
+        return field_;
+    case EntriesColumn:
+        return tr("Entries");
+    case StillOutColumn:
+        return tr("Still out");
+    case LongestOutColumn:
+        return tr("Longest out (days)");
+    default:
+        return QVariant();
+    }
+}
+
+void CountsTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount)
+        return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    sortGroups();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CountsTableModel::sortGroups() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    // Names in the collator's order, ties (and equal counts) by the exact text: one order for
+    // the same counts every time. The null group's empty name comes before every other.
+    const auto byName = [&collator](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {
+        if (a.isNull != b.isNull)
+            return a.isNull;
+        const int c = collator.compare(a.name, b.name);
+        return c != 0 ? c < 0 : a.name < b.name;
+    };
+    const auto number = [this](const logdb::EntryGroup& g) {
+        switch (sortColumn_) {
+        case EntriesColumn:
+            return static_cast<double>(g.entries);
+        case StillOutColumn:
+            return static_cast<double>(g.stillOut);
+        default: // none sorts below every time out
+            return g.hasLongestOut ? g.longestOutDays : -HUGE_VAL;
+        }
+    };
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::sort(groups_.begin(), groups_.end(), [&](const auto& a, const auto& b) {
+        if (sortColumn_ != NameColumn) {
+            const double x = number(a), y = number(b);
+            if (x != y)
+                return descending ? x > y : x < y;
+            return byName(a, b);
+        }
+        return descending ? byName(b, a) : byName(a, b);
+    });
+}

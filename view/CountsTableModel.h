@@ -1,0 +1,47 @@
+// The rows of one table of the counts window: one user or one gage a row, with its entries,
+// those still out and the longest time out. It sorts itself, numbers as numbers, and keeps its
+// order when new counts come.
+#pragma once
+
+#include "data/query/EntryCounts.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariantList>
+
+#include <vector>
+
+class CountsTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, EntriesColumn, StillOutColumn, LongestOutColumn, ColumnCount };
+
+    // `field`: the log's column the rows are counted by ("GageUser", "SerialNumber"), the first
+    // column's title.
+    explicit CountsTableModel(QString field, QObject* parent = nullptr);
+
+    const QString& field() const { return field_; }
+    // The rows, sorted as the table was last sorted.
+    void setGroups(std::vector<logdb::EntryGroup> groups);
+    const logdb::EntryGroup& group(int row) const { return groups_[static_cast<std::size_t>(row)]; }
+
+    QStringList titles() const;
+    // A row's cells as values for the clipboard: the name, the counts, the longest time out to
+    // one decimal (null when there is none).
+    QVariantList rowValues(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    void sortGroups();
+
+    QString field_;
+    std::vector<logdb::EntryGroup> groups_;
+    int sortColumn_ = NameColumn;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
