@@ -11,6 +11,7 @@
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "view/CountsWindow.h"
 #include "view/DateSpanText.h"
 #include "view/GridCopyExport.h"
 #include "view/OptionalDateEdit.h"
@@ -18,6 +19,7 @@
 #include "view/ShownEntries.h"
 #include "view/SystemMenu.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -47,7 +49,7 @@ namespace {
 const QString kCaption = QStringLiteral("Korvel Viewer");
 const QString kLogIdHeader = QStringLiteral("Log ID");
 // The window's commands the system menu offers.
-const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export");
+const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export,counts");
 constexpr int kLogIdColumn = 5;
 // Widths before a stored layout exists: wide enough for a date with its time.
 constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80};
@@ -89,6 +91,19 @@ MainWindow::MainWindow(LogQuery& query, QWidget* parent)
     buildDesign();
     connectEvents();
     // Copy and export of the shown entries: Ctrl+C, the grid's context menu, the window menu.
+    // The counts per user and per gage (the window menu's "Counts…"); a double click on one
+    // filters the log to it.
+    auto* countsAction = new QAction(QStringLiteral("Counts\u2026"), this);
+    countsAction->setObjectName(QStringLiteral("countsAction"));
+    connect(countsAction, &QAction::triggered, this, [this] {
+        guarded([this] {
+            showCountsWindow(this, query_.resultModel(),
+                             [this](const QString& field, const QString& value) {
+                                 guarded([&] { filterTo(field, value); });
+                             });
+        });
+    });
+    addAction(countsAction);
     new GridCopyExport(
         grid, query_, [this] { return shownEntries(*grid); },
         [this] { return selectedEntries(*grid); });
@@ -464,6 +479,28 @@ void MainWindow::applyLiveFilter() {
     if (!filterFieldBox->currentData().isValid())
         return; // Enter tells the user to choose a column
     runQuery(queryText(DirectionChange::Keep), wanted);
+}
+
+void MainWindow::filterTo(const QString& field, const QString& value) {
+    const int item = filterFieldBox->findData(field);
+    if (item < 0 || value.isEmpty())
+        return; // the filter cannot ask for a missing value
+    // The value's own wildcard characters stand for themselves (a star cannot).
+    QString pattern;
+    for (const QChar c : value) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('['))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            pattern += c;
+    }
+    {
+        const QSignalBlocker quietField(filterFieldBox);
+        const QSignalBlocker quietWhole(wholeValueBox);
+        filterFieldBox->setCurrentIndex(item);
+        wholeValueBox->setChecked(true);
+        filterEdit->setText(pattern);
+    }
+    applyFilter();
 }
 
 void MainWindow::goToDate() {

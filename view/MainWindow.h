@@ -32,7 +32,7 @@ public:
     static constexpr int kAutoRefreshQuietMs = 1000;
     static constexpr int kAutoRefreshLongestWaitMs = 3000;
     // The filter applies itself once typing (or a date box) has paused this long.
-    static constexpr int kLiveFilterPauseMs = 300;
+    static constexpr int kLiveFilterPauseMs = 80;
 
     // Builds the window over `query`, which runs every query text of the window (and names
     // the log file through its connection); the grid shows its result. The query outlives the
@@ -96,6 +96,8 @@ public:
     void filterInputsChanged();
     // The pause after typing ended: the filter as the inputs now give it.
     void applyLiveFilter();
+    // Shows the entries whose `field` is `value` exactly (a double click in the counts).
+    void filterTo(const QString& field, const QString& value);
     // Selects the first entry in the current order checked out on goToDateEdit's day.
     void goToDate();
     // A header click: the query waits for sortTimer, so that the grid has recorded its sort

@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(clipboardText(), all);
     }
 
-    // The window menu keeps its entries in their places and adds the two commands after them.
+    // The window menu keeps its entries in their places and adds the commands after them.
     void windowMenuEntries() {
         QStringList texts;
         QList<int> ids;
@@ -452,9 +452,9 @@ private slots:
             ids << item.id;
         }
         QCOMPARE(texts, (QStringList{"-", "About...", "Settings", "-", "Copy all shown entries",
-                                     "Export shown entries…"}));
-        QCOMPARE(ids,
-                 (QList<int>{0, cmdAbout, cmdSettings, 0, cmdCopyAllEntries, cmdExportEntries}));
+                                     "Export shown entries…", "Counts…"}));
+        QCOMPARE(ids, (QList<int>{0, cmdAbout, cmdSettings, 0, cmdCopyAllEntries, cmdExportEntries,
+                                  cmdShowCounts}));
     }
 
     // The CSV file's bytes: byte-order mark, titles, the entries in the shown order, CR LF.

@@ -5,11 +5,13 @@
 #include "tests/support/ViewFixture.h"
 
 #include "data/DataModule.h"
+#include "view/CountsWindow.h"
 #include "view/DateSpanText.h"
 #include "view/PathLabel.h"
 #include "view/MainWindow.h"
 #include "view/OptionalDateEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -294,6 +296,24 @@ private slots:
         QVERIFY(!window->stillOutBox->isChecked());
         QVERIFY(!window->fromDateEdit->optionalDate().isValid());
         QVERIFY(!window->liveFilterTimer->isActive());
+    }
+
+    // The counts window opens from the window's command; a user or gage picked in it filters
+    // the grid to that exact value.
+    void countsFilterToOneValue() {
+        auto* countsAction = window->findChild<QAction*>(QStringLiteral("countsAction"));
+        QVERIFY(countsAction);
+        countsAction->trigger();
+        QVERIFY(window->findChild<CountsWindow*>());
+
+        window->filterTo(QStringLiteral("SerialNumber"), QStringLiteral("SN-1"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(shownIds(), idsWhere([](const Entry& e) { return e.serial == "SN-1"; }));
+        QVERIFY(window->wholeValueBox->isChecked());
+        QCOMPARE(window->filterFieldBox->currentData().toString(), QStringLiteral("SerialNumber"));
+        window->filterTo(QStringLiteral("GageUser"), QStringLiteral("Łucja"));
+        QTRY_VERIFY(idle());
+        QCOMPARE(shownIds(), idsWhere([](const Entry& e) { return e.user == "Łucja"; }));
     }
 
     void showsTheOpenLogsPath() {
