@@ -51,61 +51,76 @@ private slots:
         QTest::addColumn<QString>("words");
         const QDate none;
         QTest::newRow("original filter unchanged")
-            << "GageUser" << "an" << false << false << none << none
-            << "where GageUser LIKE '%an%'" << "GageUser containing \"an\"";
+            << "GageUser"
+            << "an" << false << false << none << none << "where GageUser LIKE '%an%'"
+            << "GageUser containing \"an\"";
         QTest::newRow("whole value")
-            << "GageUser" << "Kim" << true << false << none << none << "where GageUser LIKE 'Kim'"
+            << "GageUser"
+            << "Kim" << true << false << none << none << "where GageUser LIKE 'Kim'"
             << "GageUser equal to \"Kim\"";
         QTest::newRow("whole value keeps its stars")
-            << "SerialNumber" << "SN-1*" << true << false << none << none
-            << "where SerialNumber LIKE 'SN-1%'" << "SerialNumber matching \"SN-1*\"";
+            << "SerialNumber"
+            << "SN-1*" << true << false << none << none << "where SerialNumber LIKE 'SN-1%'"
+            << "SerialNumber matching \"SN-1*\"";
         QTest::newRow("whole value quoted")
-            << "GageUser" << "o'x" << true << false << none << none
-            << "where GageUser LIKE 'o''x'" << "GageUser equal to \"o'x\"";
+            << "GageUser"
+            << "o'x" << true << false << none << none << "where GageUser LIKE 'o''x'"
+            << "GageUser equal to \"o'x\"";
         QTest::newRow("numbers as text")
-            << "ID" << "12" << false << false << none << none << "where ID LIKE '%12%'"
+            << "ID"
+            << "12" << false << false << none << none << "where ID LIKE '%12%'"
             << "Log ID containing \"12\"";
         QTest::newRow("GageID whole")
-            << "GageID" << "7" << true << false << none << none << "where GageID LIKE '7'"
+            << "GageID"
+            << "7" << true << false << none << none << "where GageID LIKE '7'"
             << "GageID equal to \"7\"";
         QTest::newRow("a day of a date column")
-            << "CheckInTime" << "2025-03-14" << false << false << none << none
+            << "CheckInTime"
+            << "2025-03-14" << false << false << none << none
             << "where (CheckInTime >= " + days(2025, 3, 14) + " and CheckInTime < " +
                    days(2025, 3, 15) + ")"
             << "CheckInTime on \"2025-03-14\"";
         QTest::newRow("a month, whole value alike")
-            << "CheckOutTime" << "2024-12" << true << false << none << none
+            << "CheckOutTime"
+            << "2024-12" << true << false << none << none
             << "where (CheckOutTime >= " + days(2024, 12, 1) + " and CheckOutTime < " +
                    days(2025, 1, 1) + ")"
             << "CheckOutTime on \"2024-12\"";
         QTest::newRow("a text that names no date matches nothing")
-            << "CheckOutTime" << "2025-0" << false << false << none << none << "where 0"
+            << "CheckOutTime"
+            << "2025-0" << false << false << none << none << "where 0"
             << "CheckOutTime on \"2025-0\"";
         QTest::newRow("still out alone")
-            << "GageUser" << "" << false << true << none << none << "where CheckInTime IS NULL"
+            << "GageUser"
+            << "" << false << true << none << none << "where CheckInTime IS NULL"
             << "still out";
         QTest::newRow("days from and to, both whole days")
-            << "GageUser" << "" << false << false << QDate(2025, 3, 1) << QDate(2025, 3, 31)
-            << "where CheckOutTime >= " + days(2025, 3, 1) +
-                   " and CheckOutTime < " + days(2025, 4, 1)
+            << "GageUser"
+            << "" << false << false << QDate(2025, 3, 1) << QDate(2025, 3, 31)
+            << "where CheckOutTime >= " + days(2025, 3, 1) + " and CheckOutTime < " +
+                   days(2025, 4, 1)
             << "checked out from 3/1/2025 to 3/31/2025";
         QTest::newRow("from only")
-            << "GageUser" << "*" << false << false << QDate(2025, 3, 1) << none
+            << "GageUser"
+            << "*" << false << false << QDate(2025, 3, 1) << none
             << "where CheckOutTime >= " + days(2025, 3, 1) << "checked out from 3/1/2025";
-        QTest::newRow("to only")
-            << "GageUser" << "" << false << false << none << QDate(2025, 3, 1)
-            << "where CheckOutTime < " + days(2025, 3, 2) << "checked out up to 3/1/2025";
-        QTest::newRow("one day")
-            << "GageUser" << "" << false << false << QDate(2025, 3, 1) << QDate(2025, 3, 1)
-            << "where CheckOutTime >= " + days(2025, 3, 1) +
-                   " and CheckOutTime < " + days(2025, 3, 2)
-            << "checked out on 3/1/2025";
+        QTest::newRow("to only") << "GageUser"
+                                 << "" << false << false << none << QDate(2025, 3, 1)
+                                 << "where CheckOutTime < " + days(2025, 3, 2)
+                                 << "checked out up to 3/1/2025";
+        QTest::newRow("one day") << "GageUser"
+                                 << "" << false << false << QDate(2025, 3, 1) << QDate(2025, 3, 1)
+                                 << "where CheckOutTime >= " + days(2025, 3, 1) +
+                                        " and CheckOutTime < " + days(2025, 3, 2)
+                                 << "checked out on 3/1/2025";
         QTest::newRow("all combined")
-            << "GageUser" << "Łu" << false << true << QDate(2025, 1, 1) << QDate(2025, 6, 30)
+            << "GageUser"
+            << "Łu" << false << true << QDate(2025, 1, 1) << QDate(2025, 6, 30)
             << "where GageUser LIKE '%Łu%' and CheckInTime IS NULL and CheckOutTime >= " +
                    days(2025, 1, 1) + " and CheckOutTime < " + days(2025, 7, 1)
             << "GageUser containing \"Łu\", still out, checked out from 1/1/2025 to 6/30/2025";
-        QTest::newRow("nothing") << "GageUser" << "" << true << false << none << none << ""
+        QTest::newRow("nothing") << "GageUser"
+                                 << "" << true << false << none << none << ""
                                  << "";
     }
     void queryTexts() {
@@ -152,29 +167,42 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("first");
         QTest::addColumn<QDateTime>("end");
-        QTest::newRow("year") << "en_US" << "2025" << utc(2025, 1, 1) << utc(2026, 1, 1);
-        QTest::newRow("month") << "en_US" << " 2025-03 " << utc(2025, 3, 1) << utc(2025, 4, 1);
-        QTest::newRow("December") << "de_DE" << "2024-12" << utc(2024, 12, 1) << utc(2025, 1, 1);
-        QTest::newRow("ISO day") << "de_DE" << "2025-3-14" << utc(2025, 3, 14) << utc(2025, 3, 15);
-        QTest::newRow("leap day") << "en_US" << "2024-02-29" << utc(2024, 2, 29) << utc(2024, 3, 1);
+        QTest::newRow("year") << "en_US"
+                              << "2025" << utc(2025, 1, 1) << utc(2026, 1, 1);
+        QTest::newRow("month") << "en_US"
+                               << " 2025-03 " << utc(2025, 3, 1) << utc(2025, 4, 1);
+        QTest::newRow("December") << "de_DE"
+                                  << "2024-12" << utc(2024, 12, 1) << utc(2025, 1, 1);
+        QTest::newRow("ISO day") << "de_DE"
+                                 << "2025-3-14" << utc(2025, 3, 14) << utc(2025, 3, 15);
+        QTest::newRow("leap day") << "en_US"
+                                  << "2024-02-29" << utc(2024, 2, 29) << utc(2024, 3, 1);
         QTest::newRow("to the minute")
-            << "en_US" << "2025-03-14 9:05" << utc(2025, 3, 14, 9, 5) << utc(2025, 3, 14, 9, 6);
-        QTest::newRow("to the second") << "en_US" << "2025-03-14 09:05:07"
-                                       << utc(2025, 3, 14, 9, 5, 7) << utc(2025, 3, 14, 9, 5, 8);
-        QTest::newRow("US short date") << "en_US" << "3/14/2025" << utc(2025, 3, 14)
-                                       << utc(2025, 3, 15);
-        QTest::newRow("German short date") << "de_DE" << "14.03.2025" << utc(2025, 3, 14)
-                                           << utc(2025, 3, 15);
-        QTest::newRow("German date and time") << "de_DE" << "14.03.2025 17:30"
-                                              << utc(2025, 3, 14, 17, 30)
-                                              << utc(2025, 3, 14, 17, 31);
+            << "en_US"
+            << "2025-03-14 9:05" << utc(2025, 3, 14, 9, 5) << utc(2025, 3, 14, 9, 6);
+        QTest::newRow("to the second")
+            << "en_US"
+            << "2025-03-14 09:05:07" << utc(2025, 3, 14, 9, 5, 7) << utc(2025, 3, 14, 9, 5, 8);
+        QTest::newRow("US short date") << "en_US"
+                                       << "3/14/2025" << utc(2025, 3, 14) << utc(2025, 3, 15);
+        QTest::newRow("German short date") << "de_DE"
+                                           << "14.03.2025" << utc(2025, 3, 14) << utc(2025, 3, 15);
+        QTest::newRow("German date and time")
+            << "de_DE"
+            << "14.03.2025 17:30" << utc(2025, 3, 14, 17, 30) << utc(2025, 3, 14, 17, 31);
         const QDateTime none;
-        QTest::newRow("no month 13") << "en_US" << "2025-13" << none << none;
-        QTest::newRow("no February 30") << "en_US" << "2025-02-30" << none << none;
-        QTest::newRow("day first under US") << "en_US" << "14/3/2025" << none << none;
-        QTest::newRow("a name") << "en_US" << "Kim" << none << none;
-        QTest::newRow("part of a year") << "en_US" << "202" << none << none;
-        QTest::newRow("empty") << "en_US" << "  " << none << none;
+        QTest::newRow("no month 13") << "en_US"
+                                     << "2025-13" << none << none;
+        QTest::newRow("no February 30") << "en_US"
+                                        << "2025-02-30" << none << none;
+        QTest::newRow("day first under US") << "en_US"
+                                            << "14/3/2025" << none << none;
+        QTest::newRow("a name") << "en_US"
+                                << "Kim" << none << none;
+        QTest::newRow("part of a year") << "en_US"
+                                        << "202" << none << none;
+        QTest::newRow("empty") << "en_US"
+                               << "  " << none << none;
     }
     void dateSpans() {
         QFETCH(QString, locale);

@@ -7,9 +7,9 @@
 #include "data/DataModule.h"
 #include "view/CountsWindow.h"
 #include "view/DateSpanText.h"
-#include "view/PathLabel.h"
 #include "view/MainWindow.h"
 #include "view/OptionalDateEdit.h"
+#include "view/PathLabel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -131,8 +131,9 @@ private slots:
         QCOMPARE(opens, 0);
         QTRY_VERIFY(idle());
         QCOMPARE(opens, 1);
-        QCOMPARE(sql(), QStringLiteral(
-                            "select * from gagecheckout where GageUser LIKE '%bo%' order by ID DESC"));
+        QCOMPARE(sql(),
+                 QStringLiteral(
+                     "select * from gagecheckout where GageUser LIKE '%bo%' order by ID DESC"));
         QCOMPARE(shownIds(), idsWhere([](const Entry& e) { return e.user == "bob"; }));
         // Emptying the box shows the whole log again.
         window->filterEdit->clear();
@@ -156,10 +157,10 @@ private slots:
         QTest::newRow("a GageID, whole") << 4 << "7" << true << "";
         QTest::newRow("a check-out day") << 2 << "2024-01-10" << false << "";
         QTest::newRow("a check-in month") << 3 << "2024-02" << false << "";
-        QTest::newRow("not a date") << 2 << "Kim" << false
-                                    << "No entries with CheckOutTime on \"Kim\": not a date";
-        QTest::newRow("nothing with it") << 1 << "Zoë" << false
-                                         << "No entries with GageUser containing \"Zoë\"";
+        QTest::newRow("not a date")
+            << 2 << "Kim" << false << "No entries with CheckOutTime on \"Kim\": not a date";
+        QTest::newRow("nothing with it")
+            << 1 << "Zoë" << false << "No entries with GageUser containing \"Zoë\"";
     }
     void filterOnAnyColumn() {
         QFETCH(int, field);
@@ -212,8 +213,9 @@ private slots:
     void stillOutCountsTheGagesOut() {
         window->stillOutBox->setChecked(true);
         QTRY_VERIFY(idle());
-        QCOMPARE(sql(), QStringLiteral(
-                            "select * from gagecheckout where CheckInTime IS NULL order by ID DESC"));
+        QCOMPARE(sql(),
+                 QStringLiteral(
+                     "select * from gagecheckout where CheckInTime IS NULL order by ID DESC"));
         QCOMPARE(shownIds(), idsWhere([](const Entry& e) { return e.in == 0; }));
         std::set<std::string> gages;
         for (const Entry& e : entries)
@@ -266,9 +268,8 @@ private slots:
         const QDate day(2024, 1, 30);
         window->goToDateEdit->setDate(day);
         QTest::mouseClick(window->goToDateButton, Qt::LeftButton);
-        const QList<qint64> onDay = idsWhere([&](const Entry& e) {
-            return e.out >= dayNumber(day) && e.out < dayNumber(day) + 1;
-        });
+        const QList<qint64> onDay = idsWhere(
+            [&](const Entry& e) { return e.out >= dayNumber(day) && e.out < dayNumber(day) + 1; });
         QVERIFY(!onDay.isEmpty());
         const QModelIndexList selected = window->grid->selectionModel()->selectedRows();
         QCOMPARE(selected.size(), 1);
