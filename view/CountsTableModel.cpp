@@ -1,5 +1,7 @@
 #include "view/CountsTableModel.h"
 
+#include "data/logdb/AccessDates.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -10,6 +12,24 @@ namespace {
 
 double roundedDays(double days) {
     return std::round(days * 10) / 10;
+}
+
+const QString kStillOut = QStringLiteral("still out");
+
+QString lastOut(const logdb::EntryGroup& g) {
+    return g.hasLatest && g.latestHasOut ? logdb::formatDateTime(g.latestOutDays) : QString();
+}
+
+QString lastBack(const logdb::EntryGroup& g) {
+    if (!g.hasLatest)
+        return QString();
+    return g.latestIsBack ? logdb::formatDateTime(g.latestInDays) : kStillOut;
+}
+
+// The other key of the latest entry: the user of a gage's, the gage of a user's.
+QString otherField(const QString& field) {
+    return field == QLatin1String("GageUser") ? QStringLiteral("SerialNumber")
+                                              : QStringLiteral("GageUser");
 }
 
 } // namespace
@@ -33,8 +53,13 @@ QStringList CountsTableModel::titles() const {
 
 QVariantList CountsTableModel::rowValues(int row) const {
     const logdb::EntryGroup& g = group(row);
-    return {g.name, static_cast<qlonglong>(g.entries), static_cast<qlonglong>(g.stillOut),
-            g.hasLongestOut ? QVariant(roundedDays(g.longestOutDays)) : QVariant()};
+    return {g.name,
+            static_cast<qlonglong>(g.entries),
+            static_cast<qlonglong>(g.stillOut),
+            g.hasLongestOut ? QVariant(roundedDays(g.longestOutDays)) : QVariant(),
+            g.hasLatest && !g.latestOtherIsNull ? QVariant(g.latestOther) : QVariant(),
+            lastOut(g),
+            lastBack(g)};
 }
 
 int CountsTableModel::rowCount(const QModelIndex& parent) const {
@@ -50,8 +75,9 @@ QVariant CountsTableModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     const logdb::EntryGroup& g = group(index.row());
     if (role == Qt::TextAlignmentRole)
-        return index.column() == NameColumn ? QVariant()
-                                            : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == NameColumn || index.column() >= LastOtherColumn
+                   ? QVariant()
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return QVariant();
     const QLocale locale;
@@ -64,6 +90,12 @@ QVariant CountsTableModel::data(const QModelIndex& index, int role) const {
         return locale.toString(static_cast<qlonglong>(g.stillOut));
     case LongestOutColumn:
         return g.hasLongestOut ? locale.toString(roundedDays(g.longestOutDays), 'f', 1) : QString();
+    case LastOtherColumn:
+        return g.latestOther;
+    case LastOutColumn:
+        return lastOut(g);
+    case LastBackColumn:
+        return lastBack(g);
     default:
         return QVariant();
     }
@@ -74,7 +106,8 @@ QVariant CountsTableModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     // A first click on a count shows the largest first.
     if (role == Qt::InitialSortOrderRole)
-        return section == NameColumn ? Qt::AscendingOrder : Qt::DescendingOrder;
+        return section == NameColumn || section == LastOtherColumn ? Qt::AscendingOrder
+                                                                   : Qt::DescendingOrder;
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (section) {
@@ -86,6 +119,12 @@ QVariant CountsTableModel::headerData(int section, Qt::Orientation orientation, 
         return tr("Still out");
     case LongestOutColumn:
         return tr("Longest out (days)");
+    case LastOtherColumn:
+        return tr("Last %1").arg(otherField(field_));
+    case LastOutColumn:
+        return tr("Last out");
+    case LastBackColumn:
+        return tr("Back");
     default:
         return QVariant();
     }
@@ -113,18 +152,35 @@ void CountsTableModel::sortGroups() {
         const int c = collator.compare(a.name, b.name);
         return c != 0 ? c < 0 : a.name < b.name;
     };
+    // The latest entry's other name; groups without one first, ties by the group's name.
+    const auto byOther = [&](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {
+        const bool aNone = !a.hasLatest || a.latestOtherIsNull;
+        const bool bNone = !b.hasLatest || b.latestOtherIsNull;
+        if (aNone != bNone)
+            return aNone;
+        const int c = collator.compare(a.latestOther, b.latestOther);
+        if (c != 0)
+            return c < 0;
+        return a.latestOther != b.latestOther ? a.latestOther < b.latestOther : byName(a, b);
+    };
     const auto number = [this](const logdb::EntryGroup& g) {
         switch (sortColumn_) {
         case EntriesColumn:
             return static_cast<double>(g.entries);
         case StillOutColumn:
             return static_cast<double>(g.stillOut);
+        case LastOutColumn:
+            return g.hasLatest && g.latestHasOut ? g.latestOutDays : -HUGE_VAL;
+        case LastBackColumn: // still out is the latest of all
+            return !g.hasLatest ? -HUGE_VAL : g.latestIsBack ? g.latestInDays : HUGE_VAL;
         default: // none sorts below every time out
             return g.hasLongestOut ? g.longestOutDays : -HUGE_VAL;
         }
     };
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     std::sort(groups_.begin(), groups_.end(), [&](const auto& a, const auto& b) {
+        if (sortColumn_ == LastOtherColumn)
+            return descending ? byOther(b, a) : byOther(a, b);
         if (sortColumn_ != NameColumn) {
             const double x = number(a), y = number(b);
             if (x != y)

@@ -1,5 +1,6 @@
 // The rows of one table of the counts window: one user or one gage a row, with its entries,
-// those still out and the longest time out. It sorts itself, numbers as numbers, and keeps its
+// those still out, the longest time out and its latest entry (with whom or what, out when,
+// back when). It sorts itself, numbers as numbers, and keeps its
 // order when new counts come.
 #pragma once
 
@@ -14,7 +15,16 @@
 class CountsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn, EntriesColumn, StillOutColumn, LongestOutColumn, ColumnCount };
+    enum Column {
+        NameColumn,
+        EntriesColumn,
+        StillOutColumn,
+        LongestOutColumn,
+        LastOtherColumn, // the user of a gage's latest entry, the gage of a user's
+        LastOutColumn,
+        LastBackColumn, // "still out" while the latest entry is
+        ColumnCount
+    };
 
     // `field`: the log's column the rows are counted by ("GageUser", "SerialNumber"), the first
     // column's title.
@@ -27,7 +37,7 @@ public:
 
     QStringList titles() const;
     // A row's cells as values for the clipboard: the name, the counts, the longest time out to
-    // one decimal (null when there is none).
+    // one decimal (null when there is none), the latest entry's other name and dates as shown.
     QVariantList rowValues(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

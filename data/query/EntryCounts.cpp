@@ -68,6 +68,22 @@ public:
     EntryGroup& at(int group) { return groups_[static_cast<std::size_t>(group)]; }
     std::vector<EntryGroup> take() { return std::move(groups_); }
 
+    // Where each group's entry with the highest ID is; read once the counting is done.
+    struct Latest {
+        bool set = false;
+        std::int64_t id = 0;
+        std::size_t chunk = 0;
+        std::size_t row = 0;
+    };
+    void noteEntry(int group, std::int64_t id, std::size_t chunk, std::size_t row) {
+        if (latest_.size() <= static_cast<std::size_t>(group))
+            latest_.resize(groups_.size());
+        Latest& l = latest_[static_cast<std::size_t>(group)];
+        if (!l.set || id > l.id)
+            l = {true, id, chunk, row};
+    }
+    const std::vector<Latest>& latest() const { return latest_; }
+
 private:
     int nullGroup() {
         if (null_ < 0) {
@@ -99,6 +115,7 @@ private:
     }
 
     std::vector<EntryGroup> groups_;
+    std::vector<Latest> latest_;
     std::unordered_map<std::string, int> byKey_;
     std::unordered_map<const CellColumn*, std::vector<int>> byNumber_;
     const CellColumn* lastColumn_ = nullptr;
@@ -116,6 +133,48 @@ void addEntry(EntryGroup& group, bool stillOut, bool timed, double outDays) {
     }
 }
 
+// A key cell as a group names it: its text, or its number.
+QString keyText(const CellColumn& cells, std::size_t at, bool& isNull) {
+    const int type = cells.typeAt(at);
+    isNull = type == SQLITE_NULL;
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const std::string_view bytes = cells.bytesAt(at);
+        return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    if (type == SQLITE_INTEGER)
+        return QString::number(cells.cellAt(at));
+    if (type == SQLITE_FLOAT)
+        return QString::number(cells.doubleAt(at), 'g', 15);
+    return QString();
+}
+
+// Fills in each group's latest entry from where the counting found it.
+void readLatest(Groups& groups, std::vector<EntryGroup>& out, const ResultRows& rows, int other,
+                int checkOut, int checkIn) {
+    const auto& latest = groups.latest();
+    for (std::size_t g = 0; g < out.size() && g < latest.size(); ++g) {
+        if (!latest[g].set)
+            continue;
+        EntryGroup& group = out[g];
+        const ResultChunk& chunk = *rows.chunks[latest[g].chunk];
+        const std::size_t row = latest[g].row;
+        std::size_t at = 0;
+        group.hasLatest = true;
+        if (other >= 0) {
+            const CellColumn& cells = chunk.cells(static_cast<std::size_t>(other), row, at);
+            group.latestOther = keyText(cells, at, group.latestOtherIsNull);
+        }
+        if (checkOut >= 0) {
+            const CellColumn& cells = chunk.cells(static_cast<std::size_t>(checkOut), row, at);
+            group.latestHasOut = daysAt(cells, at, group.latestOutDays);
+        }
+        if (checkIn >= 0) {
+            const CellColumn& cells = chunk.cells(static_cast<std::size_t>(checkIn), row, at);
+            group.latestIsBack = daysAt(cells, at, group.latestInDays);
+        }
+    }
+}
+
 } // namespace
 
 EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atomic<bool>* stop) {
@@ -123,10 +182,12 @@ EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atom
     const int gage = columnNamed(rows.columns, QStringLiteral("SerialNumber"));
     const int checkOut = columnNamed(rows.columns, QStringLiteral("CheckOutTime"));
     const int checkIn = columnNamed(rows.columns, QStringLiteral("CheckInTime"));
+    const int idColumn = columnNamed(rows.columns, QStringLiteral("ID"));
     StopCheck stopCheck(stop);
     Groups users, gages;
     EntryCounts counts;
-    for (const auto& chunk : rows.chunks) {
+    for (std::size_t c = 0; c < rows.chunks.size(); ++c) {
+        const auto& chunk = rows.chunks[c];
         const auto n = static_cast<std::size_t>(chunk->rowCount());
         for (std::size_t row = 0; row < n; ++row) {
             stopCheck.step();
@@ -147,19 +208,34 @@ EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atom
                 timed = daysAt(cells, at, outDays);
             }
             const double days = endDays - outDays;
+            bool hasId = false;
+            std::int64_t id = 0;
+            if (idColumn >= 0) {
+                const CellColumn& cells = chunk->cells(static_cast<std::size_t>(idColumn), row, at);
+                hasId = cells.typeAt(at) == SQLITE_INTEGER;
+                id = hasId ? cells.cellAt(at) : 0;
+            }
             if (user >= 0) {
                 const CellColumn& cells = chunk->cells(static_cast<std::size_t>(user), row, at);
-                addEntry(users.at(users.groupOf(cells, at)), stillOut, timed, days);
+                const int group = users.groupOf(cells, at);
+                addEntry(users.at(group), stillOut, timed, days);
+                if (hasId)
+                    users.noteEntry(group, id, c, row);
             }
             if (gage >= 0) {
                 const CellColumn& cells = chunk->cells(static_cast<std::size_t>(gage), row, at);
-                addEntry(gages.at(gages.groupOf(cells, at)), stillOut, timed, days);
+                const int group = gages.groupOf(cells, at);
+                addEntry(gages.at(group), stillOut, timed, days);
+                if (hasId)
+                    gages.noteEntry(group, id, c, row);
             }
         }
         counts.entries += static_cast<std::int64_t>(n);
     }
     counts.users = users.take();
     counts.gages = gages.take();
+    readLatest(users, counts.users, rows, gage, checkOut, checkIn);
+    readLatest(gages, counts.gages, rows, user, checkOut, checkIn);
     return counts;
 }
 

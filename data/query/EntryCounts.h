@@ -1,5 +1,6 @@
 // How many entries of a result each user and each gage has: per GageUser and per
-// SerialNumber, the entries, those still out (no check-in time) and the longest time out.
+// SerialNumber, the entries, those still out (no check-in time), the longest time out, and
+// the latest entry (the highest Log ID): who has a gage now, or had it last, and since when.
 // The counting reads the result's chunks as they are stored: a text cell is known by its value
 // number, so a group's name is looked up once per distinct value rather than once per row.
 #pragma once
@@ -24,6 +25,17 @@ struct EntryGroup {
     // group has a check-out time.
     double longestOutDays = 0;
     bool hasLongestOut = false;
+
+    // The latest entry of the group (with the highest ID), when the result has IDs: the other
+    // key's value (the user of a gage's entry, the gage of a user's), its check-out and its
+    // check-in (none while it is still out).
+    bool hasLatest = false;
+    QString latestOther;
+    bool latestOtherIsNull = false;
+    double latestOutDays = 0;
+    bool latestHasOut = false;
+    double latestInDays = 0;
+    bool latestIsBack = false;
 };
 
 struct EntryCounts {

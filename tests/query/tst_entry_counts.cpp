@@ -66,13 +66,35 @@ struct Tally {
     qint64 stillOut = 0;
     bool timed = false;
     double longest = 0;
+    // The entry with the highest ID: the other key's name ("(null)" for none), its check-out
+    // and check-in ("-" for none).
+    qint64 latestId = -1;
+    QString latest;
 };
+
+Tally tally(qint64 entries, qint64 stillOut, bool timed, double longest) {
+    Tally t;
+    t.entries = entries;
+    t.stillOut = stillOut;
+    t.timed = timed;
+    t.longest = longest;
+    return t;
+}
+
+QString dayText(const QVariant& date) {
+    return date.isNull() ? QStringLiteral("-")
+                         : QString::number(logdb::linearFromDateTime(date.toDateTime()), 'f', 6);
+}
 using GroupKey = std::pair<bool, QString>; // null, name
 using Tallies = std::map<GroupKey, Tally>;
 
 // The counts read row by row through the model's typed values.
 Tallies plainCounts(const logdb::ResultModel& model, const QString& field) {
     const int key = model.columnNamed(field);
+    const int other =
+        model.columnNamed(field == QLatin1String("GageUser") ? QStringLiteral("SerialNumber")
+                                                             : QStringLiteral("GageUser"));
+    const int idColumn = model.columnNamed(QStringLiteral("ID"));
     const int out = model.columnNamed(QStringLiteral("CheckOutTime"));
     const int in = model.columnNamed(QStringLiteral("CheckInTime"));
     Tallies tallies;
@@ -83,6 +105,13 @@ Tallies plainCounts(const logdb::ResultModel& model, const QString& field) {
         const QVariant checkIn = model.value(row, in);
         t.stillOut += checkIn.isNull() ? 1 : 0;
         const QVariant checkOut = model.value(row, out);
+        const qint64 id = model.value(row, idColumn).toLongLong();
+        if (id > t.latestId) {
+            const QVariant otherName = model.value(row, other);
+            t.latestId = id;
+            t.latest = (otherName.isNull() ? QStringLiteral("(null)") : otherName.toString()) +
+                       QLatin1Char(' ') + dayText(checkOut) + QLatin1Char(' ') + dayText(checkIn);
+        }
         if (checkOut.isNull())
             continue;
         const double end =
@@ -100,17 +129,35 @@ Tallies talliesOf(const std::vector<EntryGroup>& groups) {
         const GroupKey key{g.isNull, g.name};
         if (tallies.count(key))
             qFatal("group %s counted twice", qPrintable(g.name));
-        tallies[key] = {g.entries, g.stillOut, g.hasLongestOut, g.longestOutDays};
+        Tally& t = tallies[key];
+        t = tally(g.entries, g.stillOut, g.hasLongestOut, g.longestOutDays);
+        if (g.hasLatest) {
+            const auto day = [](bool has, double days) {
+                return has ? QString::number(days, 'f', 6) : QStringLiteral("-");
+            };
+            t.latest = (g.latestOtherIsNull ? QStringLiteral("(null)") : g.latestOther) +
+                       QLatin1Char(' ') + day(g.latestHasOut, g.latestOutDays) + QLatin1Char(' ') +
+                       day(g.latestIsBack, g.latestInDays);
+        }
+    }
+    return tallies;
+}
+
+// The tallies without their latest entries.
+Tallies countsAlone(Tallies tallies) {
+    for (auto& entry : tallies) {
+        entry.second.latestId = -1;
+        entry.second.latest.clear();
     }
     return tallies;
 }
 
 QString describe(const GroupKey& key, const Tally& t) {
-    return QStringLiteral("%1%2: %3 entries, %4 out, longest %5")
+    return QStringLiteral("%1%2: %3 entries, %4 out, longest %5, latest %6")
         .arg(key.first ? QStringLiteral("(null)") : QString(), key.second)
         .arg(t.entries)
         .arg(t.stillOut)
-        .arg(t.timed ? QString::number(t.longest, 'f', 6) : QStringLiteral("none"));
+        .arg(t.timed ? QString::number(t.longest, 'f', 6) : QStringLiteral("none"), t.latest);
 }
 
 void compareTallies(const Tallies& got, const Tallies& expected) {
@@ -184,19 +231,19 @@ private slots:
         support::runToEnd(*engine_, model, QStringLiteral("select * from gagecheckout"));
         const EntryCounts counts = logdb::countEntries(model.snapshot(), kNow);
         Tallies users;
-        users[{false, QStringLiteral("kim")}] = {3, 1, true, 3.5};
-        users[{false, QStringLiteral("lee")}] = {12, 1, true, 10.25};
-        users[{false, QStringLiteral("mo")}] = {1, 0, true, 0.75};
-        users[{false, QString()}] = {1, 0, true, 0.5};
-        users[{true, QString()}] = {1, 0, true, 0.25};
-        compareTallies(talliesOf(counts.users), users);
+        users[{false, QStringLiteral("kim")}] = tally(3, 1, true, 3.5);
+        users[{false, QStringLiteral("lee")}] = tally(12, 1, true, 10.25);
+        users[{false, QStringLiteral("mo")}] = tally(1, 0, true, 0.75);
+        users[{false, QString()}] = tally(1, 0, true, 0.5);
+        users[{true, QString()}] = tally(1, 0, true, 0.25);
+        compareTallies(countsAlone(talliesOf(counts.users)), users);
         Tallies gages;
-        gages[{false, QStringLiteral("G-1")}] = {2, 1, true, 10.25};
-        gages[{false, QStringLiteral("G-2")}] = {2, 1, true, 2.25};
-        gages[{false, QStringLiteral("G-3")}] = {2, 0, true, 0.5};
-        gages[{false, QStringLiteral("G-4")}] = {11, 0, true, 0.5};
-        gages[{true, QString()}] = {1, 0, false, 0};
-        compareTallies(talliesOf(counts.gages), gages);
+        gages[{false, QStringLiteral("G-1")}] = tally(2, 1, true, 10.25);
+        gages[{false, QStringLiteral("G-2")}] = tally(2, 1, true, 2.25);
+        gages[{false, QStringLiteral("G-3")}] = tally(2, 0, true, 0.5);
+        gages[{false, QStringLiteral("G-4")}] = tally(11, 0, true, 0.5);
+        gages[{true, QString()}] = tally(1, 0, false, 0);
+        compareTallies(countsAlone(talliesOf(counts.gages)), gages);
 
         // A result without the key columns counts its entries only.
         support::runToEnd(*engine_, model, QStringLiteral("select ID from gagecheckout"));

@@ -112,15 +112,33 @@ private slots:
         QCOMPARE(window_->summaryLabel->text(),
                  QStringLiteral("18 shown entries: 5 users, 5 gages"));
         QCOMPARE(window_->usersModel->titles(),
-                 (QStringList{"GageUser", "Entries", "Still out", "Longest out (days)"}));
+                 (QStringList{"GageUser", "Entries", "Still out", "Longest out (days)",
+                              "Last SerialNumber", "Last out", "Back"}));
         QCOMPARE(window_->gagesModel->headerData(0, Qt::Horizontal).toString(),
                  QStringLiteral("SerialNumber"));
         const int lee = rowNamed(window_->usersModel, QStringLiteral("lee"));
         const auto cell = [this, lee](int column) {
             return window_->usersModel->index(lee, column).data().toString();
         };
-        QCOMPARE((QStringList{cell(0), cell(1), cell(2), cell(3)}),
-                 (QStringList{"lee", "12", "1", "10.3"}));
+        QCOMPARE((QStringList{cell(0), cell(1), cell(2), cell(3), cell(4)}),
+                 (QStringList{"lee", "12", "1", "10.3", "G-4"}));
+        // Each gage's latest entry: who has it now and since when, or when it came back.
+        const auto gageCells = [this](const QString& gage) {
+            QStringList cells;
+            const int row = rowNamed(window_->gagesModel, gage);
+            for (int column = CountsTableModel::LastOtherColumn;
+                 column <= CountsTableModel::LastBackColumn; ++column)
+                cells << window_->gagesModel->index(row, column).data().toString();
+            return cells;
+        };
+        QCOMPARE(window_->gagesModel->titles().mid(CountsTableModel::LastOtherColumn),
+                 (QStringList{"Last GageUser", "Last out", "Back"}));
+        QCOMPARE(gageCells(QStringLiteral("G-1")),
+                 (QStringList{"lee", logdb::formatDateTime(45000.0), "still out"}));
+        QCOMPARE(
+            gageCells(QStringLiteral("G-2")),
+            (QStringList{"mo", logdb::formatDateTime(45005.0), logdb::formatDateTime(45005.75)}));
+        QCOMPARE(gageCells(QStringLiteral("G-3")).first(), QString("")); // an empty user name
     }
 
     void headerClickSorts_data() {
@@ -172,9 +190,12 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         QTest::keyClick(users, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("GageUser\tEntries\tStill out\tLongest out (days)\r\n"
-                                "kim\t3\t1\t3.5\r\n"
-                                "mo\t1\t0\t0.8\r\n"));
+                 QStringLiteral("GageUser\tEntries\tStill out\tLongest out (days)\tLast "
+                                "SerialNumber\tLast out\tBack\r\n"
+                                "kim\t3\t1\t3.5\t\t\t") +
+                     logdb::formatDateTime(45004.0) + QStringLiteral("\r\nmo\t1\t0\t0.8\tG-2\t") +
+                     logdb::formatDateTime(45005.0) + QStringLiteral("\t") +
+                     logdb::formatDateTime(45005.75) + QStringLiteral("\r\n"));
 
         QTableView* gages = window_->gagesTable;
         clickHeader(gages, 1); // most entries first: G-4, then the twos by name, then none
@@ -182,9 +203,11 @@ private slots:
         select(gages, rowNamed(window_->gagesModel, QStringLiteral("(none)")));
         QTest::keyClick(gages, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(),
-                 QStringLiteral("SerialNumber\tEntries\tStill out\tLongest out (days)\r\n"
-                                "G-4\t11\t0\t0.5\r\n"
-                                "\t1\t0\t\r\n"));
+                 QStringLiteral("SerialNumber\tEntries\tStill out\tLongest out (days)\tLast "
+                                "GageUser\tLast out\tBack\r\nG-4\t11\t0\t0.5\tlee\t") +
+                     logdb::formatDateTime(45004.5) + QStringLiteral("\t") +
+                     logdb::formatDateTime(45005.0) + QStringLiteral("\r\n\t1\t0\t\tkim\t\t") +
+                     logdb::formatDateTime(45004.0) + QStringLiteral("\r\n"));
     }
 
     void doubleClickAsksForTheFilter() {
