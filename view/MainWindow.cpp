@@ -260,7 +260,7 @@ void MainWindow::buildFilterRow() {
                        "beside"));
     for (QDateEdit* edit :
          {static_cast<QDateEdit*>(fromDateEdit), static_cast<QDateEdit*>(toDateEdit), goToDateEdit})
-        edit->setDisplayFormat(logdb::dateFormat(statusLocale()));
+        edit->setDisplayFormat(logdb::dateFormat(QLocale()));
 
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -511,7 +511,7 @@ void MainWindow::goToDate() {
         return;
     const int row = result->findNumberIn(column, logdb::linearFromDateTime(day->first),
                                          logdb::linearFromDateTime(day->end));
-    const QLocale locale = statusLocale();
+    const QLocale locale; // dates as the grid shows them
     const QString when = locale.toString(goToDateEdit->date(), logdb::dateFormat(locale));
     if (row < 0) {
         goToNote_ = QStringLiteral("None of these entries was checked out on %1").arg(when);
@@ -606,7 +606,7 @@ QDate MainWindow::checkedOutTo() const {
 MainWindow::AppliedFilter MainWindow::currentFilter() const {
     AppliedFilter filter;
     filter.conditions = conditions();
-    filter.words = conditionsInWords(statusLocale());
+    filter.words = conditionsInWords(QLocale()); // dates as the grid shows them
     filter.dateTextUnusable = !filterTextUsable();
     filter.stillOut = stillOutOnly();
     return filter;

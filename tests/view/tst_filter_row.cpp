@@ -5,6 +5,7 @@
 #include "tests/support/ViewFixture.h"
 
 #include "data/DataModule.h"
+#include "data/logdb/AccessDates.h"
 #include "view/CountsWindow.h"
 #include "view/DateSpanText.h"
 #include "view/MainWindow.h"
@@ -247,8 +248,12 @@ private slots:
         });
         QVERIFY(!expected.isEmpty());
         QCOMPARE(shownIds(), expected);
+        // Dates as the grid shows them.
+        const QString format = logdb::dateFormat(QLocale());
         QVERIFY2(status().contains(QStringLiteral("GageUser containing \"Łu\", still out, "
-                                                  "checked out from 1/20/2024 to 2/10/2024")),
+                                                  "checked out from %1 to %2")
+                                       .arg(QLocale().toString(from, format),
+                                            QLocale().toString(to, format))),
                  qPrintable(status()));
 
         // The date boxes alone, one bound at a time; Delete empties a box.
@@ -280,8 +285,10 @@ private slots:
         window->goToDateEdit->setDate(QDate(2023, 5, 1));
         QTest::mouseClick(window->goToDateButton, Qt::LeftButton);
         QCOMPARE(window->grid->selectionModel()->selectedRows(), selected);
-        QVERIFY2(status().contains(QLatin1String("None of these entries was checked out on "
-                                                 "5/1/2023")),
+        QVERIFY2(status().contains(
+                     QStringLiteral("None of these entries was checked out on %1")
+                         .arg(QLocale().toString(QDate(2023, 5, 1),
+                                                 logdb::dateFormat(QLocale())))),
                  qPrintable(status()));
     }
 
