@@ -100,7 +100,13 @@ QString darkStyleSheet() {
         "QToolButton#WindowMenuButton:focus { border-color: #1ba1e2; }\n"
         // The grid shows that it has the keyboard.
         "QTableView#grid { border: 1px solid #3a3a3a; }\n"
-        "QTableView#grid:focus { border: 1px solid #1ba1e2; }\n");
+        "QTableView#grid:focus { border: 1px solid #1ba1e2; }\n"
+        // The counts window's tables in the grid's colours.
+        "QTableView#usersTable, QTableView#gagesTable { background-color: #000000; color: "
+        "#ffffff; gridline-color: #808080; selection-background-color: #ffdead;"
+        " selection-color: #000000; border: 1px solid #3a3a3a; }\n"
+        "QTableView#usersTable:focus, QTableView#gagesTable:focus { border: 1px solid #1ba1e2; }\n"
+        "QLabel#countsSummary, QLabel#usersTableTitle, QLabel#gagesTableTitle { color: #ffffff; }\n");
 }
 
 QStyle* fusionStyle() {

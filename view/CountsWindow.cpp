@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,7 +45,8 @@ CountsWindow::CountsWindow(logdb::ResultModel* result, FilterTo filterTo, QWidge
     summaryLabel->setObjectName(QStringLiteral("countsSummary"));
     summaryLabel->setAccessibleName(tr("What is counted"));
     layout->addWidget(summaryLabel);
-    auto* tables = new QHBoxLayout;
+    // One above the other: each table shows its seven columns across the window's width.
+    auto* tables = new QVBoxLayout;
     layout->addLayout(tables, 1);
     usersModel = new CountsTableModel(QStringLiteral("GageUser"), this);
     gagesModel = new CountsTableModel(QStringLiteral("SerialNumber"), this);
@@ -56,7 +56,7 @@ CountsWindow::CountsWindow(logdb::ResultModel* result, FilterTo filterTo, QWidge
     tables->addWidget(gagesPane, 1);
     usersTable = addTable(usersModel, tr("Users"), QStringLiteral("usersTable"), usersPane);
     gagesTable = addTable(gagesModel, tr("Gages"), QStringLiteral("gagesTable"), gagesPane);
-    resize(900, 560);
+    resize(960, 640);
 
     countTimer_.setSingleShot(true);
     connect(&countTimer_, &QTimer::timeout, this, &CountsWindow::countWhenComplete);
@@ -163,6 +163,11 @@ void CountsWindow::showCounts(quint64 /*request*/,
     counting_ = false;
     usersModel->setGroups(counts->users);
     gagesModel->setGroups(counts->gages);
+    if (!fitted_) { // once: later counts keep the widths the user gave the columns
+        fitted_ = true;
+        usersTable->resizeColumnsToContents();
+        gagesTable->resizeColumnsToContents();
+    }
     summaryLabel->setText(
         tr("%1: %2, %3")
             .arg(plural(counts->entries, tr("shown entry"), tr("shown entries")),
