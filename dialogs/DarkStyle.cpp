@@ -106,7 +106,8 @@ QString darkStyleSheet() {
         "#ffffff; gridline-color: #808080; selection-background-color: #ffdead;"
         " selection-color: #000000; border: 1px solid #3a3a3a; }\n"
         "QTableView#usersTable:focus, QTableView#gagesTable:focus { border: 1px solid #1ba1e2; }\n"
-        "QLabel#countsSummary, QLabel#usersTableTitle, QLabel#gagesTableTitle { color: #ffffff; }\n");
+        "QLabel#countsSummary, QLabel#usersTableTitle, QLabel#gagesTableTitle { color: #ffffff; "
+        "}\n");
 }
 
 QStyle* fusionStyle() {

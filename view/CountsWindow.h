@@ -67,7 +67,7 @@ private:
     FilterTo filterTo_;
     std::function<QDateTime()> now_;
     logdb::EntryCounter counter_;
-    QTimer countTimer_; // coalesces the result's changes into one count
+    QTimer countTimer_;   // coalesces the result's changes into one count
     bool fitted_ = false; // the columns were fitted to the first counts
     bool counting_ = false;
     std::shared_ptr<const logdb::EntryCounts> counts_;

@@ -250,10 +250,10 @@ private slots:
         QCOMPARE(shownIds(), expected);
         // Dates as the grid shows them.
         const QString format = logdb::dateFormat(QLocale());
-        QVERIFY2(status().contains(QStringLiteral("GageUser containing \"Łu\", still out, "
-                                                  "checked out from %1 to %2")
-                                       .arg(QLocale().toString(from, format),
-                                            QLocale().toString(to, format))),
+        QVERIFY2(status().contains(
+                     QStringLiteral("GageUser containing \"Łu\", still out, "
+                                    "checked out from %1 to %2")
+                         .arg(QLocale().toString(from, format), QLocale().toString(to, format))),
                  qPrintable(status()));
 
         // The date boxes alone, one bound at a time; Delete empties a box.
@@ -287,8 +287,7 @@ private slots:
         QCOMPARE(window->grid->selectionModel()->selectedRows(), selected);
         QVERIFY2(status().contains(
                      QStringLiteral("None of these entries was checked out on %1")
-                         .arg(QLocale().toString(QDate(2023, 5, 1),
-                                                 logdb::dateFormat(QLocale())))),
+                         .arg(QLocale().toString(QDate(2023, 5, 1), logdb::dateFormat(QLocale())))),
                  qPrintable(status()));
     }
 
