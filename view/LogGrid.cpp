@@ -44,12 +44,21 @@ public:
         const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
         const QRect textRect = rect.adjusted(kCellTextMargin, 0, -kCellTextMargin - 1, -1);
         if (text.isEmpty() && LogGrid::isNullCell(index)) {
-            // A field without a value reads apart from an empty text: a dim, slanted mark.
+            // A field without a value reads apart from an empty text: a dim, slanted mark; an
+            // alert in bold, bright on the dark fill and dark on a selected one.
+            bool alert = false;
+            const QString mark = grid_->nullMarkOf(index.column(), index.row() + 1, alert);
             QFont font = option.font;
             font.setItalic(true);
+            font.setBold(alert);
             painter->setFont(font);
-            painter->setPen(QColor::fromRgba(LogGrid::kNullMarkColor));
-            painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, LogGrid::nullMark());
+            const bool selected = state == CellState::Focused || state == CellState::Selected;
+            painter->setPen(
+                alert ? (selected ? layout.textColor : QColor::fromRgba(LogGrid::kAlertMarkColor))
+                      : QColor::fromRgba(LogGrid::kNullMarkColor));
+            painter->drawText(
+                textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(font).elidedText(mark, Qt::ElideRight, textRect.width()));
         } else if (!text.isEmpty()) {
             const QVariant alignValue = index.data(Qt::TextAlignmentRole);
             const Qt::Alignment align = alignValue.isValid()
@@ -73,9 +82,12 @@ public:
         const QString text = displayText(index.data(Qt::DisplayRole), option.locale);
         int textWidth = option.fontMetrics.horizontalAdvance(text);
         if (text.isEmpty() && LogGrid::isNullCell(index)) {
+            bool alert = false;
+            const QString mark = grid_->nullMarkOf(index.column(), index.row() + 1, alert);
             QFont font = option.font;
             font.setItalic(true);
-            textWidth = QFontMetrics(font).horizontalAdvance(LogGrid::nullMark());
+            font.setBold(alert);
+            textWidth = QFontMetrics(font).horizontalAdvance(mark);
         }
         return QSize(textWidth + 2 * kCellTextMargin + 1, kRowHeight);
     }
@@ -297,6 +309,14 @@ bool LogGrid::isNullCell(const QModelIndex& cell) {
 
 QString LogGrid::nullMark() {
     return QStringLiteral("(none)");
+}
+
+QString LogGrid::nullMarkOf(int column, int row, bool& alert) const {
+    QString text;
+    alert = false;
+    if (onNullMark)
+        onNullMark(column, row, text, alert);
+    return text.isEmpty() ? nullMark() : text;
 }
 
 QString LogGrid::cells(int column, int row) const {

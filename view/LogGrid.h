@@ -63,6 +63,13 @@ public:
 
     CanSortColumnHandler onCanSortColumn;
     CellColorsHandler onCellColors;
+    // Asked for the mark of a data cell without a value (row from 1); leaving the text empty
+    // keeps nullMark(). `alert` draws it bold in the alert colour.
+    using NullMarkHandler = std::function<void(int column, int row, QString& text, bool& alert)>;
+    NullMarkHandler onNullMark;
+    // The mark a cell without a value shows, after the handler.
+    QString nullMarkOf(int column, int row, bool& alert) const;
+    static constexpr QRgb kAlertMarkColor = 0xffffb000;
 
     // The column the grid is sorted by, -1 when none.
     int sortColumn() const { return sortColumn_; }

@@ -17,6 +17,7 @@
 #include "view/OptionalDateEdit.h"
 #include "view/PathLabel.h"
 #include "view/ShownEntries.h"
+#include "view/StillOutMark.h"
 #include "view/SystemMenu.h"
 
 #include <QAction>
@@ -227,6 +228,8 @@ void MainWindow::buildDesign() {
     autoRefreshTimer->setInterval(kAutoRefreshQuietMs);
     loadingTicker_ = new QTimer(this);
     loadingTicker_->setInterval(250);
+    timesOutTicker_ = new QTimer(this);
+    timesOutTicker_->setInterval(60 * 1000);
 
     setKeyboardOrder();
     styleBook->applyTo(this);
@@ -309,6 +312,10 @@ void MainWindow::connectEvents() {
     grid->onCellColors = [this](int col, int row, CellColors& colors, CellState state) {
         cellColors(col, row, colors, state);
     };
+    grid->onNullMark = [this](int col, int row, QString& text, bool& alert) {
+        nullMark(col, row, text, alert);
+    };
+    connect(timesOutTicker_, &QTimer::timeout, this, [this] { updateTimesOut(); });
 
     // Keys: Ctrl+F to the filter box, F5 refreshes; Escape in the filter box clears it.
     auto* findKey = new QShortcut(QKeySequence::Find, this);
@@ -376,6 +383,8 @@ void MainWindow::initialize() {
     filterFieldBox->setCurrentIndex(0);
     watchLog();
     updateStatus();
+    updateTimesOut();
+    timesOutTicker_->start();
 }
 
 void MainWindow::setKeyboardOrder() {
@@ -545,6 +554,34 @@ void MainWindow::cellColors(int /*column*/, int /*row*/, CellColors& colors, Cel
     case CellState::FixedSelected:
         break;
     }
+}
+
+void MainWindow::nullMark(int column, int row, QString& text, bool& alert) const {
+    if (LogQueryBuilder::fieldOfColumn(column) != QLatin1String("CheckInTime"))
+        return;
+    const logdb::ResultModel* result = query_.resultModel();
+    const QVariant checkOut =
+        result->value(row - 1, result->columnNamed(QStringLiteral("CheckOutTime")));
+    if (!checkOut.isValid() || checkOut.isNull())
+        return;
+    // The log's times are the writer's wall clock, without a time zone: so is now.
+    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+    const double nowDays = logdb::linearFromDateTime(QDateTime(now.date(), now.time(), Qt::UTC));
+    const StillOutMark mark =
+        stillOutMark(logdb::linearFromDateTime(checkOut.toDateTime()), nowDays, overdueDays_);
+    text = mark.text;
+    alert = mark.overdue;
+}
+
+void MainWindow::updateTimesOut() {
+    overdueDays_ = readOverdueDays();
+    grid->viewport()->update();
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        updateTimesOut();
+    return QWidget::event(event);
 }
 
 void MainWindow::runSortQuery() {

@@ -105,6 +105,14 @@ public:
     void sortColumnClicked(int column, bool& allow);
     // The colours of a data cell in the given state.
     void cellColors(int column, int row, CellColors& colors, CellState state);
+    // The empty check-in cell of an entry still out says how long it has been out, and an
+    // alert once that is longer than the overdue limit ("OverdueDays").
+    void nullMark(int column, int row, QString& text, bool& alert) const;
+    // The time now, for the time out of entries still out (tests set a fixed clock).
+    std::function<QDateTime()> clock;
+    // Reads the overdue limit again and repaints the times out (every minute, and when the
+    // window becomes active again, as after the settings window).
+    void updateTimesOut();
     // The query of a header click, with the clicked column's direction toggled.
     void runSortQuery();
 
@@ -124,6 +132,7 @@ public:
     QDate checkedOutTo() const override;
 
 protected:
+    bool event(QEvent* event) override;
     // Stores the column layout. When that fails, the user is shown why and asked whether to
     // close without saving it; No keeps the window open.
     void closeEvent(QCloseEvent* event) override;
@@ -175,6 +184,8 @@ private:
         qint64 selectedId = 0;
     } place_;
     QTimer* loadingTicker_;
+    QTimer* timesOutTicker_;
+    int overdueDays_ = 30;
     qint64 loadingSinceMs_ = 0;
     QString watchedPath_;
     qint64 lastStampSize_ = -1;

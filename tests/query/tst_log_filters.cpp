@@ -4,6 +4,7 @@
 #include "data/logdb/AccessDates.h"
 #include "view/DateSpanText.h"
 #include "view/QueryBuilder.h"
+#include "view/StillOutMark.h"
 
 #include <QtTest>
 
@@ -160,6 +161,31 @@ private slots:
         QVERIFY(!builder.filterTextUsable());
         inputs.field = QStringLiteral("GageUser");
         QVERIFY(builder.filterTextUsable());
+    }
+
+    // How long an entry still out has been out, against fixed clocks, and when it is overdue.
+    void stillOutMarks_data() {
+        QTest::addColumn<double>("now");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<double>("shown"); // the days the text gives
+        QTest::addColumn<bool>("overdue");
+        QTest::newRow("hours") << 45000.3 << 30 << 0.3 << false;
+        QTest::newRow("days, tenths cut") << 45003.46 << 30 << 3.4 << false;
+        QTest::newRow("the limit itself") << 45030.0 << 30 << 30.0 << false;
+        QTest::newRow("a minute past it") << 45030.001 << 30 << 30.0 << true;
+        QTest::newRow("long overdue") << 45400.0 << 30 << 400.0 << true;
+        QTest::newRow("a short limit") << 45002.0 << 1 << 2.0 << true;
+        QTest::newRow("a clock behind the log") << 44999.5 << 30 << 0.0 << false;
+    }
+    void stillOutMarks() {
+        QFETCH(double, now);
+        QFETCH(int, limit);
+        QFETCH(double, shown);
+        QFETCH(bool, overdue);
+        const StillOutMark mark = stillOutMark(45000.0, now, limit);
+        const QString out = QStringLiteral("out %1 days").arg(QLocale().toString(shown, 'f', 1));
+        QCOMPARE(mark.text, overdue ? QStringLiteral("OVERDUE \u00B7 ") + out : out);
+        QCOMPARE(mark.overdue, overdue);
     }
 
     void dateSpans_data() {

@@ -5,12 +5,14 @@
 #include "tests/support/ViewFixture.h"
 
 #include "data/DataModule.h"
+#include "data/SettingsFile.h"
 #include "data/logdb/AccessDates.h"
 #include "view/CountsWindow.h"
 #include "view/DateSpanText.h"
 #include "view/MainWindow.h"
 #include "view/OptionalDateEdit.h"
 #include "view/PathLabel.h"
+#include "view/StillOutMark.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -321,6 +323,38 @@ private slots:
         window->filterTo(QStringLiteral("GageUser"), QStringLiteral("Łucja"));
         QTRY_VERIFY(idle());
         QCOMPARE(shownIds(), idsWhere([](const Entry& e) { return e.user == "Łucja"; }));
+    }
+
+    // An entry still out shows how long it has been out in its empty check-in cell, and an
+    // alert once that passes the limit in the settings, read again as the window comes back.
+    void stillOutEntriesShowTheirTimeOut() {
+        const QDateTime now(QDate(2024, 2, 15), QTime(12, 0));
+        window->clock = [now] {
+            return now;
+        };
+        writeOverdueDays(20);
+        window->updateTimesOut();
+        const double nowDays = dayNumber(now.date()) + 0.5;
+        int open = 0, overdue = 0;
+        for (int row = 1; row < window->grid->rowCount(); ++row) {
+            const qint64 id = window->grid->cells(5, row).toLongLong();
+            const Entry& e = entries[static_cast<std::size_t>(id - 1)];
+            bool alert = false;
+            const QString mark = window->grid->nullMarkOf(3, row, alert);
+            if (e.in != 0) {
+                QCOMPARE(window->grid->cells(3, row).isEmpty(), false);
+                continue;
+            }
+            ++open;
+            overdue += alert ? 1 : 0;
+            QCOMPARE(alert, nowDays - e.out > 20);
+            QCOMPARE(mark, stillOutMark(e.out, nowDays, 20).text);
+        }
+        QVERIFY(open > 0 && overdue > 0 && overdue < open);
+        // Other columns keep the plain mark.
+        bool alert = true;
+        QCOMPARE(window->grid->nullMarkOf(1, 1, alert), LogGrid::nullMark());
+        QVERIFY(!alert);
     }
 
     void showsTheOpenLogsPath() {
