@@ -594,10 +594,13 @@ void MainWindow::runSortQuery() {
 }
 
 void MainWindow::applyFilter() {
-    liveFilterTimer->stop();
     const QString text = filterEdit->text();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        // Nothing to filter by; a text just emptied is applied as typing applies it.
+        applyLiveFilter();
         return;
+    }
+    liveFilterTimer->stop();
     if (text == QLatin1String("*")) {
         // Every entry, as after Clear; the star stays in the box.
         runQuery(queryText(DirectionChange::Keep), currentFilter());

@@ -138,8 +138,10 @@ private slots:
                  QStringLiteral(
                      "select * from gagecheckout where GageUser LIKE '%bo%' order by ID DESC"));
         QCOMPARE(shownIds(), idsWhere([](const Entry& e) { return e.user == "bob"; }));
-        // Emptying the box shows the whole log again.
+        // Emptying the box shows the whole log again, also when Enter comes before the pause
+        // has passed.
         window->filterEdit->clear();
+        QTest::keyClick(window->filterEdit, Qt::Key_Return);
         QTRY_VERIFY(idle());
         QCOMPARE(window->grid->rowCount() - 1, int(entries.size()));
         QCOMPARE(opens, 2);
