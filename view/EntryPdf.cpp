@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace celltext {
 namespace {
@@ -94,6 +95,7 @@ public:
         logNameFont_ = base;
         logNameFont_.setPointSizeF(kLogNamePoints);
         logNameFont_.setBold(true);
+        entryMetrics_.emplace(entryFont_, painter_.device());
         width_ = paintRectInPoints().width() * kUnitsPerPoint;
         height_ = paintRectInPoints().height() * kUnitsPerPoint;
         placeColumns(table.titles.size());
@@ -113,7 +115,7 @@ public:
             writer.newPage();
             beginPage();
         }
-        const QFontMetricsF metrics(entryFont_, painter_.device());
+        const QFontMetricsF& metrics = *entryMetrics_;
         painter_.setFont(entryFont_);
         const double top = (entriesTop() + row_ * kEntryRow) * kUnitsPerPoint;
         const double baseline =
@@ -242,6 +244,7 @@ private:
     QStringList titles_;
     QString printedText_;
     QFont entryFont_, titleFont_, headingFont_, logNameFont_;
+    std::optional<QFontMetricsF> entryMetrics_; // measured once: every entry needs them
     double width_ = 0;
     double height_ = 0;
     QVector<double> lefts_;
