@@ -1,23 +1,28 @@
-// Copy and export of every entry of a result on a generated log: the CSV file and the
-// tab-separated text for the clipboard, each timed whole and by its longest stretch between
+// Copy and export of every entry of a result on a generated log: the PDF report, the CSV file
+// and the tab-separated text for the clipboard, each timed whole and by its longest stretch between
 // two progress reports (the viewer handles its window's events at those reports, so that
 // stretch bounds how long the window can freeze), beside the anchor of reading every value of
-// the result without writing anything.
+// the result without writing anything. The PDF report runs first, so that the peak memory
+// after it is its own (with the memory in use at a tenth and at nine tenths of its entries, which
+// stay the same as long as its pages stream out); it draws text, so the bench needs a
+// QGuiApplication (QT_QPA_PLATFORM=offscreen where there is no display).
 //
 //   export_bench                 1,000,000 entries
 //   export_bench --rows N [DIR]  N entries (DIR: where the files go, default a temporary folder)
 #include "data/DataModule.h"
 #include "data/export/EntryExport.h"
 #include "data/query/ResultModel.h"
+#include "view/EntryPdf.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +37,18 @@ long peakRssKb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The memory in use now (resident set).
+long currentRssKb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 // Every row of the result, its values in the result's column order.
@@ -123,6 +140,27 @@ int runOne(long rows, const QString& dir) {
     });
     const double anchor = ms(t.nsecsElapsed());
 
+    const QString pdf = dir + QStringLiteral("/export-%1.pdf").arg(rows);
+    const qint64 count = table.count;
+    long tenthKb = 0;
+    long lastTenthKb = 0;
+    const Timing report = timed([&](const celltext::ExportProgress& progress) {
+        const celltext::PdfPageHeader header{QFileInfo(file).fileName(),
+                                             QStringLiteral("User: *"),
+                                             QDateTime::currentDateTime(),
+                                             {120, 160, 170, 170, 80, 80}};
+        return celltext::writePdfFile(table, pdf, header, [&](qint64 written) {
+            if (tenthKb == 0 && written >= count / 10)
+                tenthKb = currentRssKb();
+            if (lastTenthKb == 0 && written >= count / 10 * 9)
+                lastTenthKb = currentRssKb();
+            return progress(written);
+        });
+    });
+    const double pdfMb = QFileInfo(pdf).size() / 1048576.0;
+    const double pdfPeakMb = peakRssKb() / 1024.0;
+    QFile::remove(pdf);
+
     const QString csv = dir + QStringLiteral("/export-%1.csv").arg(rows);
     const Timing toFile = timed([&](const celltext::ExportProgress& progress) {
         return celltext::writeCsvFile(table, csv, progress);
@@ -139,6 +177,14 @@ int runOne(long rows, const QString& dir) {
 
     line("reading every value (anchor)", anchor, "ms");
     std::printf("    (%lld values)\n", static_cast<long long>(seen));
+    line("PDF report, whole", report.totalMs, "ms", anchor);
+    line("PDF report, longest stretch between reports", report.longestStallMs, "ms", anchor);
+    std::printf("    (%.1f MB, %lld pages, %lld progress reports)\n", pdfMb,
+                static_cast<long long>(celltext::pdfPageCount(count)),
+                static_cast<long long>(report.reports));
+    line("memory at a tenth of the PDF's entries", tenthKb / 1024.0, "MB");
+    line("memory at nine tenths of them", lastTenthKb / 1024.0, "MB");
+    line("peak memory after the PDF", pdfPeakMb, "MB");
     line("CSV file, whole", toFile.totalMs, "ms", anchor);
     line("CSV file, longest stretch between reports", toFile.longestStallMs, "ms", anchor);
     std::printf("    (%.1f MB, %lld progress reports)\n", csvMb,
@@ -155,7 +201,7 @@ int runOne(long rows, const QString& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     QTemporaryDir temp;
     const int at = static_cast<int>(args.indexOf(QStringLiteral("--rows")));

@@ -5,6 +5,7 @@
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/SaveFileDialog.h"
+#include "view/EntryPdf.h"
 #include "view/GridMenuLook.h"
 #include "view/LogGrid.h"
 #include "view/MainWindow.h"
@@ -29,21 +30,34 @@ const QString GridCopyExport::kCopyText = QStringLiteral("Copy selected entries"
 const QString GridCopyExport::kCopyCellText = QStringLiteral("Copy cell");
 const QString GridCopyExport::kCopyAllText = QStringLiteral("Copy all shown entries");
 const QString GridCopyExport::kExportText = QStringLiteral("Export shown entries…");
+const QString GridCopyExport::kPdfText = QStringLiteral("Save as PDF…");
 
 namespace {
 
-// The title of the save dialog and of the export's progress window.
+// The titles of the save dialogs and of the exports' progress windows.
 const QString kExportTitle = QStringLiteral("Export shown entries");
+const QString kPdfTitle = QStringLiteral("Save as PDF");
 
-// The platform's save dialog; a name typed without an extension gets ".csv", and an existing
-// file is replaced only after the dialog asked. The name typed is the name written.
-QString defaultSavePath(QWidget* parent, const QString& suggested) {
-    SaveFileDialog dialog(parent, kExportTitle, suggested,
-                          QStringLiteral("CSV files (*.csv);;All files (*)"),
-                          QStringLiteral("csv"));
+// The platform's save dialog; a name typed without an extension gets `suffix`, and an
+// existing file is replaced only after the dialog asked. The name typed is the name written.
+QString chooseSavePath(QWidget* parent, const QString& title, const QString& suggested,
+                       const QString& filter, const QString& suffix) {
+    SaveFileDialog dialog(parent, title, suggested, filter, suffix);
     if (dialog.exec() != QDialog::Accepted)
         return QString();
     return dialog.chosenPath();
+}
+
+QString defaultSavePath(QWidget* parent, const QString& suggested) {
+    return chooseSavePath(parent, kExportTitle, suggested,
+                          QStringLiteral("CSV files (*.csv);;All files (*)"),
+                          QStringLiteral("csv"));
+}
+
+QString defaultPdfPath(QWidget* parent, const QString& suggested) {
+    return chooseSavePath(parent, kPdfTitle, suggested,
+                          QStringLiteral("PDF files (*.pdf);;All files (*)"),
+                          QStringLiteral("pdf"));
 }
 
 // The progress window's line: what the run does and how far it is.
@@ -81,7 +95,8 @@ struct GridCopyExport::Waiting {
 GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
                                EntrySource selected)
     : QObject(grid), grid_(grid), query_(query), all_(std::move(all)),
-      selected_(std::move(selected)), chooseSavePath_(defaultSavePath) {
+      selected_(std::move(selected)), chooseSavePath_(defaultSavePath),
+      choosePdfPath_(defaultPdfPath) {
     setObjectName(QStringLiteral("GridCopyExport"));
     copy_ = gridAction(grid, kCopyText, "CopySelectedEntriesAction");
     copy_->setShortcut(QKeySequence::Copy);
@@ -91,6 +106,7 @@ GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
     copyCell_->setShortcutContext(Qt::WidgetShortcut);
     copyAll_ = gridAction(grid, kCopyAllText, "CopyAllEntriesAction");
     export_ = gridAction(grid, kExportText, "ExportEntriesAction");
+    pdf_ = gridAction(grid, kPdfText, "SavePdfAction");
     // Ctrl+C while the grid has the focus copies the rows rather than the current cell.
     grid->addAction(copy_);
     grid->addAction(copyCell_);
@@ -102,6 +118,8 @@ GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
             [this] { guarded([this] { copyAllShownEntries(); }); });
     connect(export_, &QAction::triggered, this,
             [this] { guarded([this] { exportShownEntries(); }); });
+    connect(pdf_, &QAction::triggered, this,
+            [this] { guarded([this] { saveShownEntriesAsPdf(); }); });
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, &GridCopyExport::openContextMenu);
@@ -122,11 +140,13 @@ QMenu* GridCopyExport::buildContextMenu(QWidget* parent) {
     copyCell_->setEnabled(grid_->currentIndex().isValid());
     copyAll_->setEnabled(hasRows);
     export_->setEnabled(hasRows);
+    pdf_->setEnabled(hasRows);
     menu->addAction(copy_);
     menu->addAction(copyCell_);
     menu->addAction(copyAll_);
     menu->addSeparator();
     menu->addAction(export_);
+    menu->addAction(pdf_);
     // The way back from a layout that leaves the user little to work with.
     menu->addSeparator();
     menu->addAction(grid_->resetColumnsAction());
@@ -152,6 +172,7 @@ void GridCopyExport::openContextMenu(const QPoint& position) {
     copyCell_->setEnabled(true);
     copyAll_->setEnabled(true);
     export_->setEnabled(true);
+    pdf_->setEnabled(true);
 }
 
 bool GridCopyExport::copySelectedEntries() {
@@ -197,7 +218,7 @@ bool GridCopyExport::copyAllShownEntries() {
     });
 }
 
-QString GridCopyExport::suggestedExportPath() const {
+QString GridCopyExport::suggestedExportPath(const QString& suffix) const {
     QString folder = lastExportFolder_;
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -206,12 +227,14 @@ QString GridCopyExport::suggestedExportPath() const {
         QFileInfo(query_.connection()->param(QStringLiteral("Database"))).completeBaseName();
     if (!log.isEmpty())
         name = log;
-    return QDir(folder).filePath(name + QStringLiteral(".csv"));
+    return QDir(folder).filePath(name + suffix);
 }
 
 bool GridCopyExport::exportShownEntries() {
     const QString path =
-        chooseSavePath_ ? chooseSavePath_(grid_->window(), suggestedExportPath()) : QString();
+        chooseSavePath_
+            ? chooseSavePath_(grid_->window(), suggestedExportPath(QStringLiteral(".csv")))
+            : QString();
     if (path.isEmpty())
         return false;
     lastExportFolder_ = QFileInfo(path).absolutePath();
@@ -225,6 +248,36 @@ bool GridCopyExport::exportShownEntriesTo(const QString& path) {
         return withProgress(dialog, what, entries.count,
                             [&](const celltext::ExportProgress& progress) {
                                 return celltext::writeCsvFile(entries, path, progress);
+                            });
+    });
+}
+
+bool GridCopyExport::saveShownEntriesAsPdf() {
+    const QString path =
+        choosePdfPath_
+            ? choosePdfPath_(grid_->window(), suggestedExportPath(QStringLiteral(".pdf")))
+            : QString();
+    if (path.isEmpty())
+        return false;
+    lastExportFolder_ = QFileInfo(path).absolutePath();
+    return saveShownEntriesAsPdfTo(path);
+}
+
+bool GridCopyExport::saveShownEntriesAsPdfTo(const QString& path) {
+    // The heading says what was asked for when the command was given, and the columns are as
+    // wide as they were then.
+    celltext::PdfPageHeader header;
+    header.logName = QFileInfo(query_.connection()->param(QStringLiteral("Database"))).fileName();
+    header.filter = reportHeading_ ? reportHeading_() : QString();
+    header.widths = shownColumnWidths(*grid_);
+    const QString what = QStringLiteral("Writing");
+    return runOnWholeResult(kPdfTitle, what, [this, what, path, header](QProgressDialog& dialog) {
+        const celltext::EntryTable entries = all_();
+        celltext::PdfPageHeader printed = header;
+        printed.printedAt = QDateTime::currentDateTime();
+        return withProgress(dialog, what, entries.count,
+                            [&](const celltext::ExportProgress& progress) {
+                                return celltext::writePdfFile(entries, path, printed, progress);
                             });
     });
 }

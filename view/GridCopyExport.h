@@ -2,10 +2,12 @@
 // rows with the column headers as tab-separated text, which a spreadsheet pastes as cells;
 // "Copy cell" (Ctrl+Shift+C) copies the current cell's text alone; "Copy all shown entries"
 // and "Export shown entries…" write every entry of the current result, in its current order,
-// to the clipboard or to a CSV file. A long run (a copy of many selected rows too) shows its
-// progress in a window that can cancel it; a cancelled or failed run leaves the clipboard and
-// the chosen file as they were. Asked for while the log query's rows are still arriving, a run
-// waits for the query's end (its resultReady signal), its progress window showing meanwhile.
+// to the clipboard or to a CSV file, and "Save as PDF…" writes them as a PDF report
+// (EntryPdf.h) headed by the log's name and what the filter asks for. A long run (a copy of many
+// selected rows too) shows its progress in a window that can cancel it; a cancelled or failed run
+// leaves the clipboard and the chosen file as they were. Asked for while the log query's rows are
+// still arriving, a run waits for the query's end (its resultReady signal), its progress window
+// showing meanwhile.
 #pragma once
 
 #include "data/export/EntryExport.h"
@@ -29,6 +31,8 @@ public:
     using EntrySource = std::function<celltext::EntryTable()>;
     // Asks where to save, starting from a suggested path; an empty answer cancels.
     using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    // What the filter asks for, in words, for the PDF report's heading (empty: nothing).
+    using ReportHeading = std::function<QString()>;
 
     // Adds the commands to `grid` (Ctrl+C while it has the focus, its context menu) and
     // becomes its child. `query` fills the grid and outlives it; `all` and `selected` give the
@@ -40,6 +44,7 @@ public:
     QAction* copyCellAction() const { return copyCell_; }
     QAction* copyAllAction() const { return copyAll_; }
     QAction* exportAction() const { return export_; }
+    QAction* pdfAction() const { return pdf_; }
 
     // The commands. Each returns whether it wrote something: false when there was nothing to
     // copy, or the user cancelled. Errors are thrown as AppError; the actions show them.
@@ -54,12 +59,18 @@ public:
     bool copyAllShownEntries();
     bool exportShownEntries();
     bool exportShownEntriesTo(const QString& path);
+    bool saveShownEntriesAsPdf();
+    bool saveShownEntriesAsPdfTo(const QString& path);
 
     // The context menu (object name "GridContextMenu"), its commands enabled as they apply,
     // and the grid's "Reset columns" last.
     QMenu* buildContextMenu(QWidget* parent);
 
     void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+    // The same for "Save as PDF…" (its default asks for a PDF file).
+    void setPdfPathChooser(SavePathChooser chooser) { choosePdfPath_ = std::move(chooser); }
+    // Asked when "Save as PDF…" starts: the line under the log's name in the report's heading.
+    void setReportHeading(ReportHeading heading) { reportHeading_ = std::move(heading); }
     // The progress window shows once a run has taken `showAfterMs`; while it runs, the
     // window's events are handled at least every `eventsEveryMs`.
     void setProgressPacing(int showAfterMs, int eventsEveryMs);
@@ -68,6 +79,7 @@ public:
     static const QString kCopyCellText;
     static const QString kCopyAllText;
     static const QString kExportText;
+    static const QString kPdfText;
     // The width a progress window needs to show `title` whole in its title bar.
     static int titleRoom(const QString& title);
 
@@ -88,17 +100,21 @@ private:
     // Runs a writer, reporting to the progress window; false when the user cancelled.
     bool withProgress(QProgressDialog& dialog, const QString& what, qint64 count,
                       const std::function<bool(const celltext::ExportProgress&)>& write);
-    QString suggestedExportPath() const;
+    // Where the last export went (or the documents folder), named after the log.
+    QString suggestedExportPath(const QString& suffix) const;
 
     LogGrid* grid_;
     LogQuery& query_;
     EntrySource all_;
     EntrySource selected_;
     SavePathChooser chooseSavePath_;
+    SavePathChooser choosePdfPath_;
+    ReportHeading reportHeading_;
     QAction* copy_;
     QAction* copyCell_;
     QAction* copyAll_;
     QAction* export_;
+    QAction* pdf_;
     int showAfterMs_ = 400;
     int eventsEveryMs_ = 40;
     QString lastExportFolder_;

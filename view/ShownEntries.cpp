@@ -17,6 +17,7 @@ namespace {
 struct ShownColumns {
     QStringList titles;
     QVector<int> fields;
+    QVector<int> widths;
 };
 
 ShownColumns shownColumns(const LogGrid& grid) {
@@ -27,6 +28,7 @@ ShownColumns shownColumns(const LogGrid& grid) {
             continue;
         shown.titles << grid.cells(column, 0);
         shown.fields << grid.link()->sourceColumn(column);
+        shown.widths << qRound(grid.columnWidth(column)); // the last one's own width
     }
     return shown;
 }
@@ -95,6 +97,10 @@ celltext::EntryTable shownEntries(const LogGrid& grid) {
         }
     };
     return table;
+}
+
+QVector<int> shownColumnWidths(const LogGrid& grid) {
+    return shownColumns(grid).widths;
 }
 
 celltext::EntryTable selectedEntries(const LogGrid& grid) {

@@ -12,6 +12,9 @@ class LogGrid;
 // the result is replaced (a refresh, a new sort) before the walk is through.
 celltext::EntryTable shownEntries(const LogGrid& grid);
 
+// The widths of the grid's shown columns, in the order of shownEntries' titles.
+QVector<int> shownColumnWidths(const LogGrid& grid);
+
 // The error of a copy or export whose result was replaced before all of its entries were read.
 extern const QString kShownEntriesChanged;
 

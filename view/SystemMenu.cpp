@@ -24,6 +24,7 @@ const QVector<SystemMenuEntry>& systemMenuTable() {
         {QStringLiteral("copyall"), QStringLiteral("Copy all shown entries"), cmdCopyAllEntries,
          true},
         {QStringLiteral("export"), QStringLiteral("Export shown entries…"), cmdExportEntries},
+        {QStringLiteral("pdf"), QStringLiteral("Save as PDF…"), cmdSavePdf},
         {QStringLiteral("counts"), QStringLiteral("Counts…"), cmdShowCounts},
     };
     return table;
@@ -114,6 +115,10 @@ SystemMenuActions defaultSystemMenuActions() {
         if (GridCopyExport* commands = mainWindowCopyExport())
             guarded([commands] { commands->exportShownEntries(); });
     };
+    actions.savePdf = [] {
+        if (GridCopyExport* commands = mainWindowCopyExport())
+            guarded([commands] { commands->saveShownEntriesAsPdf(); });
+    };
     // The main window says what its counts window shows and filters: its action opens it.
     actions.showCounts = [] {
         if (auto* action = mainWindow
@@ -162,6 +167,9 @@ void SystemMenu::install(QWidget* window, const QString& tokenList) {
         case cmdShowCounts:
             flags_.countsEntry = true;
             break;
+        case cmdSavePdf:
+            flags_.pdfEntry = true;
+            break;
         default:
             break;
         }
@@ -191,6 +199,8 @@ bool SystemMenu::runProgramCommand(int id) {
         return flags_.exportEntry && run(actions_.exportEntries);
     case cmdShowCounts:
         return flags_.countsEntry && run(actions_.showCounts);
+    case cmdSavePdf:
+        return flags_.pdfEntry && run(actions_.savePdf);
     default:
         // "Install Font" (1028) has no command of its own.
         return false;

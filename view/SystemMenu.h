@@ -24,6 +24,7 @@ enum SystemMenuCommand : int {
     cmdCopyAllEntries = 1033,
     cmdExportEntries = 1034,
     cmdShowCounts = 1035,
+    cmdSavePdf = 1036,
 };
 
 // The standard window commands, numbered as Windows numbers them.
@@ -76,11 +77,13 @@ struct SystemMenuFlags {
     bool copyAllEntry = false;
     bool exportEntry = false;
     bool countsEntry = false;
+    bool pdfEntry = false;
 };
 
 // What the program's commands do. The defaults show aboutBox and settingsWindow modally, open
 // the help documents with openDocument, ignoring its result, copy or export the main window's
-// shown entries, and trigger the main window's action "countsAction" (its counts window).
+// shown entries or save them as PDF, and trigger the main window's action "countsAction" (its
+// counts window).
 struct SystemMenuActions {
     std::function<void()> showAbout;
     std::function<void()> showSettings;
@@ -89,6 +92,7 @@ struct SystemMenuActions {
     std::function<void(const QString& address)> openWebHelp;
     std::function<void()> copyAllEntries;
     std::function<void()> exportEntries;
+    std::function<void()> savePdf;
     std::function<void()> showCounts;
     // The standard commands (restore, minimize, maximize, close) on the window.
     std::function<void(QWidget* window, int command)> standardCommand;

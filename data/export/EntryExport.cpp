@@ -18,28 +18,6 @@ constexpr qsizetype kChunkChars = 1 << 19;
 // How often progress is told while the gathered entries go into the chosen file.
 constexpr std::chrono::milliseconds kProgressPause(20);
 
-// Runs the walk, handing each entry to `append` and telling `progress` every so often;
-// returns false when progress asked to cancel.
-bool walkEntries(const EntryTable& table, const ExportProgress& progress,
-                 const std::function<void(const QVariantList&)>& append) {
-    qint64 written = 0;
-    bool cancelled = false;
-    if (table.walk) {
-        table.walk([&](const QVariantList& values) {
-            append(values);
-            ++written;
-            if (written % kProgressEvery == 0 && progress && !progress(written)) {
-                cancelled = true;
-                return false;
-            }
-            return true;
-        });
-    }
-    if (!cancelled && progress && !progress(written))
-        cancelled = true;
-    return !cancelled;
-}
-
 QString cannotWrite(const QString& path, const QString& reason, bool restored = true) {
     return QStringLiteral("The entries could not be written to %1: %2.\n%3")
         .arg(QDir::toNativeSeparators(path), reason,
@@ -64,6 +42,56 @@ QString reasonOf(const IoResult& result, const QString& path) {
 
 } // namespace
 
+bool walkEntries(const EntryTable& table, const ExportProgress& progress,
+                 const std::function<void(const QVariantList&)>& append) {
+    qint64 written = 0;
+    bool cancelled = false;
+    if (table.walk) {
+        table.walk([&](const QVariantList& values) {
+            append(values);
+            ++written;
+            if (written % kProgressEvery == 0 && progress && !progress(written)) {
+                cancelled = true;
+                return false;
+            }
+            return true;
+        });
+    }
+    if (!cancelled && progress && !progress(written))
+        cancelled = true;
+    return !cancelled;
+}
+
+void throwGatheringFailed(const QString& path, const QString& reason, bool diskFull) {
+    throw AppError(cannotWrite(path, reasonOf({false, diskFull, reason, QString()}, path)));
+}
+
+void placeGatheredFile(QFileDevice& gathered, const QString& path,
+                       const std::function<void()>& meanwhile) {
+    if (!gathered.flush())
+        throwGatheringFailed(path, gathered.errorString(),
+                             gathered.error() == QFileDevice::ResourceError);
+    RawFile content(gathered, gathered.size());
+    // Into the chosen file in place, all or nothing (FileRewrite.h). Copying a large export and
+    // waiting for the disk takes seconds: it runs on a thread of its own while the caller
+    // goes on telling its progress (it can no longer be cancelled).
+    FileRewrite file(path);
+    bool restored = true;
+    IoResult result = file.open();
+    if (result) {
+        std::future<IoResult> replaced = std::async(std::launch::async, [&] {
+            return file.replace(FileContent::of(content), nullptr, &restored);
+        });
+        while (replaced.wait_for(kProgressPause) != std::future_status::ready) {
+            if (meanwhile)
+                meanwhile();
+        }
+        result = replaced.get();
+    }
+    if (!result)
+        throw AppError(cannotWrite(path, reasonOf(result, path), restored));
+}
+
 bool writeTsvText(const EntryTable& table, QString& out, const ExportProgress& progress) {
     out.clear();
     appendTsvHeader(out, table.titles);
@@ -87,8 +115,7 @@ bool writeCsvFile(const EntryTable& table, const QString& path, const ExportProg
     // entry is there; the temporary file goes when this returns or throws.
     QTemporaryFile gathered(QDir::temp().filePath(QStringLiteral("korvel-XXXXXX.csv")));
     if (!gathered.open())
-        throw AppError(
-            cannotWrite(path, reasonOf({false, false, gathered.errorString(), QString()}, path)));
+        throwGatheringFailed(path, gathered.errorString());
     RawFile out(gathered, 0);
     const auto put = [&](const QByteArray& bytes) {
         const IoResult result = out.append(bytes.constData(), bytes.size());
@@ -111,25 +138,10 @@ bool writeCsvFile(const EntryTable& table, const QString& path, const ExportProg
     if (!done)
         return false;
     put(text.toUtf8());
-
-    // Into the chosen file in place, all or nothing (FileRewrite.h). Copying a large export and
-    // waiting for the disk takes seconds: it runs on a thread of its own while progress goes
-    // on being told (it can no longer be cancelled).
-    FileRewrite file(path);
-    bool restored = true;
-    IoResult result = file.open();
-    if (result) {
-        std::future<IoResult> replaced = std::async(std::launch::async, [&] {
-            return file.replace(FileContent::of(out), nullptr, &restored);
-        });
-        while (replaced.wait_for(kProgressPause) != std::future_status::ready) {
-            if (progress)
-                progress(written);
-        }
-        result = replaced.get();
-    }
-    if (!result)
-        throw AppError(cannotWrite(path, reasonOf(result, path), restored));
+    placeGatheredFile(gathered, path, [&] {
+        if (progress)
+            progress(written);
+    });
     return true;
 }
 

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QFileDevice;
+
 namespace celltext {
 
 // Told the values of one entry, one per column; returns false to end the walk early.
@@ -42,5 +44,20 @@ bool writeTsvText(const EntryTable& table, QString& out, const ExportProgress& p
 // naming the file and why it cannot be written ("the disk is full", ...), or from the walk.
 bool writeCsvFile(const EntryTable& table, const QString& path,
                   const ExportProgress& progress = {});
+
+// What every file export shares with the CSV writer, for writers of other formats.
+// Runs the walk, handing each entry to `append` and telling `progress` every kProgressEvery
+// entries and once at the end; returns false when progress asked to cancel.
+bool walkEntries(const EntryTable& table, const ExportProgress& progress,
+                 const std::function<void(const QVariantList&)>& append);
+// The AppError of an export to `path` whose content could not be gathered in the temporary
+// folder (`reason` is the system's text).
+[[noreturn]] void throwGatheringFailed(const QString& path, const QString& reason,
+                                       bool diskFull = false);
+// Writes the whole content of `gathered` (an open temporary file) into the file at `path` in
+// place, all or nothing, as writeCsvFile does; `meanwhile` is called every few milliseconds
+// while that runs on a thread of its own. Throws AppError as writeCsvFile does.
+void placeGatheredFile(QFileDevice& gathered, const QString& path,
+                       const std::function<void()>& meanwhile = {});
 
 } // namespace celltext

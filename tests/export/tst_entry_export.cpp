@@ -1,5 +1,7 @@
 // Writing every entry of a result: tab-separated text and CSV files, their progress, and what
 // a cancelled or failed export leaves behind.
+#include "tests/support/TemporaryFolder.h"
+
 #include "data/error/AppError.h"
 #include "data/export/CellText.h"
 #include "data/export/EntryExport.h"
@@ -9,8 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <vector>
 
 namespace {
 
@@ -40,36 +40,6 @@ QByteArray readAll(const QString& path) {
 QStringList entriesIn(const QTemporaryDir& dir) {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
-
-// The system's temporary folder is `folder` for the guard's lifetime (TMPDIR on Linux, TMP and
-// TEMP on Windows, read at each use).
-class ScopedTemporaryFolder {
-public:
-    explicit ScopedTemporaryFolder(const QString& folder) {
-        for (const char* name : {"TMPDIR", "TMP", "TEMP"}) {
-            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-            qputenv(name, QFile::encodeName(folder));
-        }
-    }
-    ~ScopedTemporaryFolder() {
-        for (const Saved& s : saved_) {
-            if (s.set)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
-    }
-    ScopedTemporaryFolder(const ScopedTemporaryFolder&) = delete;
-    ScopedTemporaryFolder& operator=(const ScopedTemporaryFolder&) = delete;
-
-private:
-    struct Saved {
-        const char* name;
-        bool set;
-        QByteArray value;
-    };
-    std::vector<Saved> saved_;
-};
 
 // The files of `folder` find only `bytes` more bytes of room on their disk for the guard's
 // lifetime.

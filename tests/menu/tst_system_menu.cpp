@@ -40,6 +40,7 @@ QList<int> flaggedIds(const SystemMenuFlags& flags) {
                                         {flags.settingsEntry, cmdSettings},
                                         {flags.copyAllEntry, cmdCopyAllEntries},
                                         {flags.exportEntry, cmdExportEntries},
+                                        {flags.pdfEntry, cmdSavePdf},
                                         {flags.countsEntry, cmdShowCounts}};
     for (const auto& [flag, id] : all)
         if (flag)
@@ -75,6 +76,9 @@ struct Recorder {
         };
         a.showCounts = [this] {
             calls << QStringLiteral("counts");
+        };
+        a.savePdf = [this] {
+            calls << QStringLiteral("pdf");
         };
         a.standardCommand = [this](QWidget*, int id) {
             calls << QStringLiteral("default ") + QString::number(id);
@@ -113,6 +117,9 @@ private slots:
         QTest::newRow("with counts") << "about,settings,copyall,export,counts"
                                      << QList<int>{cmdAbout, cmdSettings, cmdCopyAllEntries,
                                                    cmdExportEntries, cmdShowCounts};
+        QTest::newRow("with pdf, after export")
+            << "counts,pdf,export,copyall"
+            << QList<int>{cmdCopyAllEntries, cmdExportEntries, cmdSavePdf, cmdShowCounts};
         QTest::newRow("no known token") << "nothing, here" << QList<int>{};
         QTest::newRow("empty list") << "" << QList<int>{};
     }
@@ -159,6 +166,8 @@ private slots:
         QTest::newRow("export alone") << "EXPORT" << QList<int>{0, cmdExportEntries};
         QTest::newRow("counts in the group")
             << "about,counts" << QList<int>{0, cmdAbout, 0, cmdShowCounts};
+        QTest::newRow("pdf in the group")
+            << "settings,pdf" << QList<int>{0, cmdSettings, 0, cmdSavePdf};
     }
 
     void groupSeparators() {
@@ -224,6 +233,10 @@ private slots:
                                           << "counts";
         QTest::newRow("counts, flag unset") << int(cmdShowCounts) << "copyall export"
                                             << "";
+        QTest::newRow("pdf, flag set") << int(cmdSavePdf) << "export pdf"
+                                       << "pdf";
+        QTest::newRow("pdf, flag unset") << int(cmdSavePdf) << "copyall export counts"
+                                         << "";
         QTest::newRow("unused id") << 1027 << "about settings helpchm helpfile helpweb font"
                                    << "";
         QTest::newRow("standard command") << int(scMaximize) << "about settings"

@@ -1,6 +1,6 @@
 // Copy and export of the shown entries on the real main window: Ctrl+C, the grid's context
-// menu, the window menu's entries, the CSV file's bytes, a long run that is cancelled, and a
-// run asked for while the rows are still arriving.
+// menu, the window menu's entries, the CSV file's bytes, "Save as PDF…", a long run that is
+// cancelled, and a run asked for while the rows are still arriving.
 #include "tests/support/ModalDriver.h"
 #include "tests/support/ViewFixture.h"
 
@@ -393,9 +393,10 @@ private slots:
                      QKeySequence(QKeySequence::Copy));
             clickMenuItem(menu, QStringLiteral("Copy selected entries"));
         });
-        QCOMPARE(texts, (QStringList{"Copy selected entries", "Copy cell", "Copy all shown entries",
-                                     "-", "Export shown entries…", "-", "Reset columns"}));
-        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true, true}));
+        QCOMPARE(texts,
+                 (QStringList{"Copy selected entries", "Copy cell", "Copy all shown entries", "-",
+                              "Export shown entries…", "Save as PDF…", "-", "Reset columns"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true, true, true}));
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
         QCOMPARE(clipboardText(), kTitlesTsv + kEntry2Tsv);
@@ -417,7 +418,7 @@ private slots:
         });
         emit grid()->customContextMenuRequested(QPoint(20, 20));
         QVERIFY(seen);
-        QCOMPARE(enabled, (QList<bool>{false, false, false, false, true}));
+        QCOMPARE(enabled, (QList<bool>{false, false, false, false, false, true}));
     }
 
     // "Reset columns" in the context menu brings back the layout the window started with:
@@ -485,6 +486,43 @@ private slots:
         QCOMPARE(readAll(path), expected);
     }
 
+    // "Save as PDF…" from the context menu and from the window menu's entry: a PDF file named
+    // after the log, suggested in the folder of the last export, its heading asked for when
+    // the command is given.
+    void saveAsPdf() {
+        const QString path = outPath(QStringLiteral("shown.pdf"));
+        QStringList suggested;
+        commands->setPdfPathChooser([&](QWidget*, const QString& offered) {
+            suggested << offered;
+            return path;
+        });
+        int headings = 0;
+        commands->setReportHeading([&headings] {
+            ++headings;
+            return QStringLiteral("User: Zoë*");
+        });
+        rightClickRow(grid(), 0,
+                      [](QMenu* menu) { clickMenuItem(menu, QStringLiteral("Save as PDF…")); });
+        QCOMPARE(suggested.size(), 1);
+        QCOMPARE(QFileInfo(suggested[0]).fileName(), QStringLiteral("checkedout.pdf"));
+        QCOMPARE(headings, 1);
+        QVERIFY(readAll(path).startsWith("%PDF-"));
+        QVERIFY(QFile::remove(path));
+
+        // The window menu's entry, once a token list asks for it.
+        SystemMenu menu;
+        QWidget owner;
+        menu.install(&owner, QStringLiteral("pdf"));
+        QCOMPARE(menu.items().last().text, QStringLiteral("Save as PDF…"));
+        QVERIFY(menu.runProgramCommand(cmdSavePdf));
+        QCOMPARE(suggested.size(), 2);
+        QCOMPARE(suggested[1], QDir(out->path()).filePath(QStringLiteral("checkedout.pdf")));
+        QCOMPARE(headings, 2);
+        QVERIFY(readAll(path).startsWith("%PDF-"));
+        QCOMPARE(QDir(out->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("shown.pdf")});
+    }
+
     // A double quote in the name typed into the save dialog: the file gets the name typed,
     // in the folder shown, and no other file is written.
     void exportToANameWithAQuote() {
@@ -519,13 +557,14 @@ private slots:
     void cancelLongRun_data() {
         QTest::addColumn<QString>("command");
         QTest::newRow("export") << QStringLiteral("export");
+        QTest::newRow("pdf") << QStringLiteral("pdf");
         QTest::newRow("copy all") << QStringLiteral("copy all");
         QTest::newRow("copy selected") << QStringLiteral("copy selected");
     }
 
     void cancelLongRun() {
         QFETCH(QString, command);
-        const bool toFile = command == QLatin1String("export");
+        const bool toFile = command == QLatin1String("export") || command == QLatin1String("pdf");
         start(longLog(20000));
         commands->setProgressPacing(0, 0);
         const QString path = outPath(QStringLiteral("long.csv"));
@@ -544,13 +583,15 @@ private slots:
         });
         if (command == QLatin1String("copy selected"))
             selectRows(grid(), {"ctrl+a"});
-        const bool written = toFile ? commands->exportShownEntriesTo(path)
-                             : command == QLatin1String("copy all")
-                                 ? commands->copyAllShownEntries()
-                                 : commands->copySelectedEntries();
+        const bool written =
+            command == QLatin1String("pdf")        ? commands->saveShownEntriesAsPdfTo(path)
+            : toFile                               ? commands->exportShownEntriesTo(path)
+            : command == QLatin1String("copy all") ? commands->copyAllShownEntries()
+                                                   : commands->copySelectedEntries();
         QVERIFY(driver.seen());
         QVERIFY(!written);
         const QHash<QString, QString> titles{{"export", "Export shown entries"},
+                                             {"pdf", "Save as PDF"},
                                              {"copy all", "Copy all shown entries"},
                                              {"copy selected", "Copy selected entries"}};
         QCOMPARE(title, titles.value(command));

@@ -1,0 +1,364 @@
+// The PDF report of a result: its pages and what they say, its progress, and what a cancelled
+// or failed export leaves behind.
+#include "tests/support/TemporaryFolder.h"
+
+#include "data/error/AppError.h"
+#include "data/logdb/AccessDates.h"
+#include "view/EntryPdf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using celltext::EntryTable;
+
+const QDateTime kPrintedAt(QDate(2024, 3, 5), QTime(14, 30, 0));
+
+// `count` entries: a serial number, a user, a check-out date (midnight on even entries) and a
+// number. After `failAt` entries the walk throws.
+EntryTable numbered(qint64 count, qint64 failAt = -1) {
+    EntryTable table;
+    table.titles = QStringList{QStringLiteral("SerialNumber"), QStringLiteral("GageUser"),
+                               QStringLiteral("CheckOutTime"), QStringLiteral("Log ID")};
+    table.count = count;
+    table.walk = [count, failAt](const celltext::EntryVisitor& visit) {
+        for (qint64 n = 0; n < count; ++n) {
+            if (n == failAt)
+                throw AppError(QStringLiteral("The log could not be read."));
+            const QDateTime at(QDate(2024, 1, 1).addDays(n % 300),
+                               n % 2 == 0 ? QTime(0, 0) : QTime(9, 15, 7));
+            if (!visit({QStringLiteral("SN-%1").arg(n, 5, 10, QLatin1Char('0')),
+                        QStringLiteral("user %1").arg(n), at, n}))
+                return;
+        }
+    };
+    return table;
+}
+
+celltext::PdfPageHeader heading(const QString& filter = QStringLiteral("User: user*")) {
+    return {QStringLiteral("Kalibrix.mdb"), filter, kPrintedAt, {120, 200, 150, 60}};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QStringList entriesIn(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// The page objects of a PDF ("/Type /Page", not "/Pages").
+int pageObjects(const QByteArray& pdf) {
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?!s)"));
+    return int(QString::fromLatin1(pdf).count(page));
+}
+
+// The objects of a PDF as Qt writes them ("N 0 obj" on a line of its own): where each one's
+// text begins, by its number.
+QMap<int, qsizetype> objectsOf(const QByteArray& pdf) {
+    QMap<int, qsizetype> objects;
+    static const QRegularExpression start(QStringLiteral("\\n(\\d+) 0 obj\\b"));
+    for (const auto& m : start.globalMatch(QString::fromLatin1(pdf)))
+        objects.insert(m.captured(1).toInt(), m.capturedEnd());
+    return objects;
+}
+
+// The part of an object before its stream (or all of it): its dictionary.
+QByteArray headOf(const QByteArray& pdf, qsizetype at) {
+    const qsizetype end = pdf.indexOf("endobj", at);
+    const qsizetype stream = pdf.indexOf("stream", at);
+    return pdf.mid(at, (stream >= 0 && stream < end ? stream : end) - at);
+}
+
+// The streams of a PDF by object number, inflated where they are compressed.
+QMap<int, QByteArray> streamsOf(const QByteArray& pdf) {
+    const QMap<int, qsizetype> objects = objectsOf(pdf);
+    static const QRegularExpression length(QStringLiteral("/Length (\\d+)( 0 R)?"));
+    QMap<int, QByteArray> streams;
+    for (auto object = objects.cbegin(); object != objects.cend(); ++object) {
+        const QByteArray head = headOf(pdf, object.value());
+        const qsizetype end = pdf.indexOf("endobj", object.value());
+        qsizetype begin = pdf.indexOf("stream", object.value());
+        const auto m = length.match(QString::fromLatin1(head));
+        if (begin < 0 || begin > end || !m.hasMatch())
+            continue;
+        const qsizetype size =
+            m.captured(2).isEmpty()
+                ? m.captured(1).toLongLong()
+                : headOf(pdf, objects.value(m.captured(1).toInt())).trimmed().toLongLong();
+        begin += 6;
+        begin += pdf.mid(begin, 2) == "\r\n" ? 2 : 1;
+        QByteArray bytes = pdf.mid(begin, size);
+        if (head.contains("/FlateDecode")) {
+            // qUncompress wants the inflated size first; a guess too small is grown.
+            const quint32 guess = quint32(bytes.size()) * 8 + 1024;
+            QByteArray sized(4, '\0');
+            for (int k = 0; k < 4; ++k)
+                sized[k] = char(guess >> (24 - 8 * k));
+            bytes = qUncompress(sized + bytes);
+        }
+        streams.insert(object.key(), bytes);
+    }
+    return streams;
+}
+
+// The glyph codes a ToUnicode map gives characters for.
+QHash<uint, QString> toUnicode(const QByteArray& cmap) {
+    QHash<uint, QString> map;
+    const auto text = [](const QString& hex) {
+        QString out;
+        for (qsizetype k = 0; k + 4 <= hex.size(); k += 4)
+            out += QChar(char16_t(hex.mid(k, 4).toUInt(nullptr, 16)));
+        return out;
+    };
+    const QString source = QString::fromLatin1(cmap);
+    static const QRegularExpression range(
+        QStringLiteral("<([0-9a-fA-F]+)>\\s*<([0-9a-fA-F]+)>\\s*(<[0-9a-fA-F]+>|\\[[^\\]]*\\])"));
+    static const QRegularExpression single(QStringLiteral("<([0-9a-fA-F]+)>\\s*<([0-9a-fA-F]+)>"));
+    static const QRegularExpression hex(QStringLiteral("<([0-9a-fA-F]+)>"));
+    for (const QString& block : source.split(QStringLiteral("beginbf"))) {
+        const QString body = block.section(QStringLiteral("endbf"), 0, 0);
+        if (body.startsWith(QStringLiteral("range"))) {
+            for (const auto& m : range.globalMatch(body)) {
+                const uint first = m.captured(1).toUInt(nullptr, 16);
+                const uint last = m.captured(2).toUInt(nullptr, 16);
+                if (m.captured(3).startsWith(u'[')) {
+                    uint code = first;
+                    for (const auto& each : hex.globalMatch(m.captured(3)))
+                        map.insert(code++, text(each.captured(1)));
+                } else {
+                    const QString start = text(m.captured(3).mid(1, m.captured(3).size() - 2));
+                    for (uint code = first; code <= last && !start.isEmpty(); ++code)
+                        map.insert(code,
+                                   start.left(start.size() - 1) +
+                                       QChar(char16_t(start.back().unicode() + (code - first))));
+                }
+            }
+        } else if (body.startsWith(QStringLiteral("char"))) {
+            for (const auto& m : single.globalMatch(body))
+                map.insert(m.captured(1).toUInt(nullptr, 16), text(m.captured(2)));
+        }
+    }
+    return map;
+}
+
+// The texts the pages draw, one line per text drawn, each read through the ToUnicode map of
+// its font. The fonts map the space's glyph to a tab (the first character that has it): a tab
+// reads as a space.
+QString textOf(const QByteArray& pdf) {
+    const QMap<int, qsizetype> objects = objectsOf(pdf);
+    const QMap<int, QByteArray> streams = streamsOf(pdf);
+    const QString whole = QString::fromLatin1(pdf);
+    QHash<QString, QHash<uint, QString>> fonts;
+    static const QRegularExpression font(QStringLiteral("/(F\\d+) (\\d+) 0 R"));
+    static const QRegularExpression map(QStringLiteral("/ToUnicode (\\d+) 0 R"));
+    for (const auto& m : font.globalMatch(whole)) {
+        const QByteArray head = headOf(pdf, objects.value(m.captured(2).toInt()));
+        const auto cmap = map.match(QString::fromLatin1(head));
+        if (cmap.hasMatch())
+            fonts.insert(m.captured(1), toUnicode(streams.value(cmap.captured(1).toInt())));
+    }
+    static const QRegularExpression chosen(QStringLiteral("/(F\\d+) [0-9.]+ Tf"));
+    static const QRegularExpression glyph(QStringLiteral("<([0-9a-fA-F]+)>\\s*Tj"));
+    QString out;
+    for (const QByteArray& stream : streams) {
+        for (const QString& block : QString::fromLatin1(stream).split(QStringLiteral("\nET"))) {
+            const auto named = chosen.match(block);
+            if (!named.hasMatch())
+                continue;
+            const QHash<uint, QString> codes = fonts.value(named.captured(1));
+            for (const auto& m : glyph.globalMatch(block))
+                out += codes.value(m.captured(1).toUInt(nullptr, 16), QStringLiteral("?"));
+            out += u'\n';
+        }
+    }
+    out.replace(u'\t', u' ');
+    return out;
+}
+
+} // namespace
+
+class TestEntryPdf : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every page has its heading, titles and footer; the entries are there as the grid shows
+    // them, the dates in the locale's short form.
+    void pagesAndTexts_data() {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("a dozen entries") << qint64(12) << QStringLiteral("User: user*");
+        QTest::newRow("several pages") << qint64(300) << QString();
+        QTest::newRow("no entries") << qint64(0) << QStringLiteral("Serial number: none");
+        QTest::newRow("one page exactly") << qint64(celltext::pdfEntriesPerPage()) << QString();
+    }
+
+    void pagesAndTexts() {
+        QFETCH(qint64, count);
+        QFETCH(QString, filter);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("log.pdf"));
+        QVERIFY(celltext::writePdfFile(numbered(count), path, heading(filter)));
+        const QByteArray pdf = readAll(path);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        const qint64 pages = celltext::pdfPageCount(count);
+        QCOMPARE(pages, std::max<qint64>(1, (count + celltext::pdfEntriesPerPage() - 1) /
+                                                celltext::pdfEntriesPerPage()));
+        QCOMPARE(pageObjects(pdf), pages);
+        QCOMPARE(entriesIn(dir), QStringList{QStringLiteral("log.pdf")});
+
+        const QString text = textOf(pdf);
+        const QLocale locale;
+        const QString printed =
+            QStringLiteral("Printed ") + locale.toString(kPrintedAt, logdb::dateTimeFormat(locale));
+        for (qint64 page = 1; page <= pages; ++page)
+            QVERIFY2(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)),
+                     qPrintable(QStringLiteral("page %1").arg(page)));
+        QCOMPARE(text.count(printed), pages);
+        QCOMPARE(text.count(QStringLiteral("Kalibrix.mdb")), pages);
+        QCOMPARE(text.count(QStringLiteral("CheckOutTime")), pages);
+        if (!filter.isEmpty())
+            QCOMPARE(text.count(filter), pages);
+        for (qint64 n = 0; n < count; n += std::max<qint64>(1, count / 7)) {
+            QVERIFY2(text.contains(QStringLiteral("SN-%1").arg(n, 5, 10, QLatin1Char('0'))),
+                     qPrintable(QString::number(n)));
+            QVERIFY(text.contains(QStringLiteral("user %1\n").arg(n)));
+        }
+        if (count > 1) {
+            const QDate first(2024, 1, 1);
+            QVERIFY(text.contains(locale.toString(first, logdb::dateFormat(locale)) + u'\n'));
+            QVERIFY(text.contains(locale.toString(QDateTime(first.addDays(1), QTime(9, 15, 7)),
+                                                  logdb::dateTimeFormat(locale))));
+        }
+    }
+
+    // A text wider than its column ends in an ellipsis; a line break in it is a space.
+    void longTextsAreElided() {
+        EntryTable table;
+        table.titles = QStringList{QStringLiteral("GageUser"), QStringLiteral("Log ID")};
+        table.count = 1;
+        const QString name = QStringLiteral("Ann\r\nBrown ") + QString(400, u'x');
+        table.walk = [name](const celltext::EntryVisitor& visit) {
+            visit({name, 7});
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+        QVERIFY(celltext::writePdfFile(table, path,
+                                       {QStringLiteral("log.mdb"), {}, kPrintedAt, {100, 100}}));
+        const QString text = textOf(readAll(path));
+        QVERIFY2(text.contains(QStringLiteral("Ann Brown xxx")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("x…\n")));
+        QVERIFY(!text.contains(QString(400, u'x')));
+    }
+
+    void pageNumbersAndValues() {
+        QCOMPARE(celltext::pdfPageCount(0), 1);
+        QCOMPARE(celltext::pdfPageCount(1), 1);
+        const int perPage = celltext::pdfEntriesPerPage();
+        QVERIFY2(perPage >= 30 && perPage <= 60, qPrintable(QString::number(perPage)));
+        QCOMPARE(celltext::pdfPageCount(perPage + 1), 2);
+        QCOMPARE(celltext::pdfPageCount(1000000), (1000000 + perPage - 1) / perPage);
+        QCOMPARE(celltext::pdfCellText(QVariant()), QString());
+        QCOMPARE(celltext::pdfCellText(qlonglong(42)), QStringLiteral("42"));
+        QCOMPARE(celltext::pdfCellText(true), QStringLiteral("True"));
+        const QDateTime at(QDate(2024, 2, 29), QTime(18, 0, 0));
+        QCOMPARE(celltext::pdfCellText(at),
+                 QLocale().toString(at, logdb::dateTimeFormat(QLocale())));
+    }
+
+    // Progress as the CSV export tells it: every kProgressEvery entries and at the end.
+    void progressCounts() {
+        const qint64 count = 2 * celltext::kProgressEvery + 5;
+        QList<qint64> told;
+        QTemporaryDir dir;
+        QVERIFY(celltext::writePdfFile(numbered(count), dir.filePath(QStringLiteral("p.pdf")),
+                                       heading(), [&told](qint64 written) {
+                                           if (told.isEmpty() || told.last() != written)
+                                               told << written;
+                                           return true;
+                                       }));
+        QCOMPARE(told,
+                 (QList<qint64>{celltext::kProgressEvery, 2 * celltext::kProgressEvery, count}));
+    }
+
+    // Cancelled or failed: an existing file keeps its bytes, a new one is never made, and no
+    // temporary file stays behind.
+    void cancelOrFailureLeavesTheFolderAsItWas_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("cancel, new file") << false << false;
+        QTest::newRow("cancel, existing file") << true << false;
+        QTest::newRow("read error, new file") << false << true;
+        QTest::newRow("read error, existing file") << true << true;
+    }
+
+    void cancelOrFailureLeavesTheFolderAsItWas() {
+        QFETCH(bool, existing);
+        QFETCH(bool, fail);
+        QTemporaryDir dir, temporary;
+        QVERIFY(dir.isValid());
+        QVERIFY(temporary.isValid());
+        const QString path = dir.filePath(QStringLiteral("out.pdf"));
+        if (existing) {
+            QFile before(path);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("earlier report");
+        }
+        const QStringList filesBefore = entriesIn(dir);
+        int told = 0;
+        bool cancelled = false;
+        QString error;
+        try {
+            const ScopedTemporaryFolder gathering(temporary.path());
+            cancelled = !celltext::writePdfFile(
+                numbered(4 * celltext::kProgressEvery,
+                         fail ? 2 * celltext::kProgressEvery + 1 : -1),
+                path, heading(), [&told, fail](qint64) { return fail || ++told < 2; });
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QCOMPARE(cancelled, !fail);
+        QCOMPARE(error, fail ? QStringLiteral("The log could not be read.") : QString());
+        QCOMPARE(entriesIn(dir), filesBefore);
+        QVERIFY(entriesIn(temporary).isEmpty());
+        QCOMPARE(readAll(path), existing ? QByteArray("earlier report") : "(missing)");
+    }
+
+    // A place that cannot be written: the usual error, naming the file, and nothing left.
+    void unwritablePlace_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no such folder") << QStringLiteral("no such folder/out.pdf") << QString();
+        QTest::newRow("a folder") << QStringLiteral("folder.pdf")
+                                  << QStringLiteral("it is a folder");
+    }
+
+    void unwritablePlace() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
+        const QString path = dir.filePath(name);
+        QString error;
+        try {
+            celltext::writePdfFile(numbered(3), path, heading());
+        } catch (const AppError& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("The entries could not be written to ") +
+                                  QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason),
+                 qPrintable(error));
+        QVERIFY2(error.endsWith(QStringLiteral("The file was left as it was.")), qPrintable(error));
+        QCOMPARE(entriesIn(dir), QStringList());
+    }
+};
+
+QTEST_MAIN(TestEntryPdf)
+#include "tst_entry_pdf.moc"
