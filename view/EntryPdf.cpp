@@ -291,10 +291,15 @@ bool writePdfFile(const EntryTable& table, const QString& path, const PdfPageHea
         if (!report.isActive())
             throwGatheringFailed(path, QStringLiteral("the PDF could not be started"));
         report.beginPage();
-        const bool done = walkEntries(table, progress, [&](const QVariantList& values) {
-            report.drawEntry(values, writer);
-            ++written;
-        });
+        // Laying out an entry costs about 90 µs: progress (and the window's events) every
+        // 256 entries keeps the window answering.
+        const bool done = walkEntries(
+            table, progress,
+            [&](const QVariantList& values) {
+                report.drawEntry(values, writer);
+                ++written;
+            },
+            kPdfProgressEvery);
         if (!done)
             return false;
         report.end();

@@ -30,6 +30,10 @@ qint64 pdfPageCount(qint64 count);
 // the time unless it is midnight), anything else as the clipboard gets it (cellText).
 QString pdfCellText(const QVariant& value);
 
+// How often the PDF writer tells its progress, in entries (more often than the CSV writer:
+// an entry takes longer to lay out).
+constexpr qint64 kPdfProgressEvery = 256;
+
 // The titles and every entry as a PDF file at `path`, gathered in a temporary file and written
 // in place all or nothing, exactly as writeCsvFile writes: a cancelled or failed export leaves
 // `path` as it was. Returns false when cancelled; throws AppError as writeCsvFile does. Needs a

@@ -50,7 +50,7 @@ namespace {
 const QString kCaption = QStringLiteral("Korvel Viewer");
 const QString kLogIdHeader = QStringLiteral("Log ID");
 // The window's commands the system menu offers.
-const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export,counts");
+const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export,pdf,counts");
 constexpr int kLogIdColumn = 5;
 // Widths before a stored layout exists: wide enough for a date with its time.
 constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80};
@@ -105,9 +105,11 @@ MainWindow::MainWindow(LogQuery& query, QWidget* parent)
         });
     });
     addAction(countsAction);
-    new GridCopyExport(
+    auto* copyExport = new GridCopyExport(
         grid, query_, [this] { return shownEntries(*grid); },
         [this] { return selectedEntries(*grid); });
+    // A PDF's pages say what the filter asks for, as the status line does.
+    copyExport->setReportHeading([this] { return appliedFilter_.words; });
     // The grid shows the query's result, a column for each field of the log.
     grid->setLinkSource(query_.model(), [] {
         QStringList members;

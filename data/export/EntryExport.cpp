@@ -43,14 +43,14 @@ QString reasonOf(const IoResult& result, const QString& path) {
 } // namespace
 
 bool walkEntries(const EntryTable& table, const ExportProgress& progress,
-                 const std::function<void(const QVariantList&)>& append) {
+                 const std::function<void(const QVariantList&)>& append, qint64 every) {
     qint64 written = 0;
     bool cancelled = false;
     if (table.walk) {
         table.walk([&](const QVariantList& values) {
             append(values);
             ++written;
-            if (written % kProgressEvery == 0 && progress && !progress(written)) {
+            if (written % every == 0 && progress && !progress(written)) {
                 cancelled = true;
                 return false;
             }

@@ -46,10 +46,11 @@ bool writeCsvFile(const EntryTable& table, const QString& path,
                   const ExportProgress& progress = {});
 
 // What every file export shares with the CSV writer, for writers of other formats.
-// Runs the walk, handing each entry to `append` and telling `progress` every kProgressEvery
-// entries and once at the end; returns false when progress asked to cancel.
+// Runs the walk, handing each entry to `append` and telling `progress` every `every` entries
+// and once at the end; returns false when progress asked to cancel.
 bool walkEntries(const EntryTable& table, const ExportProgress& progress,
-                 const std::function<void(const QVariantList&)>& append);
+                 const std::function<void(const QVariantList&)>& append,
+                 qint64 every = kProgressEvery);
 // The AppError of an export to `path` whose content could not be gathered in the temporary
 // folder (`reason` is the system's text).
 [[noreturn]] void throwGatheringFailed(const QString& path, const QString& reason,

@@ -272,9 +272,9 @@ private slots:
                  QLocale().toString(at, logdb::dateTimeFormat(QLocale())));
     }
 
-    // Progress as the CSV export tells it: every kProgressEvery entries and at the end.
+    // Progress every kPdfProgressEvery entries and at the end.
     void progressCounts() {
-        const qint64 count = 2 * celltext::kProgressEvery + 5;
+        const qint64 count = 2 * celltext::kPdfProgressEvery + 5;
         QList<qint64> told;
         QTemporaryDir dir;
         QVERIFY(celltext::writePdfFile(numbered(count), dir.filePath(QStringLiteral("p.pdf")),
@@ -283,8 +283,8 @@ private slots:
                                                told << written;
                                            return true;
                                        }));
-        QCOMPARE(told,
-                 (QList<qint64>{celltext::kProgressEvery, 2 * celltext::kProgressEvery, count}));
+        QCOMPARE(told, (QList<qint64>{celltext::kPdfProgressEvery, 2 * celltext::kPdfProgressEvery,
+                                      count}));
     }
 
     // Cancelled or failed: an existing file keeps its bytes, a new one is never made, and no

@@ -453,9 +453,9 @@ private slots:
             ids << item.id;
         }
         QCOMPARE(texts, (QStringList{"-", "About...", "Settings", "-", "Copy all shown entries",
-                                     "Export shown entries…", "Counts…"}));
+                                     "Export shown entries…", "Save as PDF…", "Counts…"}));
         QCOMPARE(ids, (QList<int>{0, cmdAbout, cmdSettings, 0, cmdCopyAllEntries, cmdExportEntries,
-                                  cmdShowCounts}));
+                                  cmdSavePdf, cmdShowCounts}));
     }
 
     // The CSV file's bytes: byte-order mark, titles, the entries in the shown order, CR LF.
