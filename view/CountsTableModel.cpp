@@ -40,7 +40,9 @@ CountsTableModel::CountsTableModel(QString field, QObject* parent)
 void CountsTableModel::setGroups(std::vector<logdb::EntryGroup> groups) {
     beginResetModel();
     groups_ = std::move(groups);
-    sortGroups();
+    // The counting gives them by name already.
+    if (sortColumn_ != NameColumn || sortOrder_ != Qt::AscendingOrder)
+        sortGroups();
     endResetModel();
 }
 
@@ -141,16 +143,11 @@ void CountsTableModel::sort(int column, Qt::SortOrder order) {
 }
 
 void CountsTableModel::sortGroups() {
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = logdb::groupNameCollator();
     // Names in the collator's order, ties (and equal counts) by the exact text: one order for
     // the same counts every time. The null group's empty name comes before every other.
     const auto byName = [&collator](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {
-        if (a.isNull != b.isNull)
-            return a.isNull;
-        const int c = collator.compare(a.name, b.name);
-        return c != 0 ? c < 0 : a.name < b.name;
+        return logdb::nameBefore(collator, a, b);
     };
     // The latest entry's other name; groups without one first, ties by the group's name.
     const auto byOther = [&](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {

@@ -24,6 +24,13 @@ constexpr int kDefaultColumnWidth = 130;
 constexpr int kRowHeight = 24;
 constexpr int kCellTextMargin = 4;
 
+// The mark of a cell without a value: slanted, and bold for an alert.
+QFont markFont(QFont font, bool alert) {
+    font.setItalic(true);
+    font.setBold(alert);
+    return font;
+}
+
 // Paints one data cell: fill, text and the cell's right and bottom lines, in the colours of
 // the grid's cell colours for the cell's state.
 class LogGridDelegate : public QStyledItemDelegate {
@@ -48,9 +55,7 @@ public:
             // alert in bold, bright on the dark fill and dark on a selected one.
             bool alert = false;
             const QString mark = grid_->nullMarkOf(index.column(), index.row() + 1, alert);
-            QFont font = option.font;
-            font.setItalic(true);
-            font.setBold(alert);
+            const QFont font = markFont(option.font, alert);
             painter->setFont(font);
             const bool selected = state == CellState::Focused || state == CellState::Selected;
             painter->setPen(
@@ -84,10 +89,7 @@ public:
         if (text.isEmpty() && LogGrid::isNullCell(index)) {
             bool alert = false;
             const QString mark = grid_->nullMarkOf(index.column(), index.row() + 1, alert);
-            QFont font = option.font;
-            font.setItalic(true);
-            font.setBold(alert);
-            textWidth = QFontMetrics(font).horizontalAdvance(mark);
+            textWidth = QFontMetrics(markFont(option.font, alert)).horizontalAdvance(mark);
         }
         return QSize(textWidth + 2 * kCellTextMargin + 1, kRowHeight);
     }

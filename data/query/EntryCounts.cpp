@@ -55,14 +55,16 @@ public:
             return numbers[number];
         if (number >= numbers.size())
             numbers.resize(std::max<std::size_t>(number + 1, cells.valueCount()), -1);
+        // A blob goes with the text of the same bytes: the column numbers them alike. The
+        // bytes stay where they are while the rows are counted: no copy of them is kept.
         const std::string_view bytes = cells.value(number);
-        // A blob goes with the text of the same bytes: the column numbers them alike.
-        std::string key(1, 'T');
-        key.append(bytes.data(), bytes.size());
-        const int group =
-            groupFor(std::move(key), [&] { return QString::fromUtf8(bytes.data(), bytes.size()); });
-        numbers[number] = group;
-        return group;
+        const auto [it, added] = byText_.try_emplace(bytes, static_cast<int>(groups_.size()));
+        if (added) {
+            groups_.emplace_back();
+            groups_.back().name = QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+        }
+        numbers[number] = it->second;
+        return it->second;
     }
 
     EntryGroup& at(int group) { return groups_[static_cast<std::size_t>(group)]; }
@@ -116,7 +118,8 @@ private:
 
     std::vector<EntryGroup> groups_;
     std::vector<Latest> latest_;
-    std::unordered_map<std::string, int> byKey_;
+    std::unordered_map<std::string, int> byKey_; // numbers
+    std::unordered_map<std::string_view, int> byText_;
     std::unordered_map<const CellColumn*, std::vector<int>> byNumber_;
     const CellColumn* lastColumn_ = nullptr;
     std::vector<int>* lastNumbers_ = nullptr;
@@ -177,6 +180,20 @@ void readLatest(Groups& groups, std::vector<EntryGroup>& out, const ResultRows& 
 
 } // namespace
 
+QCollator groupNameCollator() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    return collator;
+}
+
+bool nameBefore(const QCollator& collator, const EntryGroup& a, const EntryGroup& b) {
+    if (a.isNull != b.isNull)
+        return a.isNull;
+    const int c = collator.compare(a.name, b.name);
+    return c != 0 ? c < 0 : a.name < b.name;
+}
+
 EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atomic<bool>* stop) {
     const int user = columnNamed(rows.columns, QStringLiteral("GageUser"));
     const int gage = columnNamed(rows.columns, QStringLiteral("SerialNumber"));
@@ -236,6 +253,13 @@ EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atom
     counts.gages = gages.take();
     readLatest(users, counts.users, rows, gage, checkOut, checkIn);
     readLatest(gages, counts.gages, rows, user, checkOut, checkIn);
+    // Put in order here, off the window's thread: hundreds of thousands of names take a while.
+    const QCollator collator = groupNameCollator();
+    const auto byName = [&collator](const EntryGroup& a, const EntryGroup& b) {
+        return nameBefore(collator, a, b);
+    };
+    std::sort(counts.users.begin(), counts.users.end(), byName);
+    std::sort(counts.gages.begin(), counts.gages.end(), byName);
     return counts;
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/query/ResultModel.h"
 
+#include <QCollator>
 #include <QString>
 
 #include <atomic>
@@ -40,9 +41,15 @@ struct EntryGroup {
 
 struct EntryCounts {
     std::int64_t entries = 0;
-    std::vector<EntryGroup> users; // in no particular order
+    std::vector<EntryGroup> users; // in the order of nameBefore
     std::vector<EntryGroup> gages;
 };
+
+// The order of groups by name: the null group first, then names as `collator` orders them,
+// ties by the exact text.
+bool nameBefore(const QCollator& collator, const EntryGroup& a, const EntryGroup& b);
+// The collator of that order: letter case ignored, digits as numbers ("SN-2" before "SN-10").
+QCollator groupNameCollator();
 
 // Counts every row of `rows`; `nowDays` (linear days, see AccessDates.h) ends the time out of
 // an entry still out. With `stop`, looks at it every few thousand rows and throws jet::Stopped

@@ -166,7 +166,7 @@ int ResultModel::columnNamed(const QString& name) const {
     return -1;
 }
 
-int ResultModel::findInteger(int column, qint64 value) const {
+template <typename Match> int ResultModel::findRow(int column, Match match) const {
     if (column < 0 || column >= columnCount())
         return -1;
     const auto k = static_cast<std::size_t>(column);
@@ -175,35 +175,28 @@ int ResultModel::findInteger(int column, qint64 value) const {
         for (int row = 0; row < chunk.rowCount(); ++row) {
             std::size_t r = 0;
             const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
-            if (cells.typeAt(r) == SQLITE_INTEGER && cells.cellAt(r) == value)
+            if (match(cells, r))
                 return chunkStarts_[c] + row;
         }
     }
     return -1;
 }
 
+int ResultModel::findInteger(int column, qint64 value) const {
+    return findRow(column, [value](const CellColumn& cells, std::size_t r) {
+        return cells.typeAt(r) == SQLITE_INTEGER && cells.cellAt(r) == value;
+    });
+}
+
 int ResultModel::findNumberIn(int column, double low, double high) const {
-    if (column < 0 || column >= columnCount())
-        return -1;
-    const auto k = static_cast<std::size_t>(column);
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-        const ResultChunk& chunk = *chunks_[c];
-        for (int row = 0; row < chunk.rowCount(); ++row) {
-            std::size_t r = 0;
-            const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
-            const int type = cells.typeAt(r);
-            double number = 0;
-            if (type == SQLITE_INTEGER)
-                number = static_cast<double>(cells.cellAt(r));
-            else if (type == SQLITE_FLOAT)
-                number = cells.doubleAt(r);
-            else
-                continue;
-            if (number >= low && number < high)
-                return chunkStarts_[c] + row;
-        }
-    }
-    return -1;
+    return findRow(column, [low, high](const CellColumn& cells, std::size_t r) {
+        const int type = cells.typeAt(r);
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+            return false;
+        const double number =
+            type == SQLITE_INTEGER ? static_cast<double>(cells.cellAt(r)) : cells.doubleAt(r);
+        return number >= low && number < high;
+    });
 }
 
 int ResultModel::distinctTextCount(int column) const {

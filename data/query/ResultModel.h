@@ -84,6 +84,8 @@ private:
     // The chunk holding `row` and the row's place in it.
     const ResultChunk& chunkOf(int row, std::size_t& at) const;
     void resetStorage();
+    // The first row whose cell in `column` `match(cells, place)` accepts, -1 when none.
+    template <typename Match> int findRow(int column, Match match) const;
 
     std::vector<ResultColumn> columns_;
     std::vector<std::shared_ptr<const ResultChunk>> chunks_;
