@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QLocale>
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 
 MainWindow* mainWindow = nullptr;
 
@@ -693,8 +695,25 @@ void MainWindow::keepPlace() {
     if (place_.top > 0)
         place_.hasTopId = idOf(place_.top, place_.topId);
     const QVector<LogGrid::RowSpan> selected = grid->selectedRowSpans();
-    if (!selected.isEmpty())
-        place_.hasSelectedId = idOf(selected.first().first, place_.selectedId);
+    if (selected.isEmpty())
+        return;
+    place_.hasSelectedId = idOf(selected.first().first, place_.selectedId);
+    const int rows = result->rowCount();
+    place_.allSelected = rows > 1 && selected.size() == 1 && selected.first().first == 0 &&
+                         selected.first().last == rows - 1;
+    if (place_.allSelected)
+        return;
+    for (const LogGrid::RowSpan& span : selected) {
+        for (int row = span.first; row <= span.last; ++row) {
+            if (row == selected.first().first)
+                continue;
+            if (place_.moreSelectedIds.size() >= static_cast<std::size_t>(kKeptSelection))
+                return;
+            qint64 id = 0;
+            if (idOf(row, id))
+                place_.moreSelectedIds.push_back(id);
+        }
+    }
 }
 
 void MainWindow::restorePlace() {
@@ -711,6 +730,25 @@ void MainWindow::restorePlace() {
         place.hasSelectedId ? result->findInteger(idColumn, place.selectedId) : -1;
     if (selectedRow >= 0)
         grid->selectRow(selectedRow); // may scroll: the place is set below
+    if (place.allSelected) {
+        grid->selectAll(); // the entries come in meanwhile too
+    } else if (!place.moreSelectedIds.empty()) {
+        // The other selected entries, found in one pass, selected as runs of rows.
+        const std::vector<int> found = result->rowsWithIntegers(
+            idColumn,
+            std::unordered_set<qint64>(place.moreSelectedIds.begin(), place.moreSelectedIds.end()));
+        QItemSelection selection;
+        const int lastColumn = grid->model()->columnCount() - 1;
+        for (std::size_t k = 0; k < found.size();) {
+            std::size_t end = k + 1;
+            while (end < found.size() && found[end] == found[end - 1] + 1)
+                ++end;
+            selection.select(grid->model()->index(found[k], 0),
+                             grid->model()->index(found[end - 1], lastColumn));
+            k = end;
+        }
+        grid->selectionModel()->select(selection, QItemSelectionModel::Select);
+    }
     const int topRow = place.hasTopId ? result->findInteger(idColumn, place.topId) : -1;
     grid->verticalScrollBar()->setValue(topRow >= 0 ? topRow : place.top);
 }

@@ -33,6 +33,8 @@ public:
     static constexpr int kAutoRefreshLongestWaitMs = 3000;
     // The filter applies itself once typing (or a date box) has paused this long.
     static constexpr int kLiveFilterPauseMs = 80;
+    // How many selected entries a Refresh selects again (all of them stay so after Ctrl+A).
+    static constexpr int kKeptSelection = 10000;
 
     // Builds the window over `query`, which runs every query text of the window (and names
     // the log file through its connection); the grid shows its result. The query outlives the
@@ -181,7 +183,10 @@ private:
         bool hasTopId = false;
         qint64 topId = 0; // that row's Log ID
         bool hasSelectedId = false;
-        qint64 selectedId = 0;
+        qint64 selectedId = 0; // the first selected entry's
+        // The other selected entries' Log IDs (up to kKeptSelection), or every entry selected.
+        std::vector<qint64> moreSelectedIds;
+        bool allSelected = false;
     } place_;
     QTimer* loadingTicker_;
     QTimer* timesOutTicker_;

@@ -199,6 +199,24 @@ int ResultModel::findNumberIn(int column, double low, double high) const {
     });
 }
 
+std::vector<int> ResultModel::rowsWithIntegers(int column,
+                                               const std::unordered_set<qint64>& values) const {
+    std::vector<int> rows;
+    if (column < 0 || column >= columnCount() || values.empty())
+        return rows;
+    const auto k = static_cast<std::size_t>(column);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        const ResultChunk& chunk = *chunks_[c];
+        for (int row = 0; row < chunk.rowCount(); ++row) {
+            std::size_t r = 0;
+            const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
+            if (cells.typeAt(r) == SQLITE_INTEGER && values.count(cells.cellAt(r)) > 0)
+                rows.push_back(chunkStarts_[c] + row);
+        }
+    }
+    return rows;
+}
+
 int ResultModel::distinctTextCount(int column) const {
     if (column < 0 || column >= columnCount())
         return 0;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace logdb {
@@ -65,6 +66,8 @@ public:
     // The first row whose cell in `column` is a number from `low` up to, not including, `high`
     // (dates are numbers of days), -1 when none.
     int findNumberIn(int column, double low, double high) const;
+    // The rows whose cell in `column` is one of the integers `values`, in row order.
+    std::vector<int> rowsWithIntegers(int column, const std::unordered_set<qint64>& values) const;
     // How many different texts the column's cells hold (nulls and other values not counted).
     int distinctTextCount(int column) const;
     // The columns and the chunks held now.

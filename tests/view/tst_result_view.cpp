@@ -193,6 +193,41 @@ private slots:
         QCOMPARE(status(), QString());
     }
 
+    // Refresh keeps several selected entries selected, wherever the new entries put them, and
+    // a selection of every entry (Ctrl+A) takes in the new ones too.
+    void refreshKeepsSeveralSelectedEntries() {
+        start(numberedLog(2000));
+        const auto selectedIds = [this] {
+            QList<qint64> ids;
+            for (const LogGrid::RowSpan& span : grid()->selectedRowSpans())
+                for (int row = span.first; row <= span.last; ++row)
+                    ids << grid()->cells(5, row + 1).toLongLong();
+            return ids;
+        };
+        grid()->selectRow(10);
+        const auto add = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+        for (const int row : {11, 12, 500, 1999})
+            grid()->selectionModel()->select(grid()->model()->index(row, 0), add);
+        const QList<qint64> before = selectedIds();
+        QCOMPARE(before, (QList<qint64>{1990, 1989, 1988, 1500, 1}));
+        appendEntry(2001);
+        appendEntry(2002);
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->rowCount(), 1 + 2002);
+        QCOMPARE(selectedIds(), before);
+
+        grid()->selectAll();
+        appendEntry(2003);
+        QTest::mouseClick(window->refreshButton, Qt::LeftButton);
+        QTRY_VERIFY(idle());
+        QCOMPARE(grid()->rowCount(), 1 + 2003);
+        const QVector<LogGrid::RowSpan> all = grid()->selectedRowSpans();
+        QCOMPARE(all.size(), 1);
+        QCOMPARE(all.first().first, 0);
+        QCOMPARE(all.first().last, 2002);
+    }
+
     // Refresh keeps the selected entry selected and where it was on screen, also when new
     // entries come in above it; without a selection it keeps the place in the list.
     void refreshKeepsThePlace() {
