@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program's libraries once into a cache folder outside the clone:
-# a static, release Qt (Core, Gui, Widgets, Test) and the SQLite amalgamation, both from
+# a static, release Qt (Core, Gui, Widgets, PrintSupport, Test) and the SQLite amalgamation, both from
 # Debian's own source packages. Prints the cache folder. A second run reuses what is there.
 #
 #   scripts/windows-qt.sh            build what is missing, print the cache folder
@@ -10,7 +10,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 qt_version=6.4.2
 sqlite_version=3.40.1
 cache="${KORVEL_WIN_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel-windows}"
-qt_prefix="$cache/qt-$qt_version-mingw64-static"
+# The folder name changes with the set of modules, so an older cache is built anew.
+qt_prefix="$cache/qt-$qt_version-mingw64-static-print"
 sqlite_dir="$cache/sqlite-$sqlite_version"
 
 case "${1:-}" in
@@ -81,7 +82,7 @@ build_qt() {
         -xplatform win32-g++ -qt-host-path /usr \
         -nomake examples -nomake tests \
         -no-opengl -no-dbus -no-icu -no-feature-tabletevent -no-feature-vulkan \
-        -no-feature-sql -no-feature-network -no-feature-xml -no-feature-printsupport \
+        -no-feature-sql -no-feature-network -no-feature-xml \
         -no-feature-concurrent -no-feature-direct2d -no-feature-directwrite3 -no-feature-sessionmanager \
         -qt-zlib -qt-libpng -no-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
         -- -G Ninja \
