@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
         std::printf("  entries: %d\n", dataModule->logQuery->resultModel()->rowCount());
         line("longest stall while loading", stall.longest(), 100);
     });
-    for (int column = 0; column < 6; ++column) {
+    for (int column = 0; column < kLogColumnCount; ++column) {
         for (int click = 0; click < 2; ++click) {
             script.add(
                 [&, column] {

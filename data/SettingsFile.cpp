@@ -3,6 +3,7 @@
 #include "data/files/FileRewrite.h"
 #include "data/identity/AppIdentity.h"
 #include "data/settings/ColumnStates.h"
+#include "data/settings/ColumnsApart.h"
 
 #include <QFileInfo>
 
@@ -15,6 +16,7 @@ const QString kCheckedDatabase = QStringLiteral("CheckedDatabase");
 const QString kColumnStates = QStringLiteral("ColumnStates");
 const QString kAutoRefresh = QStringLiteral("AutoRefresh");
 const QString kOverdueDays = QStringLiteral("OverdueDays");
+const QString kDaysOutColumn = QStringLiteral("DaysOutColumn");
 
 // ASCII digits only: toInt() alone would also take a sign ("+7") and surrounding blanks.
 bool isWholeNumber(const QString& text) {
@@ -103,6 +105,14 @@ void applyStoredColumnStates(ColumnLayout& grid) {
         (first >= QLatin1Char('0') && first <= QLatin1Char('9')) ? first.digitValue() : 0;
     if (count == grid.shownColumnCount())
         stringToColumnStates(grid, value);
+}
+
+void storeDaysOutColumnState(const ColumnLayout& grid) {
+    writeSetting(kDaysOutColumn, lastColumnStateText(grid));
+}
+
+void applyStoredDaysOutColumnState(ColumnLayout& grid) {
+    applyLastColumnState(grid, readSetting(kDaysOutColumn));
 }
 
 bool readAutoRefresh() {

@@ -43,6 +43,12 @@ void storeColumnStates(const ColumnLayout& grid);
 // AppError of stringToColumnStates when the text cannot be applied.
 void applyStoredColumnStates(ColumnLayout& grid);
 
+// "DaysOutColumn": the state of the grid's last column, Days out (ColumnsApart.h), kept apart
+// so that "ColumnStates" keeps the form it has for the log's own fields (LayoutWithoutLast).
+// Storing throws AppError "Unable to write to ..."; a missing or unusable value changes nothing.
+void storeDaysOutColumnState(const ColumnLayout& grid);
+void applyStoredDaysOutColumnState(ColumnLayout& grid);
+
 // "AutoRefresh": whether the viewer shows the log again by itself when the file changes. "1"
 // is on; anything else, or no value, is off.
 bool readAutoRefresh();

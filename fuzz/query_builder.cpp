@@ -55,7 +55,7 @@ sqlite3* database() {
             sqlite3_exec(d,
                          "create table gagecheckout (SerialNumber text collate KORVEL_NOCASE, "
                          "GageUser text collate KORVEL_NOCASE, CheckOutTime real, CheckInTime "
-                         "real, GageID integer, ID integer primary key)",
+                         "real, GageID integer, ID integer primary key, DaysOut real)",
                          nullptr, nullptr, nullptr) != SQLITE_OK)
             fail("cannot set up the database:", QString::fromUtf8(sqlite3_errmsg(d)));
         return d;
@@ -69,8 +69,10 @@ int runQuery(const QString& sql, const QString& stored) {
     sqlite3* db = database();
     sqlite3_exec(db, "delete from gagecheckout", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "insert into gagecheckout values (?1, ?1, 1.5, null, 7, 1)", -1, &insert,
-                       nullptr);
+    sqlite3_prepare_v2(db,
+                       "insert into gagecheckout (SerialNumber, GageUser, CheckOutTime, "
+                       "CheckInTime, GageID, ID) values (?1, ?1, 1.5, null, 7, 1)",
+                       -1, &insert, nullptr);
     const QByteArray storedUtf8 = stored.toUtf8();
     sqlite3_bind_text(insert, 1, storedUtf8.constData(), static_cast<int>(storedUtf8.size()),
                       SQLITE_TRANSIENT);

@@ -7,6 +7,7 @@
 #include "data/logdb/AccessDates.h"
 #include "data/logdb/LoadProgress.h"
 #include "data/query/ResultModel.h"
+#include "data/settings/ColumnsApart.h"
 #include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
@@ -51,11 +52,12 @@ namespace {
 
 const QString kCaption = QStringLiteral("Korvel Viewer");
 const QString kLogIdHeader = QStringLiteral("Log ID");
+const QString kDaysOutHeader = QStringLiteral("Days out");
 // The window's commands the system menu offers.
 const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export,pdf,counts");
 constexpr int kLogIdColumn = 5;
 // Widths before a stored layout exists: wide enough for a date with its time.
-constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80};
+constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80, 80};
 
 // Cell colours of the log grid, 32-bit ARGB.
 constexpr QRgb kCellFill = 0xFF000000;
@@ -121,6 +123,11 @@ MainWindow::MainWindow(LogQuery& query, QWidget* parent)
     }());
     for (int column = 0; column < int(std::size(kInitialWidths)); ++column)
         grid->setColumnWidth(column, kInitialWidths[column]);
+    // Days out is there for whoever shows it (the header's menu): until then the grid, its
+    // copies and exports have the log's fields alone.
+    grid->setColumnHidden(kDaysOutGridColumn, true);
+    // Days out of an entry still out is counted up to the same now as its mark.
+    query_.resultModel()->setClock([this] { return logdb::linearFromDateTime(now()); });
     connectQuery();
 }
 
@@ -381,6 +388,7 @@ void MainWindow::initialize() {
     restoreColumnLayout();
     grid->clearRowSelection();
     grid->setCells(kLogIdColumn, 0, kLogIdHeader);
+    grid->setCells(kDaysOutGridColumn, 0, kDaysOutHeader);
     titleLabel->setText(kCaption);
     setWindowTitle(kCaption);
     resetSortDirections();
@@ -403,7 +411,21 @@ void MainWindow::setKeyboardOrder() {
 }
 
 void MainWindow::saveColumnLayout() {
-    storeColumnStates(*grid);
+    // The log's fields keep the layout text they always had; Days out has its own.
+    LayoutWithoutLast fields(*grid);
+    storeColumnStates(fields);
+    storeDaysOutColumnState(*grid);
+}
+
+void MainWindow::applyStoredColumnLayout() {
+    LayoutWithoutLast fields(*grid);
+    try {
+        applyStoredColumnStates(fields);
+    } catch (const AppError&) {
+        applyStoredDaysOutColumnState(*grid);
+        throw;
+    }
+    applyStoredDaysOutColumnState(*grid);
 }
 
 void MainWindow::restoreColumnLayout() {
@@ -411,7 +433,7 @@ void MainWindow::restoreColumnLayout() {
     grid->setDefaultColumnStates(grid->columnStatesText());
     QString problem;
     try {
-        applyStoredColumnStates(*grid);
+        applyStoredColumnLayout();
         return;
     } catch (const AppError& error) {
         problem = error.message();
@@ -459,7 +481,7 @@ void MainWindow::refresh() {
     // A stored layout that cannot be applied was reported at start; here it is passed over
     // without a word, and the layout on screen stays for the next close to store.
     try {
-        applyStoredColumnStates(*grid);
+        applyStoredColumnLayout();
     } catch (const AppError&) {
     }
 }
@@ -568,13 +590,17 @@ void MainWindow::nullMark(int column, int row, QString& text, bool& alert) const
         result->value(row - 1, result->columnNamed(QStringLiteral("CheckOutTime")));
     if (!checkOut.isValid() || checkOut.isNull())
         return;
-    // The log's times are the writer's wall clock, without a time zone: so is now.
-    const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
-    const double nowDays = logdb::linearFromDateTime(QDateTime(now.date(), now.time(), Qt::UTC));
+    const double nowDays = logdb::linearFromDateTime(now());
     const StillOutMark mark =
         stillOutMark(logdb::linearFromDateTime(checkOut.toDateTime()), nowDays, overdueDays_);
     text = mark.text;
     alert = mark.overdue;
+}
+
+QDateTime MainWindow::now() const {
+    // The log's times are the writer's wall clock, without a time zone: so is now.
+    const QDateTime at = clock ? clock() : QDateTime::currentDateTime();
+    return QDateTime(at.date(), at.time(), Qt::UTC);
 }
 
 void MainWindow::updateTimesOut() {

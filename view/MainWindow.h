@@ -110,8 +110,11 @@ public:
     // The empty check-in cell of an entry still out says how long it has been out, and an
     // alert once that is longer than the overdue limit ("OverdueDays").
     void nullMark(int column, int row, QString& text, bool& alert) const;
-    // The time now, for the time out of entries still out (tests set a fixed clock).
+    // The time now, for the time out of entries still out and their Days out (tests set a
+    // fixed clock).
     std::function<QDateTime()> clock;
+    // The clock's time as the log's times are kept: a wall clock, without a time zone.
+    QDateTime now() const;
     // Reads the overdue limit again and repaints the times out (every minute, and when the
     // window becomes active again, as after the settings window).
     void updateTimesOut();
@@ -146,6 +149,9 @@ private:
     // Applies the stored column layout. One the grid cannot apply is ignored: the grid keeps
     // the layout it had and the user is told which setting was ignored and why.
     void restoreColumnLayout();
+    // The stored layout: "ColumnStates" for the log's fields, then Days out's own state (also
+    // when the first cannot be applied, whose AppError follows).
+    void applyStoredColumnLayout();
     // How a new result takes the old one's place: a new list shown from its first entry as
     // its rows come, or (Refresh) the whole result in one step where the old one was.
     enum class ResultSwap { FromTheTop, InPlace };

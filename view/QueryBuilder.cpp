@@ -36,12 +36,13 @@ bool hasWildcard(const QString& text) {
 const std::array<QString, kLogColumnCount>& logColumnFields() {
     static const std::array<QString, kLogColumnCount> fields = {
         QStringLiteral("SerialNumber"), QStringLiteral("GageUser"), QStringLiteral("CheckOutTime"),
-        QStringLiteral("CheckInTime"),  QStringLiteral("GageID"),   QStringLiteral("ID")};
+        QStringLiteral("CheckInTime"),  QStringLiteral("GageID"),   QStringLiteral("ID"),
+        QStringLiteral("DaysOut")};
     return fields;
 }
 
-const std::array<QString, kLogColumnCount>& filterFieldItems() {
-    static const std::array<QString, kLogColumnCount> items = {
+const std::array<QString, kFilterFieldCount>& filterFieldItems() {
+    static const std::array<QString, kFilterFieldCount> items = {
         QStringLiteral("SerialNumber"), QStringLiteral("GageUser"), QStringLiteral("CheckOutTime"),
         QStringLiteral("CheckInTime"),  QStringLiteral("GageID"),   QStringLiteral("ID")};
     return items;

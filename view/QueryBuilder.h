@@ -9,8 +9,13 @@
 #include <QStringList>
 #include <array>
 
-// Number of columns of the log grid; column k shows the k-th field of GageCheckOut.
-constexpr int kLogColumnCount = 6;
+// Number of columns of the log grid: column k < 6 shows the k-th field of GageCheckOut, the
+// last one how long each entry was out (the computed DaysOut, data/logdb/DaysOut.h).
+constexpr int kLogColumnCount = 7;
+// The grid column of DaysOut.
+constexpr int kDaysOutGridColumn = 6;
+// Number of fields the filter can be applied to: every field of GageCheckOut.
+constexpr int kFilterFieldCount = 6;
 
 // What the builder reads from the main window.
 class QueryInputs {
@@ -76,7 +81,7 @@ public:
     // returns its new value. Returns an empty text and changes nothing when the direction
     // column is not a grid column.
     QString toggleDirection();
-    // The field shown in that grid column, empty for a number outside 0..5.
+    // The field shown in that grid column, empty for a number outside 0..6.
     static QString fieldOfColumn(int column);
 
     const Directions& sortDirections() const { return sortDirections_; }
@@ -99,7 +104,7 @@ private:
 const std::array<QString, kLogColumnCount>& logColumnFields();
 // The fields of the filter-field drop-down's items, in order: the first two are the original
 // ones; the others widen the filter to every column.
-const std::array<QString, kLogColumnCount>& filterFieldItems();
+const std::array<QString, kFilterFieldCount>& filterFieldItems();
 // The caption of a field's item in the drop-down: the grid's header text ("Log ID" for "ID").
 QString filterFieldCaption(const QString& field);
 // Whether the field holds dates (its filter text names a span of time).

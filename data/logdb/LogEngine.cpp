@@ -269,6 +269,7 @@ void LogEngine::resetDatabase() {
     db_.reset();
     stores_ = std::make_shared<StoreRegistry>();
     stores_->stop = stop_;
+    stores_->now = now_;
     db_ = openDatabase(stores_);
     // Sorts of a whole log stay in memory in one piece rather than in many merged runs.
     exec("PRAGMA temp_store = MEMORY; PRAGMA cache_size = -131072",
@@ -295,6 +296,14 @@ DbHandle LogEngine::openDatabase(const std::shared_ptr<StoreRegistry>& stores) {
     sqlite3_set_authorizer(raw, authorize, &mode_);
     sqlite3_progress_handler(raw, kSqliteStepsPerStopLook, stopRequested, stores.get());
     return db;
+}
+
+void LogEngine::setClock(std::function<double()> now) {
+    now_ = std::move(now);
+    if (stores_)
+        stores_->now = now_;
+    if (newestStores_)
+        newestStores_->now = now_;
 }
 
 void LogEngine::setStopFlag(std::shared_ptr<const std::atomic<bool>> stop) {
@@ -659,6 +668,7 @@ Statement LogEngine::prepareNewest(const QString& text, std::uint64_t enough) {
 Statement LogEngine::prepareNewestOnce(const QString& text, std::uint64_t enough) {
     auto stores = std::make_shared<StoreRegistry>();
     stores->stop = stop_;
+    stores->now = now_;
     DbHandle db = openDatabase(stores);
     // The file, once opened, stays open for the prepare that follows.
     newestSession_ = std::make_unique<Session>(*this);

@@ -90,6 +90,9 @@ public:
     void setNoteFunction(std::function<void(const QString& note)> note);
     // Where the engine counts the rows of a whole table read (or null).
     void setLoadProgress(std::shared_ptr<LoadProgress> progress);
+    // The time now in linear days, for the DaysOut column (tests set a fixed one); null: the
+    // system clock.
+    void setClock(std::function<double()> now);
 
     // For tests and the benchmark: how many table loads the engine has done so far, and the
     // tables now loaded (as stored in the file).
@@ -179,6 +182,7 @@ private:
     int tornReadCount_ = 0;
     Mode mode_ = Mode::QueryTexts;
     std::shared_ptr<const std::atomic<bool>> stop_;
+    std::function<double()> now_;
     std::function<void(const QString&)> note_;
     std::shared_ptr<LoadProgress> progress_;
     // The database of the last prepareNewest statement, over the newest rows it read.

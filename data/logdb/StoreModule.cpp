@@ -1,5 +1,7 @@
 #include "data/logdb/StoreModule.h"
 
+#include "data/logdb/AccessDates.h"
+
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -19,6 +21,7 @@ struct StoreCursor : sqlite3_vtab_cursor {
     std::size_t pos = 0;
     std::size_t end = 0;
     std::uint64_t version = 0; // of the store's rows when the cursor began
+    double now = 0;            // linear days, for DaysOut
 
     std::uint32_t row() const {
         if (order.rows)
@@ -190,6 +193,8 @@ std::shared_ptr<const RowOrder> likeRows(const TableStore& store, const OrderedR
 int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
            sqlite3_value** argv) {
     StoreCursor* cursor = cursorOf(base);
+    const auto& clock = tableOf(base->pVtab)->registry->now;
+    cursor->now = clock ? clock() : linearFromDateTime(QDateTime::currentDateTime());
     try {
         cursor->order = OrderedRows();
         if (idxNum == 1) {
@@ -198,8 +203,9 @@ int filter(sqlite3_vtab_cursor* base, int idxNum, const char* idxStr, int argc,
                 throw std::logic_error("a LIKE pattern is missing");
             const auto& registry = tableOf(base->pVtab)->registry;
             StopCheck stop(registry->stop.get());
-            OrderedRows order =
-                plan.keys.empty() ? OrderedRows() : cursor->store->order(plan.keys, stop);
+            OrderedRows order = plan.keys.empty()
+                                    ? OrderedRows()
+                                    : cursor->store->order(plan.keys, stop, cursor->now);
             if (!plan.likes.empty())
                 order = {likeRows(*cursor->store, order, plan, argv, stop), false};
             cursor->order = std::move(order);
@@ -260,7 +266,7 @@ int column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int index) {
     const StoreCursor* cursor = cursorOf(base);
     const std::uint32_t row = cursor->row();
     lastStoredRow = {cursor->store.get(), row};
-    cursor->store->result(ctx, static_cast<std::size_t>(index), row);
+    cursor->store->result(ctx, static_cast<std::size_t>(index), row, cursor->now);
     return SQLITE_OK;
 }
 

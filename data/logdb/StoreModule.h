@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ struct StoreRegistry {
         std::size_t end = 0;
     };
     Scan lastScan;
+
+    // The time now in linear days (AccessDates.h), read as each scan begins: what DaysOut is
+    // computed and ordered at. Null: the system clock.
+    std::function<double()> now;
 
     bool stopped() const { return stop && stop->load(std::memory_order_relaxed); }
 };

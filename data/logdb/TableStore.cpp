@@ -1,5 +1,6 @@
 #include "data/logdb/TableStore.h"
 
+#include "data/logdb/DaysOut.h"
 #include "data/logdb/SqlValues.h"
 #include "data/logdb/TextFold.h"
 #include "data/logdb/TextOrder.h"
@@ -46,6 +47,17 @@ int classOf(int type) {
     }
 }
 
+bool sameName(const std::string& a, const char* b) {
+    const std::size_t n = std::strlen(b);
+    if (a.size() != n)
+        return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (std::tolower(static_cast<unsigned char>(a[k])) !=
+            std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
+    return true;
+}
+
 int compareBytes(std::string_view a, std::string_view b) {
     const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
     if (c != 0)
@@ -84,6 +96,20 @@ TableStore::TableStore(std::vector<std::pair<std::string, std::string>> columns)
         columns_.push_back(std::move(c));
         cells_->columns.emplace_back(CellColumn::Repeats::WhileWorthIt);
     }
+    int checkOut = -1, checkIn = -1;
+    bool nameTaken = false;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        const std::string& name = columns_[k].name;
+        if (sameName(name, kDaysOutFrom))
+            checkOut = static_cast<int>(k);
+        else if (sameName(name, kDaysOutTo))
+            checkIn = static_cast<int>(k);
+        nameTaken = nameTaken || sameName(name, kDaysOutColumn);
+    }
+    if (checkOut >= 0 && checkIn >= 0 && !nameTaken) {
+        checkOut_ = checkOut;
+        checkIn_ = checkIn;
+    }
 }
 
 StoredRows& TableStore::writableCells() {
@@ -104,7 +130,27 @@ std::string TableStore::schemaSql() const {
             sql += ", ";
         sql += quoteIdentifier(columns_[k].name) + " " + columns_[k].declared;
     }
+    if (daysOutColumn() >= 0)
+        sql += std::string(", ") + kDaysOutColumn + " REAL HIDDEN";
     return sql + ")";
+}
+
+std::optional<double> TableStore::numberAt(int column, std::uint32_t row) const {
+    const CellColumn& cells = cellsOf(static_cast<std::size_t>(column));
+    switch (cells.typeAt(row)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(cells.cellAt(row));
+    case SQLITE_FLOAT:
+        return cells.doubleAt(row);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> TableStore::daysOutAt(std::uint32_t row, double now) const {
+    if (checkOut_ < 0)
+        return std::nullopt;
+    return daysOut(numberAt(checkOut_, row), numberAt(checkIn_, row), now);
 }
 
 void TableStore::reserve(std::size_t rows) {
@@ -174,7 +220,16 @@ int TableStore::typeAt(std::size_t column, std::uint32_t row) const {
     return cellsOf(column).typeAt(row);
 }
 
-void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const {
+void TableStore::result(sqlite3_context* ctx, std::size_t column, std::uint32_t row,
+                        double now) const {
+    if (column >= columns_.size()) {
+        const std::optional<double> days = daysOutAt(row, now);
+        if (days)
+            sqlite3_result_double(ctx, *days);
+        else
+            sqlite3_result_null(ctx);
+        return;
+    }
     const CellColumn& cells = cellsOf(column);
     switch (cells.typeAt(row)) {
     case SQLITE_INTEGER:
@@ -209,8 +264,11 @@ void TableStore::prefetch(std::uint32_t row, int step) const {
         cells.prefetch(row, step);
 }
 
-OrderedRows TableStore::order(const std::vector<SortKey>& keys, StopCheck& stop) {
-    if (keys.size() == 1) {
+OrderedRows TableStore::order(const std::vector<SortKey>& keys, StopCheck& stop, double now) {
+    // An order by DaysOut holds for its `now` alone.
+    const bool keep =
+        keys.size() == 1 && (daysOutColumn() < 0 || keys.front().column != daysOutColumn());
+    if (keep) {
         for (auto it = cached_.begin(); it != cached_.end(); ++it) {
             if (it->first == keys.front()) {
                 cached_.splice(cached_.begin(), cached_, it);
@@ -219,7 +277,7 @@ OrderedRows TableStore::order(const std::vector<SortKey>& keys, StopCheck& stop)
         }
     }
     OrderedRows ordered;
-    const int table = keys.size() == 1 ? tableOrderFor(keys.front(), stop) : 0;
+    const int table = keep ? tableOrderFor(keys.front(), stop) : 0;
     if (table != 0) {
         ordered.reversed = table < 0;
     } else {
@@ -227,10 +285,10 @@ OrderedRows TableStore::order(const std::vector<SortKey>& keys, StopCheck& stop)
         std::iota(rows->begin(), rows->end(), 0u);
         // Stable sorts from the last key to the first leave the rows in the order of all keys.
         for (auto key = keys.rbegin(); key != keys.rend(); ++key)
-            sortByKey(*rows, *key, stop);
+            sortByKey(*rows, *key, stop, now);
         ordered.rows = std::move(rows);
     }
-    if (keys.size() == 1) {
+    if (keep) {
         cached_.emplace_front(keys.front(), ordered);
         if (cached_.size() > kCachedOrders)
             cached_.pop_back();
@@ -261,7 +319,11 @@ int TableStore::tableOrderFor(const SortKey& key, StopCheck& stop) const {
     return inOrder ? 1 : reversed ? -1 : 0;
 }
 
-void TableStore::sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop) const {
+void TableStore::sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop, double now) const {
+    if (daysOutColumn() >= 0 && key.column == daysOutColumn()) {
+        sortByDaysOut(rows, key.descending, stop, now);
+        return;
+    }
     if (key.column < 0 || static_cast<std::size_t>(key.column) >= columns_.size()) {
         // The row id: unique, so the order is fully given.
         std::sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -367,6 +429,26 @@ void TableStore::sortByColumn(RowOrder& rows, std::size_t column, bool descendin
     std::stable_sort(entries.begin(), entries.end(), before);
     for (std::size_t k = 0; k < n; ++k)
         rows[k] = entries[k].row;
+}
+
+void TableStore::sortByDaysOut(RowOrder& rows, bool descending, StopCheck& stop, double now) const {
+    // One number per row that orders as SQLite would: nulls first (last when descending, the
+    // key turned over), and the row number to break ties, so that a plain sort keeps them in
+    // their order.
+    std::vector<std::pair<double, std::uint32_t>> keys(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        stop.step();
+        const double days = daysOutAt(rows[k], now).value_or(-HUGE_VAL);
+        keys[k] = {descending ? -days : days, static_cast<std::uint32_t>(k)};
+    }
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        stop.step();
+        return a < b;
+    });
+    RowOrder sorted(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        sorted[k] = rows[keys[k].second];
+    rows.swap(sorted);
 }
 
 void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending,

@@ -2,6 +2,8 @@
 // and blob once), with the row orders that queries ask for. Row orders follow SQLite's rules for
 // the column's collation (nulls first, then numbers by value, texts without regard to case, blobs
 // bytewise); rows that tie keep their table order.
+// A table with check-out and check-in times has one more, hidden column: DaysOut (DaysOut.h),
+// computed from the two whenever it is read or ordered by, against the `now` of the query.
 #pragma once
 
 #include "data/jet/JetTypes.h"
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,11 +62,18 @@ public:
     // they are for as long as it holds them. `rowsId()` tells them apart without a copy.
     std::shared_ptr<const StoredRows> rows() const { return cells_; }
     const StoredRows* rowsId() const { return cells_.get(); }
-    // "CREATE TABLE x(...)" with the columns' names and declared types.
+    // "CREATE TABLE x(...)" with the columns' names and declared types, and the hidden DaysOut
+    // column when the table has one.
     std::string schemaSql() const;
+    // The number of the hidden DaysOut column (columnCount(), after the stored ones), or -1
+    // when the table has none.
+    int daysOutColumn() const { return checkOut_ >= 0 ? static_cast<int>(columns_.size()) : -1; }
+    // The row's DaysOut at `now` (linear days); none without a check-out time or the column.
+    std::optional<double> daysOutAt(std::uint32_t row, double now) const;
 
-    // The cell as a SQLite result; texts and blobs are handed over without a copy.
-    void result(sqlite3_context* ctx, std::size_t column, std::uint32_t row) const;
+    // The cell as a SQLite result; texts and blobs are handed over without a copy. The DaysOut
+    // column is computed at `now`.
+    void result(sqlite3_context* ctx, std::size_t column, std::uint32_t row, double now = 0) const;
     int typeAt(std::size_t column, std::uint32_t row) const;
     // Every cell of the row brought into the processor's cache ahead of use, one step of
     // CellColumn::prefetch.
@@ -71,12 +81,13 @@ public:
 
     // Rows in the order of `keys` (the row order of the table for ties). Orders of one key are
     // kept for the next query; a second sort by the same column costs nothing, nor does one
-    // that the table's order gives already (an ID in either direction, as a rule). Ends with
-    // jet::Stopped, keeping nothing, once `stop` says so.
-    OrderedRows order(const std::vector<SortKey>& keys, StopCheck& stop);
-    OrderedRows order(const std::vector<SortKey>& keys) {
+    // that the table's order gives already (an ID in either direction, as a rule). An order by
+    // DaysOut is made afresh each time, at `now`. Ends with jet::Stopped, keeping nothing, once
+    // `stop` says so.
+    OrderedRows order(const std::vector<SortKey>& keys, StopCheck& stop, double now = 0);
+    OrderedRows order(const std::vector<SortKey>& keys, double now = 0) {
         StopCheck never;
-        return order(keys, never);
+        return order(keys, never, now);
     }
 
     // Whether every cell of the column is a text or null (so that LIKE on it can be answered
@@ -130,7 +141,10 @@ private:
     static void appendNumber(const Column& c, CellColumn& cells, double value);
     // 1 when the table's own order is that of `key`, -1 when it is backwards, 0 otherwise.
     int tableOrderFor(const SortKey& key, StopCheck& stop) const;
-    void sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop) const;
+    void sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop, double now) const;
+    void sortByDaysOut(RowOrder& rows, bool descending, StopCheck& stop, double now) const;
+    // A number cell's value (an integer as a double); none for any other cell.
+    std::optional<double> numberAt(int column, std::uint32_t row) const;
     void sortByColumn(RowOrder& rows, std::size_t column, bool descending, StopCheck& stop) const;
     static void sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending,
                              StopCheck& stop);
@@ -138,6 +152,9 @@ private:
     std::vector<std::uint32_t> valueRanks(std::size_t column, bool texts, StopCheck& stop) const;
 
     std::vector<Column> columns_;
+    // The columns DaysOut is computed from, -1 when the table lacks one of them.
+    int checkOut_ = -1;
+    int checkIn_ = -1;
     // The rows' values, a column of cells per column; a text or blob cell is a value's
     // number. A column of nearly unique texts keeps them as they come: looking for repeats
     // would cost more than it saves.

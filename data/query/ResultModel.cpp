@@ -2,10 +2,12 @@
 
 #include "data/error/AppError.h"
 #include "data/logdb/AccessDates.h"
+#include "data/logdb/DaysOut.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string_view>
 #include <unordered_set>
@@ -22,6 +24,41 @@ void ResultModel::resetStorage() {
     chunkStarts_.clear();
     rows_ = 0;
     complete_ = true;
+    checkOut_ = -1;
+    checkIn_ = -1;
+}
+
+void ResultModel::findDaysOutSources() {
+    const int checkOut = columnNamed(QLatin1String(kDaysOutFrom));
+    const int checkIn = columnNamed(QLatin1String(kDaysOutTo));
+    if (checkOut >= 0 && checkIn >= 0 && columnNamed(QLatin1String(kDaysOutColumn)) < 0) {
+        checkOut_ = checkOut;
+        checkIn_ = checkIn;
+    }
+}
+
+std::optional<double> ResultModel::numberAt(int row, int column) const {
+    std::size_t at = 0;
+    const ResultChunk& chunk = chunkOf(row, at);
+    std::size_t r = 0;
+    const CellColumn& cells = chunk.cells(static_cast<std::size_t>(column), at, r);
+    switch (cells.typeAt(r)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(cells.cellAt(r));
+    case SQLITE_FLOAT:
+        return cells.doubleAt(r);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> ResultModel::daysOutAt(int row) const {
+    const double now = now_ ? now_() : linearFromDateTime(QDateTime::currentDateTime());
+    const std::optional<double> days =
+        daysOut(numberAt(row, checkOut_), numberAt(row, checkIn_), now);
+    if (!days)
+        return std::nullopt;
+    return std::round(*days * 10) / 10;
 }
 
 void ResultModel::clear() {
@@ -34,6 +71,7 @@ void ResultModel::beginResult(std::vector<ResultColumn> columns) {
     beginResetModel();
     resetStorage();
     columns_ = std::move(columns);
+    findDaysOutSources();
     complete_ = false;
     endResetModel();
 }
@@ -69,6 +107,7 @@ void ResultModel::replaceResult(std::vector<ResultColumn> columns,
     beginResetModel();
     resetStorage();
     columns_ = std::move(columns);
+    findDaysOutSources();
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         if (chunks[k] && chunks[k]->rowCount() > 0) {
             chunkStarts_.push_back(starts[k]);
@@ -89,6 +128,10 @@ const ResultChunk& ResultModel::chunkOf(int row, std::size_t& at) const {
 QVariant ResultModel::value(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
         return QVariant();
+    if (isDaysOut(column)) {
+        const std::optional<double> days = daysOutAt(row);
+        return days ? QVariant(*days) : QVariant();
+    }
     const auto k = static_cast<std::size_t>(column);
     const CellRender render = columns_[k].render;
     std::size_t at = 0;
@@ -122,6 +165,10 @@ QVariant ResultModel::value(int row, int column) const {
 QString ResultModel::text(int row, int column) const {
     if (row < 0 || row >= rows_ || column < 0 || column >= columnCount())
         return QString();
+    if (isDaysOut(column)) {
+        const std::optional<double> days = daysOutAt(row);
+        return days ? QLocale().toString(*days, 'f', 1) : QString();
+    }
     const auto k = static_cast<std::size_t>(column);
     const CellRender render = columns_[k].render;
     std::size_t at = 0;
@@ -155,6 +202,8 @@ QStringList ResultModel::columnNames() const {
     QStringList names;
     for (const ResultColumn& c : columns_)
         names << c.name;
+    if (checkOut_ >= 0)
+        names << QLatin1String(kDaysOutColumn);
     return names;
 }
 
@@ -163,11 +212,13 @@ int ResultModel::columnNamed(const QString& name) const {
         if (columns_[k].name.compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(k);
     }
+    if (checkOut_ >= 0 && name.compare(QLatin1String(kDaysOutColumn), Qt::CaseInsensitive) == 0)
+        return storedColumnCount();
     return -1;
 }
 
 template <typename Match> int ResultModel::findRow(int column, Match match) const {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= storedColumnCount())
         return -1;
     const auto k = static_cast<std::size_t>(column);
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
@@ -202,7 +253,7 @@ int ResultModel::findNumberIn(int column, double low, double high) const {
 std::vector<int> ResultModel::rowsWithIntegers(int column,
                                                const std::unordered_set<qint64>& values) const {
     std::vector<int> rows;
-    if (column < 0 || column >= columnCount() || values.empty())
+    if (column < 0 || column >= storedColumnCount() || values.empty())
         return rows;
     const auto k = static_cast<std::size_t>(column);
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
@@ -218,7 +269,7 @@ std::vector<int> ResultModel::rowsWithIntegers(int column,
 }
 
 int ResultModel::distinctTextCount(int column) const {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= storedColumnCount())
         return 0;
     const auto k = static_cast<std::size_t>(column);
     // The chunks keep the texts where they are for as long as the model holds them.
@@ -246,7 +297,7 @@ int ResultModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+    return parent.isValid() ? 0 : storedColumnCount() + (checkOut_ >= 0 ? 1 : 0);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const {
@@ -263,9 +314,8 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < columnCount()
-                   ? QVariant(columns_[static_cast<std::size_t>(section)].name)
-                   : QVariant();
+        return section >= 0 && section < columnCount() ? QVariant(columnNames().at(section))
+                                                       : QVariant();
     return section + 1;
 }
 

@@ -6,6 +6,10 @@
 // One way fills it: a BackgroundQuery reads the rows on the engine thread and hands them over
 // in chunks (beginResult, appendChunk, endResult), the view knowing every row read so far;
 // or it hands over the whole result at its end (replaceResult), the old rows shown meanwhile.
+//
+// A result with check-out and check-in times has one more column after its own: DaysOut
+// (data/logdb/DaysOut.h), computed from the two as it is read, against the model's clock, in
+// tenths of a day.
 #pragma once
 
 #include "data/query/ResultChunk.h"
@@ -15,7 +19,9 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -47,6 +53,10 @@ public:
     // be more than a model can count.
     void replaceResult(std::vector<ResultColumn> columns,
                        std::vector<std::shared_ptr<const ResultChunk>> chunks);
+
+    // The time now in linear days, for DaysOut (tests set a fixed clock); null: the system
+    // clock.
+    void setClock(std::function<double()> now) { now_ = std::move(now); }
 
     // Every row of the result is in the model (also when the model is empty); the query that
     // fills it tells the end with its own signal.
@@ -86,6 +96,14 @@ public:
 private:
     // The chunk holding `row` and the row's place in it.
     const ResultChunk& chunkOf(int row, std::size_t& at) const;
+    // The columns the result itself has (DaysOut not counted).
+    int storedColumnCount() const { return static_cast<int>(columns_.size()); }
+    bool isDaysOut(int column) const { return checkOut_ >= 0 && column == storedColumnCount(); }
+    // Finds the columns DaysOut is computed from, once the result's columns are known.
+    void findDaysOutSources();
+    std::optional<double> numberAt(int row, int column) const;
+    // The row's DaysOut in tenths of a day; none without a check-out time.
+    std::optional<double> daysOutAt(int row) const;
     void resetStorage();
     // The first row whose cell in `column` `match(cells, place)` accepts, -1 when none.
     template <typename Match> int findRow(int column, Match match) const;
@@ -95,6 +113,9 @@ private:
     std::vector<int> chunkStarts_; // the first row of each chunk
     int rows_ = 0;
     bool complete_ = true;
+    int checkOut_ = -1;
+    int checkIn_ = -1;
+    std::function<double()> now_;
 };
 
 } // namespace logdb

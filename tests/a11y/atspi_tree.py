@@ -27,7 +27,9 @@ REGISTRY = "/usr/libexec/at-spi2-registryd"
 DEADLINE_S = 15.0
 SKIP = 77
 
-EXPECTED_HEADERS = ["SerialNumber", "GageUser", "CheckOutTime", "CheckInTime", "GageID", "Log ID"]
+# Qt 6.4's table interface lists hidden columns too: Days out, hidden until shown, is last.
+EXPECTED_HEADERS = ["SerialNumber", "GageUser", "CheckOutTime", "CheckInTime", "GageID", "Log ID",
+                    "Days out"]
 STATUS_DONE = re.compile(r"^([\d,]+) of ([\d,]+) entries")
 
 

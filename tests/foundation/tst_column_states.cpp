@@ -2,6 +2,7 @@
 #include "tests/support/FakeColumnLayout.h"
 
 #include "data/error/AppError.h"
+#include "data/settings/ColumnsApart.h"
 
 #include <QTest>
 
@@ -26,6 +27,9 @@ private slots:
     void apply_data();
     void apply();
     void roundTrip();
+    void lastColumnKeptApart();
+    void lastColumnStateIgnoresWhatItCannotUse_data();
+    void lastColumnStateIgnoresWhatItCannotUse();
 };
 
 void TestColumnStates::toText_data() {
@@ -166,6 +170,88 @@ void TestColumnStates::roundTrip() {
     QCOMPARE(restored.hidden, moved.hidden);
     for (const int column : {0, 2, 3})
         QCOMPARE(restored.widths[column], moved.widths[column]);
+}
+
+// Six columns and a seventh kept apart: the six read and written as if the seventh were not
+// there, wherever it stands, and the seventh's own state brings it back.
+void TestColumnStates::lastColumnKeptApart() {
+    FakeColumnLayout grid({120, 95, 140, 140, 60, 50, 80});
+    grid.moveColumn(6, 2); // the seventh between the second and third
+    grid.moveColumn(4, 0);
+    grid.hidden[1] = true;
+    LayoutWithoutLast fields(grid);
+    QCOMPARE(fields.columnCount(), 6);
+    QCOMPARE(fields.shownColumnCount(), 5);
+    const QString fieldsText = columnStatesToString(fields);
+    QCOMPARE(fieldsText, QStringLiteral("6#60,120,140,140,50,95#4,0,1,2,3,5#1,0,1,1,1,1"));
+    const QString lastText = lastColumnStateText(grid);
+    QCOMPARE(lastText, QStringLiteral("80#3#1"));
+
+    // A moved column lands among the six where asked; the seventh stays where it is.
+    fields.moveColumn(5, 1);
+    QCOMPARE(grid.order, (QVector<int>{4, 5, 0, 6, 1, 2, 3}));
+    fields.moveColumn(5, 5);
+    QCOMPARE(grid.order, (QVector<int>{4, 0, 1, 6, 2, 3, 5})); // as it was
+
+    // Onto a grid as the program starts: the seventh last, hidden.
+    FakeColumnLayout restored({64, 64, 64, 64, 64, 64, 64});
+    restored.hidden[6] = true;
+    LayoutWithoutLast restoredFields(restored);
+    stringToColumnStates(restoredFields, fieldsText);
+    QCOMPARE(restored.order, (QVector<int>{4, 0, 1, 2, 3, 5, 6}));
+    QVERIFY(restored.hidden[6]);
+    applyLastColumnState(restored, lastText);
+    QCOMPARE(restored.order, grid.order);
+    QCOMPARE(restored.hidden, grid.hidden);
+    for (const int column : {0, 2, 3, 4, 5, 6})
+        QCOMPARE(restored.widths[column], grid.widths[column]);
+
+    // A hidden seventh tells no width: it keeps the one it has.
+    restored.hidden[6] = true;
+    restored.widths[6] = 0;
+    const QString hiddenText = lastColumnStateText(restored);
+    QCOMPARE(hiddenText, QStringLiteral("0#3#0"));
+    FakeColumnLayout fresh({64, 64, 64, 64, 64, 64, 77});
+    applyLastColumnState(fresh, hiddenText);
+    QCOMPARE(fresh.order, (QVector<int>{0, 1, 2, 6, 3, 4, 5}));
+    QVERIFY(fresh.hidden[6]);
+    QCOMPARE(fresh.widths[6], 77.0);
+}
+
+void TestColumnStates::lastColumnStateIgnoresWhatItCannotUse_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVector<int>>("order"); // after applying; empty: unchanged
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("none") << QString() << QVector<int>{} << false;
+    QTest::newRow("not a number") << QStringLiteral("80#x#1") << QVector<int>{} << false;
+    QTest::newRow("too few parts") << QStringLiteral("80#1") << QVector<int>{} << false;
+    QTest::newRow("too many parts") << QStringLiteral("80#1#1#1") << QVector<int>{} << false;
+    QTest::newRow("shown neither 0 nor 1") << QStringLiteral("80#1#2") << QVector<int>{} << false;
+    QTest::newRow("negative width") << QStringLiteral("-5#1#1") << QVector<int>{} << false;
+    QTest::newRow("negative position") << QStringLiteral("80#-1#1") << QVector<int>{} << false;
+    QTest::newRow("past the end: last")
+        << QStringLiteral("80#99#1") << QVector<int>{0, 1, 2} << false;
+    QTest::newRow("blanks around numbers")
+        << QStringLiteral(" 80 # 0 # 0 ") << QVector<int>{2, 0, 1} << true;
+}
+
+void TestColumnStates::lastColumnStateIgnoresWhatItCannotUse() {
+    QFETCH(QString, text);
+    QFETCH(QVector<int>, order);
+    QFETCH(bool, hidden);
+    FakeColumnLayout grid({10, 20, 30});
+    grid.moveColumn(2, 1);
+    const QVector<int> before = grid.order;
+    applyLastColumnState(grid, text);
+    QCOMPARE(grid.order, order.isEmpty() ? before : order);
+    QCOMPARE(grid.hidden[2], hidden);
+    QCOMPARE(grid.widths[2], order.isEmpty() ? 30.0 : 80.0);
+
+    // The only shown column is never hidden.
+    FakeColumnLayout alone({10, 20});
+    alone.hidden[0] = true;
+    applyLastColumnState(alone, QStringLiteral("20#1#0"));
+    QVERIFY(!alone.hidden[1]);
 }
 
 QTEST_GUILESS_MAIN(TestColumnStates)

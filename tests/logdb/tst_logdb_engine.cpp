@@ -62,10 +62,11 @@ QStringList cellsOf(sqlite3_stmt* stmt) {
     return out;
 }
 
-QStringList cellsOf(const ResultModel& model) {
+// The model's cells of its first `width` columns (those the statement gives).
+QStringList cellsOf(const ResultModel& model, int width) {
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r) {
-        for (int c = 0; c < model.columnCount(); ++c) {
+        for (int c = 0; c < width; ++c) {
             const QVariant v = model.value(r, c);
             if (v.isNull())
                 out << QStringLiteral("<null>");
@@ -142,6 +143,9 @@ QString errorOf(LogEngine& engine, const QString& sql) {
 
 } // namespace
 
+// The engine's clock in these tests, as linear days.
+constexpr double kNow = 45010.0;
+
 class TestEngine : public QObject {
     Q_OBJECT
 private slots:
@@ -157,6 +161,7 @@ private slots:
     void numbersOrderByValueNullsFirst();
     void orderGivenByTheTableMatchesSqliteSort_data();
     void orderGivenByTheTableMatchesSqliteSort();
+    void daysOutIsComputedAtTheEnginesNow();
     void writesAreRefused_data();
     void writesAreRefused();
     void errorsNameWhatFailed_data();
@@ -191,6 +196,7 @@ void TestEngine::init() {
     other.rows = {{Cell::integer(1)}};
     file_.tables.push_back(other);
     engine_ = std::make_unique<LogEngine>(QStringLiteral("/logs/CheckedOut.mdb"), file_.access());
+    engine_->setClock([] { return kNow; });
     engine_->connect();
 }
 
@@ -366,6 +372,10 @@ void TestEngine::orderGivenByTheTableMatchesSqliteSort_data() {
                                   << "+GageID DESC, +ID";
     QTest::newRow("id desc") << "ID DESC"
                              << "+ID DESC";
+    QTest::newRow("days out asc") << "DaysOut, ID"
+                                  << "+DaysOut, +ID";
+    QTest::newRow("days out desc, ties in table order") << "DaysOut DESC"
+                                                        << "+DaysOut DESC, +rowid";
     QTest::newRow("row id desc") << "rowid DESC"
                                  << "+rowid DESC";
 }
@@ -376,13 +386,14 @@ void TestEngine::orderGivenByTheTableMatchesSqliteSort() {
     fake::Table& log = file_.table("GageCheckOut");
     log.rows.clear();
     // Repeated users in mixed case, non-ASCII letters, nulls; whole-day dates (kept as
-    // integers) among dates with a time; IDs not in table order.
+    // integers) among dates with a time, entries still out; IDs not in table order.
     const char* users[] = {"anna", "Łukasz", "ANNA", "bob", "łukasz", "Ärger", "Bob", "zoe"};
     const double days[] = {45000.0, 45000.5, -1.25, -1.0, 45000.0, 0.0, 2.75, 45000.5};
     const std::int64_t ids[] = {5, 3, 9, 1, 7, 2, 8, 4};
     for (int k = 0; k < 8; ++k) {
         log.rows.push_back({Cell::text(k % 3 ? "S-1" : "s-2"), Cell::text(users[k]),
-                            Cell::date(days[k]), Cell::date(days[(k + 3) % 8]),
+                            Cell::date(days[k]),
+                            k % 4 == 2 ? Cell::null() : Cell::date(days[(k + 3) % 8]),
                             Cell::integer(k % 4), Cell::integer(ids[k])});
     }
     log.rows.push_back(
@@ -394,6 +405,46 @@ void TestEngine::orderGivenByTheTableMatchesSqliteSort() {
     // Twice: the second time the table gives the order it kept from the first.
     QCOMPARE(column(*engine_, sql.arg(orderBy), 5), expected);
     QCOMPARE(column(*engine_, sql.arg(orderBy), 5), expected);
+}
+
+// DaysOut: a hidden column, check-in minus check-out or (still out) now minus check-out,
+// null without a check-out; rows in its order move as now does.
+void TestEngine::daysOutIsComputedAtTheEnginesNow() {
+    fake::Table& log = file_.table("GageCheckOut");
+    log.rows = {fake::logRow("S-1", "Jane", 45000.25, 45001.5, 10, 1),
+                fake::logRow("S-2", "Bob", 45008.0, 0, 11, 2), // still out
+                fake::logRow("S-3", "Anna", 44990.0, 45000.0, 12, 3)};
+    log.rows.push_back({Cell::text("S-4"), Cell::text("Kim"), Cell::null(), Cell::null(),
+                        Cell::integer(13), Cell::integer(4)});
+    file_.changed();
+    QCOMPARE(column(*engine_, "select DaysOut from gagecheckout order by ID", 0),
+             QStringList({"1.25", "2", "10", "<null>"}));
+    QCOMPARE(column(*engine_, "select * from gagecheckout order by DaysOut DESC", 5),
+             QStringList({"3", "2", "1", "4"}));
+    QCOMPARE(column(*engine_,
+                    "select * from gagecheckout where CheckInTime IS NULL order by "
+                    "DaysOut ASC",
+                    5),
+             QStringList({"4", "2"}));
+    // "select *" leaves the hidden column out.
+    Statement stmt = engine_->prepare(QStringLiteral("select * from gagecheckout"));
+    QCOMPARE(sqlite3_column_count(stmt.get()), 6);
+    stmt.reset();
+    // Eleven days later the entry still out has been out longest.
+    engine_->setClock([] { return kNow + 11; });
+    QCOMPARE(column(*engine_, "select * from gagecheckout order by DaysOut DESC", 5),
+             QStringList({"2", "3", "1", "4"}));
+
+    // The model shows it in tenths of a day at its own clock, after the result's columns.
+    ResultModel model;
+    model.setClock([] { return kNow + 0.04; });
+    support::runToEnd(*engine_, model, "select * from gagecheckout order by ID");
+    QCOMPARE(model.columnCount(), 7);
+    QCOMPARE(model.columnNamed(QStringLiteral("daysout")), 6);
+    QCOMPARE(model.value(0, 6).toDouble(), 1.3);
+    QCOMPARE(model.value(1, 6).toDouble(), 2.0);
+    QVERIFY(model.value(3, 6).isNull());
+    QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("DaysOut"));
 }
 
 void TestEngine::writesAreRefused_data() {
@@ -490,8 +541,9 @@ void TestEngine::modelGetsRowsInChunksAndShowsDates() {
     for (int k = 1; k < inserted.count(); ++k)
         QCOMPARE(inserted.at(k).at(1).toInt(), inserted.at(k - 1).at(2).toInt() + 1);
     QCOMPARE(inserted.last().at(2).toInt(), total - 1);
+    // The result's own columns, then the computed DaysOut.
     QCOMPARE(model.columnNames(), QStringList({"SerialNumber", "GageUser", "CheckOutTime",
-                                               "CheckInTime", "GageID", "ID"}));
+                                               "CheckInTime", "GageID", "ID", "DaysOut"}));
     QCOMPARE(model.headerData(5, Qt::Horizontal).toString(), QStringLiteral("ID"));
     QCOMPARE(model.data(model.index(0, 5)).toString(), QString::number(total));
     QCOMPARE(model.data(model.index(total - 1, 0)).toString(), QStringLiteral("S-1"));
@@ -559,23 +611,24 @@ void TestEngine::modelHoldsWhatTheStatementGives() {
     file_.changed();
     Statement stmt = engine_->prepare(sql);
     QCOMPARE(engine_->isPlainScan(sql, sqlite3_column_count(stmt.get())), plainScan);
+    const int width = sqlite3_column_count(stmt.get());
     QStringList expected = cellsOf(stmt.get());
     stmt.reset();
     ResultModel model;
     support::runToEnd(*engine_, model, sql);
     QVERIFY(!expected.isEmpty());
     // The statement's dates as the model shows them.
-    for (int c = 0; c < model.columnCount(); ++c) {
+    for (int c = 0; c < width; ++c) {
         const QString name = model.columnNames()[c];
         if (!name.endsWith(QLatin1String("Time")))
             continue;
-        for (int k = c; k < expected.size(); k += model.columnCount()) {
+        for (int k = c; k < expected.size(); k += width) {
             if (expected[k] != QLatin1String("<null>"))
                 expected[k] =
                     dateTimeFromLinear(expected[k].toDouble()).toString(Qt::ISODateWithMs);
         }
     }
-    QCOMPARE(cellsOf(model), expected);
+    QCOMPARE(cellsOf(model, width), expected);
 }
 
 void TestEngine::cellColumnKeepsEachTextOnce() {

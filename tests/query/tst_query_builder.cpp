@@ -309,7 +309,8 @@ void TestQueryBuilder::columnFields_data() {
     QTest::newRow("3") << 3 << "CheckInTime";
     QTest::newRow("4") << 4 << "GageID";
     QTest::newRow("5") << 5 << "ID";
-    QTest::newRow("6") << 6 << "";
+    QTest::newRow("6") << 6 << "DaysOut";
+    QTest::newRow("7") << 7 << "";
     QTest::newRow("-1") << -1 << "";
     QTest::newRow("INT_MIN") << INT_MIN << "";
     QTest::newRow("INT_MAX") << INT_MAX << "";
@@ -356,7 +357,7 @@ void TestQueryBuilder::resetSetsEveryEntryToDesc() {
 
 void TestQueryBuilder::outOfRangeColumnsStayInsideDirections_data() {
     QTest::addColumn<int>("column");
-    QTest::newRow("6") << 6;
+    QTest::newRow("7") << 7;
     QTest::newRow("-1") << -1;
     QTest::newRow("-2") << -2;
     QTest::newRow("INT_MAX") << INT_MAX;
@@ -396,7 +397,7 @@ void TestQueryBuilder::eachBuilderKeepsItsOwnSortState() {
 
     QCOMPARE(directionColumn(), 2);
     QCOMPARE(sortDirections(),
-             (LogQueryBuilder::Directions{"DESC", "DESC", "ASC", "DESC", "DESC", "DESC"}));
+             (LogQueryBuilder::Directions{"DESC", "DESC", "ASC", "DESC", "DESC", "DESC", "DESC"}));
     QCOMPARE(other.directionColumn(), 4);
     QCOMPARE(other.sortDirections()[2], QStringLiteral("DESC"));
 

@@ -9,9 +9,11 @@
 #include "data/logdb/AccessDates.h"
 #include "view/CountsWindow.h"
 #include "view/DateSpanText.h"
+#include "view/LogGrid.h"
 #include "view/MainWindow.h"
 #include "view/OptionalDateEdit.h"
 #include "view/PathLabel.h"
+#include "view/QueryBuilder.h"
 #include "view/StillOutMark.h"
 
 #include <QAction>
@@ -19,12 +21,15 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -270,6 +275,68 @@ private slots:
         QVERIFY(!window->toDateEdit->optionalDate().isValid());
         QTRY_VERIFY(idle());
         QCOMPARE(shownIds(), idsWhere([&](const Entry& e) { return e.out >= dayNumber(from); }));
+    }
+
+    // Days out: hidden until the header's menu shows it; then it sorts like the others, reads
+    // against the window's clock, and its place is stored under a key of its own while
+    // "ColumnStates" keeps the six columns of the log's fields.
+    void daysOutColumn() {
+        LogGrid* grid = window->grid;
+        const int days = kDaysOutGridColumn;
+        QVERIFY(grid->isColumnHidden(days));
+        QCOMPARE(grid->cells(days, 0), QStringLiteral("Days out"));
+        const QDateTime now(QDate(2024, 6, 1), QTime(12, 0));
+        window->clock = [now] {
+            return now;
+        };
+        QVERIFY(grid->setColumnShown(days, true));
+
+        // The engine orders at its own now (today); the entries still out since 2024 come
+        // last at any now after June 2024. Ties keep the log's order in both directions.
+        const double today = logdb::linearFromDateTime(QDateTime::currentDateTime());
+        const auto daysOf = [](const Entry& e, double at) {
+            return (e.in ? e.in : at) - e.out;
+        };
+        const auto sortedBy = [&](bool descending) {
+            std::vector<Entry> sorted = entries;
+            std::stable_sort(sorted.begin(), sorted.end(), [&](const Entry& a, const Entry& b) {
+                return descending ? daysOf(a, today) > daysOf(b, today)
+                                  : daysOf(a, today) < daysOf(b, today);
+            });
+            return sorted;
+        };
+        const auto idsOf = [](const std::vector<Entry>& sorted) {
+            QList<qint64> ids;
+            for (const Entry& e : sorted)
+                ids << e.id;
+            return ids;
+        };
+        emit grid->horizontalHeader()->sectionClicked(days);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by DaysOut ASC"));
+        QCOMPARE(shownIds(), idsOf(sortedBy(false)));
+        emit grid->horizontalHeader()->sectionClicked(days);
+        QTRY_VERIFY(idle());
+        QCOMPARE(sql(), QStringLiteral("select * from gagecheckout  order by DaysOut DESC"));
+        const std::vector<Entry> longestFirst = sortedBy(true);
+        QCOMPARE(shownIds(), idsOf(longestFirst));
+        // The cells: tenths of a day, against the window's clock.
+        const double at = logdb::linearFromDateTime(now);
+        for (const int row : {1, 2, 150, 300}) {
+            const Entry& e = longestFirst[static_cast<std::size_t>(row - 1)];
+            QCOMPARE(grid->cells(days, row),
+                     QLocale().toString(std::round(daysOf(e, at) * 10) / 10, 'f', 1));
+        }
+
+        // Moved to the front: its state is kept apart.
+        grid->moveColumn(days, 0);
+        grid->setColumnWidth(days, 95);
+        QVERIFY(window->close());
+        QVERIFY(folder->storedColumnStates().startsWith(QStringLiteral("6#")));
+        QFile ini(folder->settingsFile());
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY2(ini.readAll().contains("DaysOutColumn=95#0#1"),
+                 qPrintable(folder->settingsFile()));
     }
 
     // Go to date selects the first entry, in the order shown, checked out on that day.

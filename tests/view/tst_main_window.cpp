@@ -4,6 +4,7 @@
 #include "tests/support/AccessibleControls.h"
 
 #include "data/DataModule.h"
+#include "data/settings/ColumnsApart.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "view/MainWindow.h"
@@ -67,6 +68,11 @@ class TestMainForm : public QObject {
     // No sort pending and no rows still to come from the engine thread.
     bool idle() const { return !window->sortTimer->isActive() && !module->logQuery->isLoading(); }
     LogGrid* grid() const { return window->grid; }
+    // The layout of the log's fields, as "ColumnStates" keeps it.
+    QString fieldsLayout() const {
+        LayoutWithoutLast fields(*grid());
+        return columnStatesToString(fields);
+    }
 
 private slots:
     // Auto Refresh's wait after each change of the log: the quiet spell, cut short so that a
@@ -491,13 +497,13 @@ private slots:
         QFETCH(QString, stored);
         grid()->setColumnWidth(0, 120);
         grid()->setColumnWidth(2, 201);
-        const QString onScreen = grid()->columnStatesText();
+        const QString onScreen = fieldsLayout();
         folder->writeColumnStates(stored);
         QTest::keyClick(window, Qt::Key_F5);
         QTRY_VERIFY(idle());
         QCOMPARE(sql(), kInitial);
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
-        QCOMPARE(grid()->columnStatesText(), onScreen);
+        QCOMPARE(fieldsLayout(), onScreen);
         QVERIFY(window->close());
         QCOMPARE(folder->storedColumnStates(), onScreen);
     }
@@ -574,7 +580,7 @@ private slots:
         grid()->setColumnWidth(3, 177);
         QVERIFY(window->close());
         QVERIFY(!window->isVisible());
-        QCOMPARE(folder->storedColumnStates(), grid()->columnStatesText());
+        QCOMPARE(folder->storedColumnStates(), fieldsLayout());
         QVERIFY(folder->storedColumnStates().contains(QStringLiteral(",177,")));
     }
 

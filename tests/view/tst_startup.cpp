@@ -6,6 +6,7 @@
 #include "app/Startup.h"
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
+#include "data/settings/ColumnsApart.h"
 #include "dialogs/ErrorDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/OpenFileDialog.h"
@@ -131,8 +132,12 @@ class TestStartup : public QObject {
     }
 
     // The column-state text of a window's log grid.
+    // The layout of the log's fields, as "ColumnStates" keeps it.
     static QString layoutOf(MainWindow* window) {
-        return window ? window->grid->columnStatesText() : QString();
+        if (!window)
+            return QString();
+        LayoutWithoutLast fields(*window->grid);
+        return columnStatesToString(fields);
     }
 
     // Runs the real program on the current data folder until its main window has closed.
