@@ -217,20 +217,30 @@ int ResultModel::columnNamed(const QString& name) const {
     return -1;
 }
 
-template <typename Match> int ResultModel::findRow(int column, Match match) const {
+template <typename Visit> void ResultModel::visitCells(int column, Visit visit) const {
     if (column < 0 || column >= storedColumnCount())
-        return -1;
+        return;
     const auto k = static_cast<std::size_t>(column);
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         const ResultChunk& chunk = *chunks_[c];
         for (int row = 0; row < chunk.rowCount(); ++row) {
             std::size_t r = 0;
             const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
-            if (match(cells, r))
-                return chunkStarts_[c] + row;
+            if (!visit(chunkStarts_[c] + row, cells, r))
+                return;
         }
     }
-    return -1;
+}
+
+template <typename Match> int ResultModel::findRow(int column, Match match) const {
+    int found = -1;
+    visitCells(column, [&](int row, const CellColumn& cells, std::size_t r) {
+        if (!match(cells, r))
+            return true;
+        found = row;
+        return false;
+    });
+    return found;
 }
 
 int ResultModel::findInteger(int column, qint64 value) const {
@@ -253,35 +263,24 @@ int ResultModel::findNumberIn(int column, double low, double high) const {
 std::vector<int> ResultModel::rowsWithIntegers(int column,
                                                const std::unordered_set<qint64>& values) const {
     std::vector<int> rows;
-    if (column < 0 || column >= storedColumnCount() || values.empty())
+    if (values.empty())
         return rows;
-    const auto k = static_cast<std::size_t>(column);
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-        const ResultChunk& chunk = *chunks_[c];
-        for (int row = 0; row < chunk.rowCount(); ++row) {
-            std::size_t r = 0;
-            const CellColumn& cells = chunk.cells(k, static_cast<std::size_t>(row), r);
-            if (cells.typeAt(r) == SQLITE_INTEGER && values.count(cells.cellAt(r)) > 0)
-                rows.push_back(chunkStarts_[c] + row);
-        }
-    }
+    visitCells(column, [&](int row, const CellColumn& cells, std::size_t r) {
+        if (cells.typeAt(r) == SQLITE_INTEGER && values.count(cells.cellAt(r)) > 0)
+            rows.push_back(row);
+        return true;
+    });
     return rows;
 }
 
 int ResultModel::distinctTextCount(int column) const {
-    if (column < 0 || column >= storedColumnCount())
-        return 0;
-    const auto k = static_cast<std::size_t>(column);
     // The chunks keep the texts where they are for as long as the model holds them.
     std::unordered_set<std::string_view> texts;
-    for (const auto& chunk : chunks_) {
-        for (int row = 0; row < chunk->rowCount(); ++row) {
-            std::size_t r = 0;
-            const CellColumn& cells = chunk->cells(k, static_cast<std::size_t>(row), r);
-            if (cells.typeAt(r) == SQLITE_TEXT)
-                texts.insert(cells.bytesAt(r));
-        }
-    }
+    visitCells(column, [&](int, const CellColumn& cells, std::size_t r) {
+        if (cells.typeAt(r) == SQLITE_TEXT)
+            texts.insert(cells.bytesAt(r));
+        return true;
+    });
     return static_cast<int>(texts.size());
 }
 

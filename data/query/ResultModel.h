@@ -105,6 +105,9 @@ private:
     // The row's DaysOut in tenths of a day; none without a check-out time.
     std::optional<double> daysOutAt(int row) const;
     void resetStorage();
+    // Calls `visit(row, cells, place)` for each cell of one of the result's own columns, in row
+    // order, until it returns false.
+    template <typename Visit> void visitCells(int column, Visit visit) const;
     // The first row whose cell in `column` `match(cells, place)` accepts, -1 when none.
     template <typename Match> int findRow(int column, Match match) const;
 
