@@ -7,6 +7,7 @@
 
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 
 namespace celltext {
 
@@ -30,9 +31,14 @@ bool showPrintPreview(QWidget* parent, QPrinter& printer, const PagePrinter& pai
     QPrintPreviewDialog preview(&printer, parent);
     preview.setObjectName(QStringLiteral("PrintPreview"));
     mainStyleBook()->applyTo(&preview);
-    // The pages are easiest to read as large as the window they come from.
+    // Large enough for the pages to be read and for the whole tool bar (its Print button):
+    // the window it comes from, or three quarters of the screen if that is more.
+    QSize size = preview.sizeHint();
     if (parent)
-        preview.resize(parent->window()->size());
+        size = size.expandedTo(parent->window()->size());
+    if (const QScreen* screen = preview.screen())
+        size = size.expandedTo(screen->availableSize() * 3 / 4);
+    preview.resize(size);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&paint](QPrinter* target) { guarded([&] { paint(*target); }); });
     return preview.exec() == QDialog::Accepted;

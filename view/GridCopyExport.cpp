@@ -86,6 +86,13 @@ void showTooManyPages(qint64 entries, qint64 pages) {
         WarningOk);
 }
 
+// Hides a progress window for good: reset stops the timer that would show it once its delay is
+// over, which a modal window opened after it (the preview, a message) would otherwise let run.
+void closeProgress(QProgressDialog& dialog) {
+    dialog.reset();
+    dialog.hide();
+}
+
 // Every entry of `entries` held in memory, in order, for a preview that draws its pages again
 // whenever its page setup changes; false when `progress` cancelled.
 bool readIntoMemory(const celltext::EntryTable& entries, const celltext::ExportProgress& progress,
@@ -358,7 +365,7 @@ bool GridCopyExport::printEntries(QProgressDialog& dialog, const celltext::Entry
                                   celltext::ReportHeader header) {
     const qint64 pages = celltext::reportPageCount(entries.count);
     if (pages > celltext::kPrintPreviewPageLimit) {
-        dialog.hide();
+        closeProgress(dialog);
         showTooManyPages(entries.count, pages);
         return false;
     }
@@ -367,7 +374,7 @@ bool GridCopyExport::printEntries(QProgressDialog& dialog, const celltext::Entry
                                    [&](const celltext::ExportProgress& progress) {
                                        return readIntoMemory(entries, progress, read);
                                    });
-    dialog.hide();
+    closeProgress(dialog);
     if (!done || !printPreview_)
         return false;
     header.printedAt = QDateTime::currentDateTime();

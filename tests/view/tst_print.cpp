@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -317,6 +318,22 @@ private slots:
         QCOMPARE(seen.calls, 1);
         QCOMPARE(seen.parent, static_cast<QWidget*>(window));
         QCOMPARE(seen.docName, QStringLiteral("checkedout.mdb"));
+    }
+
+    // The progress window of a reading quicker than its delay stays hidden while the preview
+    // shows, also once the preview's events have run well past that delay.
+    void noProgressOverThePreview() {
+        commands->setProgressPacing(1, 60000); // a delay of 1 ms, and no progress meanwhile
+        bool progressShown = true;
+        commands->setPrintPreview([&](QWidget*, QPrinter&, const celltext::PagePrinter&) {
+            QTest::qWait(20);
+            progressShown = false;
+            for (auto* progress : window->findChildren<QProgressDialog*>())
+                progressShown = progressShown || progress->isVisible();
+            return false;
+        });
+        QVERIFY(!commands->printShownEntries());
+        QVERIFY(!progressShown);
     }
 
     // The real preview: modal, its pages drawn on a printer set up as A4 landscape, and
