@@ -11,11 +11,6 @@
 
 namespace celltext {
 
-void setUpReportPrinter(QPrinter& printer, const ReportHeader& header) {
-    printer.setPageLayout(reportPageLayout());
-    printer.setDocName(header.logName);
-}
-
 void printReport(QPrinter& printer, const EntryTable& table, const ReportHeader& header) {
     const BusyCursor busy;
     ReportPainter report(printer, table.titles, table.count, header);
@@ -42,6 +37,15 @@ bool showPrintPreview(QWidget* parent, QPrinter& printer, const PagePrinter& pai
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&paint](QPrinter* target) { guarded([&] { paint(*target); }); });
     return preview.exec() == QDialog::Accepted;
+}
+
+bool previewReport(QWidget* parent, const EntryTable& table, const ReportHeader& header,
+                   const PrintPreview& preview) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(reportPageLayout());
+    printer.setDocName(header.logName);
+    return preview(parent, printer,
+                   [&table, &header](QPrinter& target) { printReport(target, table, header); });
 }
 
 } // namespace celltext

@@ -23,7 +23,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QStandardPaths>
 
@@ -378,11 +377,7 @@ bool GridCopyExport::printEntries(QProgressDialog& dialog, const celltext::Entry
     if (!done || !printPreview_)
         return false;
     header.printedAt = QDateTime::currentDateTime();
-    QPrinter printer(QPrinter::HighResolution);
-    celltext::setUpReportPrinter(printer, header);
-    return printPreview_(grid_->window(), printer, [&read, &header](QPrinter& target) {
-        celltext::printReport(target, read, header);
-    });
+    return celltext::previewReport(grid_->window(), read, header, printPreview_);
 }
 
 bool GridCopyExport::runOnWholeResult(const QString& title, const QString& what, Run run) {

@@ -25,7 +25,6 @@ class LogQuery;
 class QAction;
 class QMenu;
 class QPoint;
-class QPrinter;
 class QProgressDialog;
 class QWidget;
 
@@ -37,10 +36,9 @@ public:
     using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
     // What the filter asks for, in words, for the PDF report's heading (empty: nothing).
     using ReportHeading = std::function<QString()>;
-    // Shows the print preview of the pages `paint` draws on `printer` (set up as A4 landscape)
-    // and returns whether they were printed.
-    using PrintPreview =
-        std::function<bool(QWidget* parent, QPrinter& printer, const celltext::PagePrinter& paint)>;
+    // Shows the print preview of the pages it is given to draw on a printer set up as A4
+    // landscape, and returns whether they were printed.
+    using PrintPreview = celltext::PrintPreview;
 
     // Adds the commands to `grid` (Ctrl+C while it has the focus, its context menu) and
     // becomes its child. `query` fills the grid and outlives it; `all` and `selected` give the

@@ -346,8 +346,6 @@ private slots:
         table.walk = [](const celltext::EntryVisitor& visit) {
             visit({QStringLiteral("Ann")});
         };
-        QPrinter printer;
-        celltext::setUpReportPrinter(printer, header);
         int drawn = 0;
         QPageLayout layout;
         ModalDriver driver;
@@ -356,11 +354,16 @@ private slots:
             name = preview->objectName();
             preview->reject();
         });
-        QVERIFY(!celltext::showPrintPreview(window, printer, [&](QPrinter& target) {
-            ++drawn;
-            layout = target.pageLayout();
-            celltext::printReport(target, table, header);
-        }));
+        // The real dialog, its drawing watched.
+        const auto preview = [&](QWidget* parent, QPrinter& printer,
+                                 const celltext::PagePrinter& paint) {
+            return celltext::showPrintPreview(parent, printer, [&](QPrinter& target) {
+                ++drawn;
+                layout = target.pageLayout();
+                paint(target);
+            });
+        };
+        QVERIFY(!celltext::previewReport(window, table, header, preview));
         QVERIFY(driver.seen());
         QCOMPARE(name, QStringLiteral("PrintPreview"));
         QVERIFY(drawn >= 1);
