@@ -3,9 +3,9 @@
 # package/CMakeLists.txt) into <build>/dist/, checks it and prints its path. The checks: it
 # holds exactly the program, its menu entry, icons, metainfo, manual page, copyright,
 # changelog and lintian overrides, with Debian's modes (nothing from the tests or tools); its
-# version is the project's; it depends on Qt 6, SQLite and ICU; the stripped program keeps its
-# version values; its desktop entry and metainfo validate. Used by scripts/package.sh and
-# scripts/test.sh:
+# version is the project's; it depends on Qt 6 (Print Support too), SQLite and ICU; the
+# stripped program keeps its version values; its desktop entry and metainfo validate. Used by
+# scripts/package.sh and scripts/test.sh:
 #   scripts/pack-deb.sh build-package
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -58,7 +58,7 @@ case "$(dpkg-deb -f "$deb" Version)" in
     *) fail "version $(dpkg-deb -f "$deb" Version) is not the project's $version" ;;
 esac
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0 'libicu[0-9]+'; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libsqlite3-0 'libicu[0-9]+'; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 

@@ -1,34 +1,24 @@
-// Every entry of a result as a PDF report: A4 landscape pages, each with a heading (the log's
-// name, what the filter asks for, when it was printed), the column titles in bold over a rule,
-// a fixed number of entries and "Page N of M" at its foot. Drawn with QPdfWriter and QPainter
-// alone (no printer support, no widgets); the pages stream into the file one by one, so a log
-// of a million entries needs no more memory than a page.
+// Every entry of a result as a PDF report: the report's A4 landscape pages (ReportPages.h)
+// drawn with QPdfWriter (no printer support, no widgets); the pages stream into the file one by
+// one, so a log of a million entries needs no more memory than a page.
 #pragma once
 
 #include "data/export/EntryExport.h"
-
-#include <QDateTime>
-#include <QString>
-#include <QVector>
+#include "view/ReportPages.h"
 
 namespace celltext {
 
-// What the heading of each page says, and how wide each column is drawn.
-struct PdfPageHeader {
-    QString logName;     // the log's file name
-    QString filter;      // what the filter asks for, in words; empty: no line for it
-    QDateTime printedAt; // invalid: now
-    QVector<int> widths; // one per column, in any unit (the grid's pixels); missing: equal
-};
-
-// The page layout's fixed numbers, for a caller that wants to know the pages beforehand.
-int pdfEntriesPerPage();
-// The pages an export of `count` entries takes (at least one, for the titles).
-qint64 pdfPageCount(qint64 count);
-
-// A value as the report shows it: a date as the grid shows it (the locale's short date, with
-// the time unless it is midnight), anything else as the clipboard gets it (cellText).
-QString pdfCellText(const QVariant& value);
+// The report's heading, page count and cell texts under the names the PDF's callers know.
+using PdfPageHeader = ReportHeader;
+inline int pdfEntriesPerPage() {
+    return reportEntriesPerPage();
+}
+inline qint64 pdfPageCount(qint64 count) {
+    return reportPageCount(count);
+}
+inline QString pdfCellText(const QVariant& value) {
+    return reportCellText(value);
+}
 
 // How often the PDF writer tells its progress, in entries (more often than the CSV writer:
 // an entry takes longer to lay out).

@@ -2,8 +2,10 @@
 
 #include "data/DataModule.h"
 #include "data/error/AppError.h"
+#include "dialogs/AppMessage.h"
 #include "dialogs/DarkStyle.h"
 #include "dialogs/ErrorDialog.h"
+#include "dialogs/MessageDialog.h"
 #include "dialogs/SaveFileDialog.h"
 #include "view/EntryPdf.h"
 #include "view/GridMenuLook.h"
@@ -31,12 +33,14 @@ const QString GridCopyExport::kCopyCellText = QStringLiteral("Copy cell");
 const QString GridCopyExport::kCopyAllText = QStringLiteral("Copy all shown entries");
 const QString GridCopyExport::kExportText = QStringLiteral("Export shown entries…");
 const QString GridCopyExport::kPdfText = QStringLiteral("Save as PDF…");
+const QString GridCopyExport::kPrintText = QStringLiteral("Print…");
 
 namespace {
 
 // The titles of the save dialogs and of the exports' progress windows.
 const QString kExportTitle = QStringLiteral("Export shown entries");
 const QString kPdfTitle = QStringLiteral("Save as PDF");
+const QString kPrintTitle = QStringLiteral("Print");
 
 // The platform's save dialog; a name typed without an extension gets `suffix`, and an
 // existing file is replaced only after the dialog asked. The name typed is the name written.
@@ -68,6 +72,45 @@ QString progressLine(const QString& what, qint64 written, qint64 count) {
                      : QStringLiteral("%1 %2 entries…").arg(what, locale.toString(written));
 }
 
+// The message instead of a preview of `pages` pages, too many to keep in memory.
+void showTooManyPages(qint64 entries, qint64 pages) {
+    const QLocale locale;
+    showMessageDialog(
+        QStringLiteral("Too many pages to print"),
+        QStringLiteral("Printing %1 entries would take %2 pages; a print preview holds at most %3. "
+                       "Filter the log or select fewer entries to print them, or save them all "
+                       "with \"Save as PDF…\".")
+            .arg(locale.toString(entries), locale.toString(pages),
+                 locale.toString(celltext::kPrintPreviewPageLimit)),
+        WarningOk);
+}
+
+// Hides a progress window for good: reset stops the timer that would show it once its delay is
+// over, which a modal window opened after it (the preview, a message) would otherwise let run.
+void closeProgress(QProgressDialog& dialog) {
+    dialog.reset();
+    dialog.hide();
+}
+
+// Every entry of `entries` held in memory, in order, for a preview that draws its pages again
+// whenever its page setup changes; false when `progress` cancelled.
+bool readIntoMemory(const celltext::EntryTable& entries, const celltext::ExportProgress& progress,
+                    celltext::EntryTable& read) {
+    QVector<QVariantList> rows;
+    rows.reserve(int(qMax<qint64>(entries.count, 0)));
+    if (!celltext::walkEntries(entries, progress,
+                               [&rows](const QVariantList& values) { rows << values; }))
+        return false;
+    read.titles = entries.titles;
+    read.count = rows.size();
+    read.walk = [rows](const celltext::EntryVisitor& visit) {
+        for (const QVariantList& values : rows)
+            if (!visit(values))
+                return;
+    };
+    return true;
+}
+
 QAction* gridAction(LogGrid* grid, const QString& text, const char* name) {
     auto* action = new QAction(text, grid);
     action->setObjectName(QLatin1String(name));
@@ -96,7 +139,7 @@ GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
                                EntrySource selected)
     : QObject(grid), grid_(grid), query_(query), all_(std::move(all)),
       selected_(std::move(selected)), chooseSavePath_(defaultSavePath),
-      choosePdfPath_(defaultPdfPath) {
+      choosePdfPath_(defaultPdfPath), printPreview_(celltext::showPrintPreview) {
     setObjectName(QStringLiteral("GridCopyExport"));
     copy_ = gridAction(grid, kCopyText, "CopySelectedEntriesAction");
     copy_->setShortcut(QKeySequence::Copy);
@@ -107,9 +150,14 @@ GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
     copyAll_ = gridAction(grid, kCopyAllText, "CopyAllEntriesAction");
     export_ = gridAction(grid, kExportText, "ExportEntriesAction");
     pdf_ = gridAction(grid, kPdfText, "SavePdfAction");
+    print_ = gridAction(grid, kPrintText, "PrintAction");
+    // Ctrl+P anywhere in the grid's window (the main window).
+    print_->setShortcut(QKeySequence::Print);
+    print_->setShortcutContext(Qt::WindowShortcut);
     // Ctrl+C while the grid has the focus copies the rows rather than the current cell.
     grid->addAction(copy_);
     grid->addAction(copyCell_);
+    grid->addAction(print_);
     connect(copy_, &QAction::triggered, this,
             [this] { guarded([this] { copySelectedEntries(); }); });
     connect(copyCell_, &QAction::triggered, this,
@@ -120,6 +168,8 @@ GridCopyExport::GridCopyExport(LogGrid* grid, LogQuery& query, EntrySource all,
             [this] { guarded([this] { exportShownEntries(); }); });
     connect(pdf_, &QAction::triggered, this,
             [this] { guarded([this] { saveShownEntriesAsPdf(); }); });
+    connect(print_, &QAction::triggered, this,
+            [this] { guarded([this] { printShownEntries(); }); });
 
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, &GridCopyExport::openContextMenu);
@@ -141,12 +191,14 @@ QMenu* GridCopyExport::buildContextMenu(QWidget* parent) {
     copyAll_->setEnabled(hasRows);
     export_->setEnabled(hasRows);
     pdf_->setEnabled(hasRows);
+    print_->setEnabled(hasRows);
     menu->addAction(copy_);
     menu->addAction(copyCell_);
     menu->addAction(copyAll_);
     menu->addSeparator();
     menu->addAction(export_);
     menu->addAction(pdf_);
+    menu->addAction(print_);
     // The way back from a layout that leaves the user little to work with.
     menu->addSeparator();
     menu->addAction(grid_->resetColumnsAction());
@@ -173,6 +225,7 @@ void GridCopyExport::openContextMenu(const QPoint& position) {
     copyAll_->setEnabled(true);
     export_->setEnabled(true);
     pdf_->setEnabled(true);
+    print_->setEnabled(true);
 }
 
 bool GridCopyExport::copySelectedEntries() {
@@ -263,13 +316,18 @@ bool GridCopyExport::saveShownEntriesAsPdf() {
     return saveShownEntriesAsPdfTo(path);
 }
 
-bool GridCopyExport::saveShownEntriesAsPdfTo(const QString& path) {
-    // The heading says what was asked for when the command was given, and the columns are as
-    // wide as they were then.
-    celltext::PdfPageHeader header;
+celltext::ReportHeader GridCopyExport::reportHeader() const {
+    celltext::ReportHeader header;
     header.logName = QFileInfo(query_.connection()->param(QStringLiteral("Database"))).fileName();
     header.filter = reportHeading_ ? reportHeading_() : QString();
     header.widths = shownColumnWidths(*grid_);
+    return header;
+}
+
+bool GridCopyExport::saveShownEntriesAsPdfTo(const QString& path) {
+    // The heading says what was asked for when the command was given, and the columns are as
+    // wide as they were then.
+    const celltext::PdfPageHeader header = reportHeader();
     const QString what = QStringLiteral("Writing");
     return runOnWholeResult(kPdfTitle, what, [this, what, path, header](QProgressDialog& dialog) {
         const celltext::EntryTable entries = all_();
@@ -280,6 +338,46 @@ bool GridCopyExport::saveShownEntriesAsPdfTo(const QString& path) {
                                 return celltext::writePdfFile(entries, path, printed, progress);
                             });
     });
+}
+
+bool GridCopyExport::printShownEntries() {
+    // As for the PDF, the heading and the widths are those of when the command was given.
+    celltext::ReportHeader header = reportHeader();
+    const celltext::EntryTable selected = selected_();
+    if (selected.count > 1) {
+        // The selected rows are all there: no wait for the query.
+        const QString selection =
+            QStringLiteral("%1 selected entries").arg(QLocale().toString(selected.count));
+        header.filter = header.filter.isEmpty()
+                            ? selection
+                            : QStringLiteral("%1 (%2)").arg(header.filter, selection);
+        QProgressDialog dialog(grid_->window());
+        setUpProgress(dialog, kPrintTitle);
+        return printEntries(dialog, selected, header);
+    }
+    return runOnWholeResult(
+        kPrintTitle, QStringLiteral("Reading"),
+        [this, header](QProgressDialog& dialog) { return printEntries(dialog, all_(), header); });
+}
+
+bool GridCopyExport::printEntries(QProgressDialog& dialog, const celltext::EntryTable& entries,
+                                  celltext::ReportHeader header) {
+    const qint64 pages = celltext::reportPageCount(entries.count);
+    if (pages > celltext::kPrintPreviewPageLimit) {
+        closeProgress(dialog);
+        showTooManyPages(entries.count, pages);
+        return false;
+    }
+    celltext::EntryTable read;
+    const bool done = withProgress(dialog, QStringLiteral("Reading"), entries.count,
+                                   [&](const celltext::ExportProgress& progress) {
+                                       return readIntoMemory(entries, progress, read);
+                                   });
+    closeProgress(dialog);
+    if (!done || !printPreview_)
+        return false;
+    header.printedAt = QDateTime::currentDateTime();
+    return celltext::previewReport(grid_->window(), read, header, printPreview_);
 }
 
 bool GridCopyExport::runOnWholeResult(const QString& title, const QString& what, Run run) {

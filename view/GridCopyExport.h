@@ -3,7 +3,9 @@
 // "Copy cell" (Ctrl+Shift+C) copies the current cell's text alone; "Copy all shown entries"
 // and "Export shown entries…" write every entry of the current result, in its current order,
 // to the clipboard or to a CSV file, and "Save as PDF…" writes them as a PDF report
-// (EntryPdf.h) headed by the log's name and what the filter asks for. A long run (a copy of many
+// (EntryPdf.h) headed by the log's name and what the filter asks for. "Print…" (Ctrl+P in the
+// grid's window) shows the same pages in a print preview (EntryPrint.h), of the selected entries
+// when several are selected, else of every shown entry. A long run (a copy of many
 // selected rows too) shows its progress in a window that can cancel it; a cancelled or failed run
 // leaves the clipboard and the chosen file as they were. Asked for while the log query's rows are
 // still arriving, a run waits for the query's end (its resultReady signal), its progress window
@@ -11,6 +13,7 @@
 #pragma once
 
 #include "data/export/EntryExport.h"
+#include "view/EntryPrint.h"
 
 #include <QObject>
 
@@ -33,6 +36,9 @@ public:
     using SavePathChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
     // What the filter asks for, in words, for the PDF report's heading (empty: nothing).
     using ReportHeading = std::function<QString()>;
+    // Shows the print preview of the pages it is given to draw on a printer set up as A4
+    // landscape, and returns whether they were printed.
+    using PrintPreview = celltext::PrintPreview;
 
     // Adds the commands to `grid` (Ctrl+C while it has the focus, its context menu) and
     // becomes its child. `query` fills the grid and outlives it; `all` and `selected` give the
@@ -45,6 +51,7 @@ public:
     QAction* copyAllAction() const { return copyAll_; }
     QAction* exportAction() const { return export_; }
     QAction* pdfAction() const { return pdf_; }
+    QAction* printAction() const { return print_; }
 
     // The commands. Each returns whether it wrote something: false when there was nothing to
     // copy, or the user cancelled. Errors are thrown as AppError; the actions show them.
@@ -61,6 +68,11 @@ public:
     bool exportShownEntriesTo(const QString& path);
     bool saveShownEntriesAsPdf();
     bool saveShownEntriesAsPdfTo(const QString& path);
+    // The selected entries when more than one is selected, else every shown entry (waiting for
+    // the query's last row as "copy all" does), read once and shown in the print preview;
+    // false when not printed. A result of more pages than kPrintPreviewPageLimit is not
+    // previewed: a message says how many pages it would take.
+    bool printShownEntries();
 
     // The context menu (object name "GridContextMenu"), its commands enabled as they apply,
     // and the grid's "Reset columns" last.
@@ -71,6 +83,8 @@ public:
     void setPdfPathChooser(SavePathChooser chooser) { choosePdfPath_ = std::move(chooser); }
     // Asked when "Save as PDF…" starts: the line under the log's name in the report's heading.
     void setReportHeading(ReportHeading heading) { reportHeading_ = std::move(heading); }
+    // What "Print…" shows its pages in (its default is the modal QPrintPreviewDialog).
+    void setPrintPreview(PrintPreview preview) { printPreview_ = std::move(preview); }
     // The progress window shows once a run has taken `showAfterMs`; while it runs, the
     // window's events are handled at least every `eventsEveryMs`.
     void setProgressPacing(int showAfterMs, int eventsEveryMs);
@@ -80,6 +94,7 @@ public:
     static const QString kCopyAllText;
     static const QString kExportText;
     static const QString kPdfText;
+    static const QString kPrintText;
     // The width a progress window needs to show `title` whole in its title bar.
     static int titleRoom(const QString& title);
 
@@ -100,6 +115,13 @@ private:
     // Runs a writer, reporting to the progress window; false when the user cancelled.
     bool withProgress(QProgressDialog& dialog, const QString& what, qint64 count,
                       const std::function<bool(const celltext::ExportProgress&)>& write);
+    // The report's heading as the command is given: the log's name, what the filter asks for
+    // and the shown columns' widths.
+    celltext::ReportHeader reportHeader() const;
+    // Reads `entries` into memory, telling the progress window, and shows them in the print
+    // preview; false when cancelled or not printed.
+    bool printEntries(QProgressDialog& dialog, const celltext::EntryTable& entries,
+                      celltext::ReportHeader header);
     // Where the last export went (or the documents folder), named after the log.
     QString suggestedExportPath(const QString& suffix) const;
 
@@ -110,11 +132,13 @@ private:
     SavePathChooser chooseSavePath_;
     SavePathChooser choosePdfPath_;
     ReportHeading reportHeading_;
+    PrintPreview printPreview_;
     QAction* copy_;
     QAction* copyCell_;
     QAction* copyAll_;
     QAction* export_;
     QAction* pdf_;
+    QAction* print_;
     int showAfterMs_ = 400;
     int eventsEveryMs_ = 40;
     QString lastExportFolder_;

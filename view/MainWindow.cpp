@@ -54,7 +54,7 @@ const QString kCaption = QStringLiteral("Korvel Viewer");
 const QString kLogIdHeader = QStringLiteral("Log ID");
 const QString kDaysOutHeader = QStringLiteral("Days out");
 // The window's commands the system menu offers.
-const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export,pdf,counts");
+const QString kSystemMenuTokens = QStringLiteral("about,settings,copyall,export,pdf,print,counts");
 constexpr int kLogIdColumn = 5;
 // Widths before a stored layout exists: wide enough for a date with its time.
 constexpr int kInitialWidths[] = {120, 130, 170, 170, 80, 80, 80};

@@ -25,6 +25,7 @@ const QVector<SystemMenuEntry>& systemMenuTable() {
          true},
         {QStringLiteral("export"), QStringLiteral("Export shown entries…"), cmdExportEntries},
         {QStringLiteral("pdf"), QStringLiteral("Save as PDF…"), cmdSavePdf},
+        {QStringLiteral("print"), QStringLiteral("Print…"), cmdPrint},
         {QStringLiteral("counts"), QStringLiteral("Counts…"), cmdShowCounts},
     };
     return table;
@@ -119,6 +120,10 @@ SystemMenuActions defaultSystemMenuActions() {
         if (GridCopyExport* commands = mainWindowCopyExport())
             guarded([commands] { commands->saveShownEntriesAsPdf(); });
     };
+    actions.print = [] {
+        if (GridCopyExport* commands = mainWindowCopyExport())
+            guarded([commands] { commands->printShownEntries(); });
+    };
     // The main window says what its counts window shows and filters: its action opens it.
     actions.showCounts = [] {
         if (auto* action = mainWindow
@@ -170,6 +175,9 @@ void SystemMenu::install(QWidget* window, const QString& tokenList) {
         case cmdSavePdf:
             flags_.pdfEntry = true;
             break;
+        case cmdPrint:
+            flags_.printEntry = true;
+            break;
         default:
             break;
         }
@@ -201,6 +209,8 @@ bool SystemMenu::runProgramCommand(int id) {
         return flags_.countsEntry && run(actions_.showCounts);
     case cmdSavePdf:
         return flags_.pdfEntry && run(actions_.savePdf);
+    case cmdPrint:
+        return flags_.printEntry && run(actions_.print);
     default:
         // "Install Font" (1028) has no command of its own.
         return false;

@@ -25,6 +25,7 @@ enum SystemMenuCommand : int {
     cmdExportEntries = 1034,
     cmdShowCounts = 1035,
     cmdSavePdf = 1036,
+    cmdPrint = 1037,
 };
 
 // The standard window commands, numbered as Windows numbers them.
@@ -78,12 +79,13 @@ struct SystemMenuFlags {
     bool exportEntry = false;
     bool countsEntry = false;
     bool pdfEntry = false;
+    bool printEntry = false;
 };
 
 // What the program's commands do. The defaults show aboutBox and settingsWindow modally, open
 // the help documents with openDocument, ignoring its result, copy or export the main window's
-// shown entries or save them as PDF, and trigger the main window's action "countsAction" (its
-// counts window).
+// shown entries, save them as PDF or print them, and trigger the main window's action
+// "countsAction" (its counts window).
 struct SystemMenuActions {
     std::function<void()> showAbout;
     std::function<void()> showSettings;
@@ -93,6 +95,7 @@ struct SystemMenuActions {
     std::function<void()> copyAllEntries;
     std::function<void()> exportEntries;
     std::function<void()> savePdf;
+    std::function<void()> print;
     std::function<void()> showCounts;
     // The standard commands (restore, minimize, maximize, close) on the window.
     std::function<void(QWidget* window, int command)> standardCommand;

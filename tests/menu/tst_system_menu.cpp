@@ -41,6 +41,7 @@ QList<int> flaggedIds(const SystemMenuFlags& flags) {
                                         {flags.copyAllEntry, cmdCopyAllEntries},
                                         {flags.exportEntry, cmdExportEntries},
                                         {flags.pdfEntry, cmdSavePdf},
+                                        {flags.printEntry, cmdPrint},
                                         {flags.countsEntry, cmdShowCounts}};
     for (const auto& [flag, id] : all)
         if (flag)
@@ -79,6 +80,9 @@ struct Recorder {
         };
         a.savePdf = [this] {
             calls << QStringLiteral("pdf");
+        };
+        a.print = [this] {
+            calls << QStringLiteral("print");
         };
         a.standardCommand = [this](QWidget*, int id) {
             calls << QStringLiteral("default ") + QString::number(id);
@@ -120,6 +124,8 @@ private slots:
         QTest::newRow("with pdf, after export")
             << "counts,pdf,export,copyall"
             << QList<int>{cmdCopyAllEntries, cmdExportEntries, cmdSavePdf, cmdShowCounts};
+        QTest::newRow("print after pdf")
+            << "print,counts,pdf" << QList<int>{cmdSavePdf, cmdPrint, cmdShowCounts};
         QTest::newRow("no known token") << "nothing, here" << QList<int>{};
         QTest::newRow("empty list") << "" << QList<int>{};
     }
@@ -237,6 +243,10 @@ private slots:
                                        << "pdf";
         QTest::newRow("pdf, flag unset") << int(cmdSavePdf) << "copyall export counts"
                                          << "";
+        QTest::newRow("print, flag set") << int(cmdPrint) << "pdf print"
+                                         << "print";
+        QTest::newRow("print, flag unset") << int(cmdPrint) << "copyall export pdf counts"
+                                           << "";
         QTest::newRow("unused id") << 1027 << "about settings helpchm helpfile helpweb font"
                                    << "";
         QTest::newRow("standard command") << int(scMaximize) << "about settings"

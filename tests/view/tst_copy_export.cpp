@@ -393,10 +393,10 @@ private slots:
                      QKeySequence(QKeySequence::Copy));
             clickMenuItem(menu, QStringLiteral("Copy selected entries"));
         });
-        QCOMPARE(texts,
-                 (QStringList{"Copy selected entries", "Copy cell", "Copy all shown entries", "-",
-                              "Export shown entries…", "Save as PDF…", "-", "Reset columns"}));
-        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true, true, true}));
+        QCOMPARE(texts, (QStringList{"Copy selected entries", "Copy cell", "Copy all shown entries",
+                                     "-", "Export shown entries…", "Save as PDF…", "Print…", "-",
+                                     "Reset columns"}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true, true, true, true, true}));
         QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), 2);
         QCOMPARE(clipboardText(), kTitlesTsv + kEntry2Tsv);
@@ -418,7 +418,7 @@ private slots:
         });
         emit grid()->customContextMenuRequested(QPoint(20, 20));
         QVERIFY(seen);
-        QCOMPARE(enabled, (QList<bool>{false, false, false, false, false, true}));
+        QCOMPARE(enabled, (QList<bool>{false, false, false, false, false, false, true}));
     }
 
     // "Reset columns" in the context menu brings back the layout the window started with:
@@ -452,10 +452,11 @@ private slots:
             texts << (item.separator ? QStringLiteral("-") : item.text);
             ids << item.id;
         }
-        QCOMPARE(texts, (QStringList{"-", "About...", "Settings", "-", "Copy all shown entries",
-                                     "Export shown entries…", "Save as PDF…", "Counts…"}));
+        QCOMPARE(texts,
+                 (QStringList{"-", "About...", "Settings", "-", "Copy all shown entries",
+                              "Export shown entries…", "Save as PDF…", "Print…", "Counts…"}));
         QCOMPARE(ids, (QList<int>{0, cmdAbout, cmdSettings, 0, cmdCopyAllEntries, cmdExportEntries,
-                                  cmdSavePdf, cmdShowCounts}));
+                                  cmdSavePdf, cmdPrint, cmdShowCounts}));
     }
 
     // The CSV file's bytes: byte-order mark, titles, the entries in the shown order, CR LF.
