@@ -144,10 +144,10 @@ void CountsTableModel::sort(int column, Qt::SortOrder order) {
 
 void CountsTableModel::sortGroups() {
     const QCollator collator = logdb::groupNameCollator();
-    // Names in the collator's order, ties (and equal counts) by the exact text: one order for
-    // the same counts every time. The null group's empty name comes before every other.
-    const auto byName = [&collator](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {
-        return logdb::nameBefore(collator, a, b);
+    // Names in the order the counting gave them (nameBefore), which breaks every tie (equal
+    // counts too): one order for the same counts every time.
+    const auto byName = [](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {
+        return a.nameRank < b.nameRank;
     };
     // The latest entry's other name; groups without one first, ties by the group's name.
     const auto byOther = [&](const logdb::EntryGroup& a, const logdb::EntryGroup& b) {

@@ -31,7 +31,8 @@ public:
     explicit CountsTableModel(QString field, QObject* parent = nullptr);
 
     const QString& field() const { return field_; }
-    // The rows, sorted as the table was last sorted.
+    // The rows, as countEntries gives them (in name order, numbered), sorted as the table was
+    // last sorted.
     void setGroups(std::vector<logdb::EntryGroup> groups);
     const logdb::EntryGroup& group(int row) const { return groups_[static_cast<std::size_t>(row)]; }
 

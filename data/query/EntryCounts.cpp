@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -194,6 +195,48 @@ bool nameBefore(const QCollator& collator, const EntryGroup& a, const EntryGroup
     return c != 0 ? c < 0 : a.name < b.name;
 }
 
+void sortByName(std::vector<EntryGroup>& groups, const std::atomic<bool>* stop) {
+    // Each name's collation key once, compared bytewise: far quicker than collating two names
+    // at each of the sort's comparisons.
+    const QCollator collator = groupNameCollator();
+    StopCheck stopCheck(stop);
+    if (collator.locale().language() == QLocale::C) {
+        // Qt compares in the C locale without its collator, and that locale's keys do not
+        // follow the comparison: the names are compared two at a time.
+        std::sort(groups.begin(), groups.end(), [&](const EntryGroup& a, const EntryGroup& b) {
+            stopCheck.step();
+            return nameBefore(collator, a, b);
+        });
+        for (std::size_t k = 0; k < groups.size(); ++k)
+            groups[k].nameRank = static_cast<std::uint32_t>(k);
+        return;
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(groups.size());
+    for (const EntryGroup& g : groups) {
+        stopCheck.step();
+        keys.push_back(collator.sortKey(g.name));
+    }
+    std::vector<std::uint32_t> order(groups.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        stopCheck.step();
+        const EntryGroup& x = groups[a];
+        const EntryGroup& y = groups[b];
+        if (x.isNull != y.isNull)
+            return x.isNull;
+        const int c = keys[a].compare(keys[b]);
+        return c != 0 ? c < 0 : x.name < y.name;
+    });
+    std::vector<EntryGroup> sorted;
+    sorted.reserve(groups.size());
+    for (const std::uint32_t k : order) {
+        sorted.push_back(std::move(groups[k]));
+        sorted.back().nameRank = static_cast<std::uint32_t>(sorted.size() - 1);
+    }
+    groups.swap(sorted);
+}
+
 EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atomic<bool>* stop) {
     const int user = columnNamed(rows.columns, QStringLiteral("GageUser"));
     const int gage = columnNamed(rows.columns, QStringLiteral("SerialNumber"));
@@ -254,12 +297,8 @@ EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atom
     readLatest(users, counts.users, rows, gage, checkOut, checkIn);
     readLatest(gages, counts.gages, rows, user, checkOut, checkIn);
     // Put in order here, off the window's thread: hundreds of thousands of names take a while.
-    const QCollator collator = groupNameCollator();
-    const auto byName = [&collator](const EntryGroup& a, const EntryGroup& b) {
-        return nameBefore(collator, a, b);
-    };
-    std::sort(counts.users.begin(), counts.users.end(), byName);
-    std::sort(counts.gages.begin(), counts.gages.end(), byName);
+    sortByName(counts.users, stop);
+    sortByName(counts.gages, stop);
     return counts;
 }
 

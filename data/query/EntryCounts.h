@@ -37,11 +37,15 @@ struct EntryGroup {
     bool latestHasOut = false;
     double latestInDays = 0;
     bool latestIsBack = false;
+
+    // The group's place in the order of nameBefore among the groups it was counted with, from
+    // 0: an order by name without comparing the names again.
+    std::uint32_t nameRank = 0;
 };
 
 struct EntryCounts {
     std::int64_t entries = 0;
-    std::vector<EntryGroup> users; // in the order of nameBefore
+    std::vector<EntryGroup> users; // in the order of nameBefore, nameRank set
     std::vector<EntryGroup> gages;
 };
 
@@ -50,6 +54,9 @@ struct EntryCounts {
 bool nameBefore(const QCollator& collator, const EntryGroup& a, const EntryGroup& b);
 // The collator of that order: letter case ignored, digits as numbers ("SN-2" before "SN-10").
 QCollator groupNameCollator();
+// Puts the groups in the order of nameBefore and numbers them (nameRank). With `stop` as
+// countEntries takes it.
+void sortByName(std::vector<EntryGroup>& groups, const std::atomic<bool>* stop = nullptr);
 
 // Counts every row of `rows`; `nowDays` (linear days, see AccessDates.h) ends the time out of
 // an entry still out. With `stop`, looks at it every few thousand rows and throws jet::Stopped

@@ -10,6 +10,7 @@
 #include "data/query/EntryCounts.h"
 #include "data/query/ResultModel.h"
 
+#include <QCollator>
 #include <QtTest>
 
 #include <map>
@@ -187,6 +188,49 @@ class TestEntryCounts : public QObject {
     }
 
 private slots:
+    // Sorting by collation keys gives the order of nameBefore, which collates two names at a
+    // time: letter case and accents as the locale has them, digits as numbers (C aside), exact
+    // ties by the text; the null group first. The ranks number the result.
+    void sortByNameKeepsTheCollatorsOrder_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("sv_SE") << QLocale(QLocale::Swedish, QLocale::Sweden);
+        QTest::newRow("pl_PL") << QLocale(QLocale::Polish, QLocale::Poland);
+    }
+    void sortByNameKeepsTheCollatorsOrder() {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        QLocale::setDefault(locale);
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        std::vector<logdb::EntryGroup> groups;
+        for (const char* name :
+             {"SN-10", "sn-2", "SN-2", "Álvaro", "bob", "", "Bob", "alvaro", "SN-02", "Łukasz",
+              "lukasz", "Zoë", "zoe", "10", "9", "a b", "Åsa", "ösa", "Ösa"}) {
+            logdb::EntryGroup g;
+            g.name = QString::fromUtf8(name);
+            groups.push_back(g);
+        }
+        logdb::EntryGroup none;
+        none.isNull = true;
+        groups.insert(groups.begin() + 3, none);
+        std::vector<logdb::EntryGroup> expected = groups;
+        const QCollator collator = logdb::groupNameCollator();
+        std::sort(expected.begin(), expected.end(),
+                  [&](const auto& a, const auto& b) { return logdb::nameBefore(collator, a, b); });
+        logdb::sortByName(groups);
+        QStringList got, want;
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            got << (groups[k].isNull ? QStringLiteral("(none)") : groups[k].name);
+            want << (expected[k].isNull ? QStringLiteral("(none)") : expected[k].name);
+            QCOMPARE(groups[k].nameRank, static_cast<std::uint32_t>(k));
+        }
+        QCOMPARE(got, want);
+        QCOMPARE(got.first(), QStringLiteral("(none)"));
+        if (locale.language() != QLocale::C)
+            QVERIFY(got.indexOf(QStringLiteral("SN-2")) < got.indexOf(QStringLiteral("SN-10")));
+    }
+
     void countsMatchAPlainReading_data() {
         QTest::addColumn<bool>("repeating");
         QTest::addColumn<QString>("query");
