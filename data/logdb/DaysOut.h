@@ -13,8 +13,8 @@ inline constexpr const char* kDaysOutColumn = "DaysOut";
 inline constexpr const char* kDaysOutFrom = "CheckOutTime";
 inline constexpr const char* kDaysOutTo = "CheckInTime";
 
-inline std::optional<double> daysOut(std::optional<double> checkOut,
-                                     std::optional<double> checkIn, double now) {
+inline std::optional<double> daysOut(std::optional<double> checkOut, std::optional<double> checkIn,
+                                     double now) {
     if (!checkOut)
         return std::nullopt;
     return (checkIn ? *checkIn : now) - *checkOut;
