@@ -283,15 +283,16 @@ QString GridCopyExport::suggestedExportPath(const QString& suffix) const {
     return QDir(folder).filePath(name + suffix);
 }
 
+QString GridCopyExport::chooseExportPath(const SavePathChooser& choose, const QString& suffix) {
+    const QString path = choose ? choose(grid_->window(), suggestedExportPath(suffix)) : QString();
+    if (!path.isEmpty())
+        lastExportFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
 bool GridCopyExport::exportShownEntries() {
-    const QString path =
-        chooseSavePath_
-            ? chooseSavePath_(grid_->window(), suggestedExportPath(QStringLiteral(".csv")))
-            : QString();
-    if (path.isEmpty())
-        return false;
-    lastExportFolder_ = QFileInfo(path).absolutePath();
-    return exportShownEntriesTo(path);
+    const QString path = chooseExportPath(chooseSavePath_, QStringLiteral(".csv"));
+    return !path.isEmpty() && exportShownEntriesTo(path);
 }
 
 bool GridCopyExport::exportShownEntriesTo(const QString& path) {
@@ -306,14 +307,8 @@ bool GridCopyExport::exportShownEntriesTo(const QString& path) {
 }
 
 bool GridCopyExport::saveShownEntriesAsPdf() {
-    const QString path =
-        choosePdfPath_
-            ? choosePdfPath_(grid_->window(), suggestedExportPath(QStringLiteral(".pdf")))
-            : QString();
-    if (path.isEmpty())
-        return false;
-    lastExportFolder_ = QFileInfo(path).absolutePath();
-    return saveShownEntriesAsPdfTo(path);
+    const QString path = chooseExportPath(choosePdfPath_, QStringLiteral(".pdf"));
+    return !path.isEmpty() && saveShownEntriesAsPdfTo(path);
 }
 
 celltext::ReportHeader GridCopyExport::reportHeader() const {

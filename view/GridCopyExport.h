@@ -124,6 +124,9 @@ private:
                       celltext::ReportHeader header);
     // Where the last export went (or the documents folder), named after the log.
     QString suggestedExportPath(const QString& suffix) const;
+    // The path `choose` picks, offered the suggested one with `suffix`; its folder is the next
+    // export's. Empty when none was chosen.
+    QString chooseExportPath(const SavePathChooser& choose, const QString& suffix);
 
     LogGrid* grid_;
     LogQuery& query_;
