@@ -232,7 +232,9 @@ int main(int argc, char** argv) {
         std::printf("  entries: %d\n", dataModule->logQuery->resultModel()->rowCount());
         line("longest stall while loading", stall.longest(), 100);
     });
-    for (int column = 0; column < kLogColumnCount; ++column) {
+    // Days out before Log ID, so that the filters below run in the order of ID, as users
+    // mostly have it.
+    for (const int column : {0, 1, 2, 3, 4, kDaysOutGridColumn, 5}) {
         for (int click = 0; click < 2; ++click) {
             script.add(
                 [&, column] {

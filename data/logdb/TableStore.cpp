@@ -277,6 +277,10 @@ OrderedRows TableStore::order(const std::vector<SortKey>& keys, StopCheck& stop,
         }
     }
     OrderedRows ordered;
+    if (keys.size() == 1 && !keep) {
+        ordered.rows = daysOutOrder(keys.front().descending, stop, now);
+        return ordered;
+    }
     const int table = keep ? tableOrderFor(keys.front(), stop) : 0;
     if (table != 0) {
         ordered.reversed = table < 0;
@@ -451,6 +455,68 @@ void TableStore::sortByDaysOut(RowOrder& rows, bool descending, StopCheck& stop,
     rows.swap(sorted);
 }
 
+std::shared_ptr<RowOrder> TableStore::daysOutOrder(bool descending, StopCheck& stop, double now) {
+    // Ascending, the keys are the days out and nulls come first; descending, the keys are turned
+    // over and nulls come last: in both, an ascending order of (key, row).
+    DaysOutParts& parts = daysOutParts_[descending ? 1 : 0];
+    if (!parts.made) {
+        DaysOutParts made;
+        std::vector<std::pair<double, std::uint32_t>> closed, open;
+        for (std::uint32_t row = 0; row < rows_; ++row) {
+            stop.step();
+            const std::optional<double> out = numberAt(checkOut_, row);
+            const std::optional<double> in = out ? numberAt(checkIn_, row) : std::nullopt;
+            if (!out)
+                made.unknown.push_back(row);
+            else if (in)
+                closed.emplace_back(descending ? *out - *in : *in - *out, row);
+            else // now - out: the later the check-out, the shorter
+                open.emplace_back(descending ? *out : -*out, row);
+        }
+        for (auto* part : {&closed, &open}) {
+            std::sort(part->begin(), part->end(), [&](const auto& a, const auto& b) {
+                stop.step();
+                return a < b;
+            });
+        }
+        for (const auto& [key, row] : closed) {
+            made.closed.push_back(row);
+            made.closedKeys.push_back(key);
+        }
+        for (const auto& [key, row] : open) {
+            made.open.push_back(row);
+            made.openKeys.push_back(key);
+        }
+        made.made = true;
+        parts = std::move(made);
+    }
+    // An open row's key at now: now - out ascending (its key is -out), out - now descending
+    // (its key is out); the same numbers daysOutAt gives.
+    const auto openKey = [&](std::size_t k) {
+        return descending ? parts.openKeys[k] - now : now + parts.openKeys[k];
+    };
+    auto rows = std::make_shared<RowOrder>();
+    rows->reserve(rows_);
+    if (!descending)
+        rows->insert(rows->end(), parts.unknown.begin(), parts.unknown.end());
+    std::size_t c = 0, o = 0;
+    while (c < parts.closed.size() && o < parts.open.size()) {
+        stop.step();
+        const double closedKey = parts.closedKeys[c], nowKey = openKey(o);
+        if (closedKey < nowKey || (closedKey == nowKey && parts.closed[c] < parts.open[o]))
+            rows->push_back(parts.closed[c++]);
+        else
+            rows->push_back(parts.open[o++]);
+    }
+    rows->insert(rows->end(), parts.closed.begin() + static_cast<std::ptrdiff_t>(c),
+                 parts.closed.end());
+    rows->insert(rows->end(), parts.open.begin() + static_cast<std::ptrdiff_t>(o),
+                 parts.open.end());
+    if (descending)
+        rows->insert(rows->end(), parts.unknown.begin(), parts.unknown.end());
+    return rows;
+}
+
 void TableStore::sortIntegers(RowOrder& rows, const CellColumn& cells, bool descending,
                               StopCheck& stop) {
     const auto before = [&](std::uint32_t a, std::uint32_t b) {
@@ -569,6 +635,7 @@ void TableStore::splice(const std::vector<CellColumn::Piece>& pieces, const Tabl
     }
     rows_ = total;
     cached_.clear();
+    daysOutParts_[0] = daysOutParts_[1] = DaysOutParts();
     ++version_;
 }
 
@@ -580,6 +647,8 @@ void TableStore::takeRows(TableStore&& other) {
     rows_ = other.rows_;
     other.rows_ = 0;
     cached_ = std::move(other.cached_);
+    for (int k = 0; k < 2; ++k)
+        daysOutParts_[k] = std::move(other.daysOutParts_[k]);
     version_ = std::max(version_, other.version_) + 1;
 }
 
@@ -610,6 +679,9 @@ std::size_t TableStore::memoryBytes() const {
         total += cells.memoryBytes();
     for (const auto& entry : cached_)
         total += entry.second.rows ? entry.second.rows->capacity() * sizeof(std::uint32_t) : 0;
+    for (const DaysOutParts& parts : daysOutParts_)
+        for (const RowOrder* part : {&parts.unknown, &parts.closed, &parts.open})
+            total += part->capacity() * sizeof(std::uint32_t);
     return total;
 }
 

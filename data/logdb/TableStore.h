@@ -143,6 +143,8 @@ private:
     int tableOrderFor(const SortKey& key, StopCheck& stop) const;
     void sortByKey(RowOrder& rows, const SortKey& key, StopCheck& stop, double now) const;
     void sortByDaysOut(RowOrder& rows, bool descending, StopCheck& stop, double now) const;
+    // Every row in the order of DaysOut at `now`: the parts kept for the direction, merged.
+    std::shared_ptr<RowOrder> daysOutOrder(bool descending, StopCheck& stop, double now);
     // A number cell's value (an integer as a double); none for any other cell.
     std::optional<double> numberAt(int column, std::uint32_t row) const;
     void sortByColumn(RowOrder& rows, std::size_t column, bool descending, StopCheck& stop) const;
@@ -163,6 +165,17 @@ private:
     std::uint64_t version_ = 0;
     // Most recently used first; few entries, each a row order of the whole table.
     std::list<std::pair<SortKey, OrderedRows>> cached_;
+    // The rows an order by DaysOut puts in parts whose own order holds at any now, per
+    // direction (ascending, descending): without a check-out (in table order), checked in (by
+    // days out), still out (by check-out time); ties by row. A query at some now merges them.
+    struct DaysOutParts {
+        bool made = false;
+        RowOrder unknown, closed, open;
+        // Each row's key beside it (the days out, or the check-out time), so that merging
+        // reads no cells.
+        std::vector<double> closedKeys, openKeys;
+    };
+    DaysOutParts daysOutParts_[2];
 };
 
 } // namespace logdb
