@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -37,9 +38,11 @@ QString otherField(const QString& field) {
 CountsTableModel::CountsTableModel(QString field, QObject* parent)
     : QAbstractTableModel(parent), field_(std::move(field)) {}
 
-void CountsTableModel::setGroups(std::vector<logdb::EntryGroup> groups) {
+void CountsTableModel::setGroups(std::shared_ptr<const std::vector<logdb::EntryGroup>> groups) {
     beginResetModel();
     groups_ = std::move(groups);
+    order_.resize(groups_ ? groups_->size() : 0);
+    std::iota(order_.begin(), order_.end(), 0u);
     // The counting gives them by name already.
     if (sortColumn_ != NameColumn || sortOrder_ != Qt::AscendingOrder)
         sortGroups();
@@ -65,7 +68,7 @@ QVariantList CountsTableModel::rowValues(int row) const {
 }
 
 int CountsTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(groups_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int CountsTableModel::columnCount(const QModelIndex& parent) const {
@@ -175,7 +178,12 @@ void CountsTableModel::sortGroups() {
         }
     };
     const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::sort(groups_.begin(), groups_.end(), [&](const auto& a, const auto& b) {
+    if (!groups_)
+        return;
+    const std::vector<logdb::EntryGroup>& groups = *groups_;
+    std::sort(order_.begin(), order_.end(), [&](std::uint32_t first, std::uint32_t second) {
+        const logdb::EntryGroup& a = groups[first];
+        const logdb::EntryGroup& b = groups[second];
         if (sortColumn_ == LastOtherColumn)
             return descending ? byOther(b, a) : byOther(a, b);
         if (sortColumn_ != NameColumn) {

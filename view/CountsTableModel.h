@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <vector>
 
 class CountsTableModel : public QAbstractTableModel {
@@ -32,9 +33,11 @@ public:
 
     const QString& field() const { return field_; }
     // The rows, as countEntries gives them (in name order, numbered), sorted as the table was
-    // last sorted.
-    void setGroups(std::vector<logdb::EntryGroup> groups);
-    const logdb::EntryGroup& group(int row) const { return groups_[static_cast<std::size_t>(row)]; }
+    // last sorted. They are shared, not copied: the table keeps only its order of them.
+    void setGroups(std::shared_ptr<const std::vector<logdb::EntryGroup>> groups);
+    const logdb::EntryGroup& group(int row) const {
+        return (*groups_)[order_[static_cast<std::size_t>(row)]];
+    }
 
     QStringList titles() const;
     // A row's cells as values for the clipboard: the name, the counts, the longest time out to
@@ -52,7 +55,8 @@ private:
     void sortGroups();
 
     QString field_;
-    std::vector<logdb::EntryGroup> groups_;
+    std::shared_ptr<const std::vector<logdb::EntryGroup>> groups_;
+    std::vector<std::uint32_t> order_; // the group shown in each row
     int sortColumn_ = NameColumn;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

@@ -146,8 +146,8 @@ void CountsWindow::countWhenComplete() {
     if (!result_) {
         counting_ = false;
         summaryLabel->setText(tr("No entries are shown."));
-        usersModel->setGroups({});
-        gagesModel->setGroups({});
+        usersModel->setGroups(nullptr);
+        gagesModel->setGroups(nullptr);
         return;
     }
     if (!result_->isComplete()) {
@@ -161,8 +161,8 @@ void CountsWindow::showCounts(quint64 /*request*/,
                               const std::shared_ptr<const logdb::EntryCounts>& counts) {
     counts_ = counts;
     counting_ = false;
-    usersModel->setGroups(counts->users);
-    gagesModel->setGroups(counts->gages);
+    usersModel->setGroups({counts, &counts->users});
+    gagesModel->setGroups({counts, &counts->gages});
     if (!fitted_) { // once: later counts keep the widths the user gave the columns
         fitted_ = true;
         usersTable->resizeColumnsToContents();

@@ -40,6 +40,9 @@ bool daysAt(const CellColumn& cells, std::size_t at, double& days) {
 // still leads to the group of its bytes.
 class Groups {
 public:
+    // `rows`: how many rows will be counted, the most groups there can be.
+    explicit Groups(std::size_t rows) : rows_(rows) {}
+
     int groupOf(const CellColumn& cells, std::size_t at) {
         const int type = cells.typeAt(at);
         if (type == SQLITE_NULL)
@@ -54,8 +57,16 @@ public:
         const std::uint32_t number = cells.valueNumberAt(at);
         if (number < numbers.size() && numbers[number] >= 0)
             return numbers[number];
-        if (number >= numbers.size())
+        if (number >= numbers.size()) {
             numbers.resize(std::max<std::size_t>(number + 1, cells.valueCount()), -1);
+            // No more groups than the column's texts or the rows: room for them at once rather
+            // than regrowing through hundreds of thousands of them.
+            const std::size_t most = std::min(rows_, cells.valueCount());
+            if (groups_.capacity() < most) {
+                groups_.reserve(most);
+                byText_.reserve(most);
+            }
+        }
         // A blob goes with the text of the same bytes: the column numbers them alike. The
         // bytes stay where they are while the rows are counted: no copy of them is kept.
         const std::string_view bytes = cells.value(number);
@@ -121,6 +132,7 @@ private:
     std::vector<Latest> latest_;
     std::unordered_map<std::string, int> byKey_; // numbers
     std::unordered_map<std::string_view, int> byText_;
+    std::size_t rows_;
     std::unordered_map<const CellColumn*, std::vector<int>> byNumber_;
     const CellColumn* lastColumn_ = nullptr;
     std::vector<int>* lastNumbers_ = nullptr;
@@ -244,7 +256,10 @@ EntryCounts countEntries(const ResultRows& rows, double nowDays, const std::atom
     const int checkIn = columnNamed(rows.columns, QStringLiteral("CheckInTime"));
     const int idColumn = columnNamed(rows.columns, QStringLiteral("ID"));
     StopCheck stopCheck(stop);
-    Groups users, gages;
+    std::size_t rowCount = 0;
+    for (const auto& chunk : rows.chunks)
+        rowCount += static_cast<std::size_t>(chunk->rowCount());
+    Groups users(rowCount), gages(rowCount);
     EntryCounts counts;
     for (std::size_t c = 0; c < rows.chunks.size(); ++c) {
         const auto& chunk = rows.chunks[c];
