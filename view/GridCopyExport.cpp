@@ -77,9 +77,9 @@ void showTooManyPages(qint64 entries, qint64 pages) {
     const QLocale locale;
     showMessageDialog(
         QStringLiteral("Too many pages to print"),
-        QStringLiteral("Printing %1 entries would take %2 pages; a print preview holds at most %3. "
-                       "Filter the log or select fewer entries to print them, or save them all "
-                       "with \"Save as PDF…\".")
+        // Three lines at most: the message window has room for no more.
+        QStringLiteral("%1 entries would take %2 pages; a preview holds %3 at most. Filter or "
+                       "select fewer entries, or use \"Save as PDF…\".")
             .arg(locale.toString(entries), locale.toString(pages),
                  locale.toString(celltext::kPrintPreviewPageLimit)),
         WarningOk);

@@ -58,7 +58,8 @@ std::optional<double> ResultModel::daysOutAt(int row) const {
         daysOut(numberAt(row, checkOut_), numberAt(row, checkIn_), now);
     if (!days)
         return std::nullopt;
-    return std::round(*days * 10) / 10;
+    // Whole tenths, as the still-out mark and the counts give a time out.
+    return std::floor(*days * 10) / 10;
 }
 
 void ResultModel::clear() {

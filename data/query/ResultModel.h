@@ -9,7 +9,7 @@
 //
 // A result with check-out and check-in times has one more column after its own: DaysOut
 // (data/logdb/DaysOut.h), computed from the two as it is read, against the model's clock, in
-// tenths of a day.
+// whole tenths of a day.
 #pragma once
 
 #include "data/query/ResultChunk.h"

@@ -441,7 +441,7 @@ void TestEngine::daysOutIsComputedAtTheEnginesNow() {
     support::runToEnd(*engine_, model, "select * from gagecheckout order by ID");
     QCOMPARE(model.columnCount(), 7);
     QCOMPARE(model.columnNamed(QStringLiteral("daysout")), 6);
-    QCOMPARE(model.value(0, 6).toDouble(), 1.3);
+    QCOMPARE(model.value(0, 6).toDouble(), 1.2); // whole tenths
     QCOMPARE(model.value(1, 6).toDouble(), 2.0);
     QVERIFY(model.value(3, 6).isNull());
     QCOMPARE(model.headerData(6, Qt::Horizontal).toString(), QStringLiteral("DaysOut"));

@@ -325,7 +325,7 @@ private slots:
         for (const int row : {1, 2, 150, 300}) {
             const Entry& e = longestFirst[static_cast<std::size_t>(row - 1)];
             QCOMPARE(grid->cells(days, row),
-                     QLocale().toString(std::round(daysOf(e, at) * 10) / 10, 'f', 1));
+                     QLocale().toString(std::floor(daysOf(e, at) * 10) / 10, 'f', 1));
         }
 
         // Moved to the front: its state is kept apart.
