@@ -23,6 +23,13 @@ KORVEL_WITH_WINDOWS=1 KORVEL_WITH_NPM=0 "$here/scripts/install-deps.sh"
 cache="$("$here/scripts/windows-qt.sh" | tail -n 1)"
 source "$here/scripts/windows-env.sh"
 
+# A build folder configured against the Qt of an older cache starts afresh: its cache would
+# keep looking for that Qt's files.
+qt_prefix="$(readlink -f "$cache/qt")"
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "$qt_prefix/lib" "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+
 log="$build.log"
 # ccache, when there, makes a rebuild in a fresh clone take minutes less; paths inside the
 # clone count relative to it, so a clone elsewhere finds the same entries.
