@@ -49,3 +49,22 @@ bool previewReport(QWidget* parent, const EntryTable& table, const ReportHeader&
 }
 
 } // namespace celltext
+
+#ifdef Q_OS_WIN
+// The static Qt of the Windows build leaves DirectWrite 3 out, and Qt 6.4 then leaves its
+// DirectWrite font engine out of Qt Gui too, while the Windows print engine still names one of
+// that engine's functions (for text drawn with it). No such engine exists in that build (fonts
+// come from GDI), so the function is never called: this definition only completes the link.
+// It lives here, in the one file that uses printing, so that every program linking the print
+// engine links it too.
+#include <qt_windows.h>
+
+class QWindowsFontEngineDirectWrite {
+public:
+    HFONT createHFONT() const;
+};
+
+HFONT QWindowsFontEngineDirectWrite::createHFONT() const {
+    return nullptr;
+}
+#endif
