@@ -212,9 +212,14 @@ void sortByName(std::vector<EntryGroup>& groups, const std::atomic<bool>* stop) 
     // at each of the sort's comparisons.
     const QCollator collator = groupNameCollator();
     StopCheck stopCheck(stop);
-    if (collator.locale().language() == QLocale::C) {
-        // Qt compares in the C locale without its collator, and that locale's keys do not
-        // follow the comparison: the names are compared two at a time.
+    // Qt compares in the C locale without its collator, and that locale's keys do not follow the
+    // comparison; on Windows, keys of names that differ in letter case alone may differ where
+    // the comparison finds them equal. There the names are compared two at a time.
+    bool keysFollowComparison = collator.locale().language() != QLocale::C;
+#ifdef Q_OS_WIN
+    keysFollowComparison = false;
+#endif
+    if (!keysFollowComparison) {
         std::sort(groups.begin(), groups.end(), [&](const EntryGroup& a, const EntryGroup& b) {
             stopCheck.step();
             return nameBefore(collator, a, b);
