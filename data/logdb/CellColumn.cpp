@@ -236,6 +236,17 @@ double CellColumn::doubleAt(std::size_t row) const {
     return doubleOf(cellAt(row));
 }
 
+std::optional<double> CellColumn::numberAt(std::size_t row) const {
+    switch (typeAt(row)) {
+    case SQLITE_INTEGER:
+        return static_cast<double>(cellAt(row));
+    case SQLITE_FLOAT:
+        return doubleAt(row);
+    default:
+        return std::nullopt;
+    }
+}
+
 std::size_t CellColumn::valueCount() const {
     return values_->start.size() - 1;
 }

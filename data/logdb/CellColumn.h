@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
         return wide_ ? wideCells_[row] : narrowCells_[row];
     }
     double doubleAt(std::size_t row) const;
+    // A number cell's value, an integer as a double; none for any other cell.
+    std::optional<double> numberAt(std::size_t row) const;
     // The number of a text's or blob's stored value, and its bytes.
     std::uint32_t valueNumberAt(std::size_t row) const {
         return static_cast<std::uint32_t>(cellAt(row));

@@ -136,15 +136,7 @@ std::string TableStore::schemaSql() const {
 }
 
 std::optional<double> TableStore::numberAt(int column, std::uint32_t row) const {
-    const CellColumn& cells = cellsOf(static_cast<std::size_t>(column));
-    switch (cells.typeAt(row)) {
-    case SQLITE_INTEGER:
-        return static_cast<double>(cells.cellAt(row));
-    case SQLITE_FLOAT:
-        return cells.doubleAt(row);
-    default:
-        return std::nullopt;
-    }
+    return cellsOf(static_cast<std::size_t>(column)).numberAt(row);
 }
 
 std::optional<double> TableStore::daysOutAt(std::uint32_t row, double now) const {

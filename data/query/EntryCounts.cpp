@@ -22,16 +22,10 @@ int columnNamed(const std::vector<ResultColumn>& columns, const QString& name) {
 
 // A date cell as linear days; false for null and for anything that is not a number.
 bool daysAt(const CellColumn& cells, std::size_t at, double& days) {
-    switch (cells.typeAt(at)) {
-    case SQLITE_INTEGER:
-        days = static_cast<double>(cells.cellAt(at));
-        return true;
-    case SQLITE_FLOAT:
-        days = cells.doubleAt(at);
-        return true;
-    default:
-        return false;
-    }
+    const std::optional<double> number = cells.numberAt(at);
+    if (number)
+        days = *number;
+    return number.has_value();
 }
 
 // The groups of one key column. Stored texts are found by (column, value number) in a table

@@ -41,15 +41,7 @@ std::optional<double> ResultModel::numberAt(int row, int column) const {
     std::size_t at = 0;
     const ResultChunk& chunk = chunkOf(row, at);
     std::size_t r = 0;
-    const CellColumn& cells = chunk.cells(static_cast<std::size_t>(column), at, r);
-    switch (cells.typeAt(r)) {
-    case SQLITE_INTEGER:
-        return static_cast<double>(cells.cellAt(r));
-    case SQLITE_FLOAT:
-        return cells.doubleAt(r);
-    default:
-        return std::nullopt;
-    }
+    return chunk.cells(static_cast<std::size_t>(column), at, r).numberAt(r);
 }
 
 std::optional<double> ResultModel::daysOutAt(int row) const {
@@ -252,12 +244,8 @@ int ResultModel::findInteger(int column, qint64 value) const {
 
 int ResultModel::findNumberIn(int column, double low, double high) const {
     return findRow(column, [low, high](const CellColumn& cells, std::size_t r) {
-        const int type = cells.typeAt(r);
-        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
-            return false;
-        const double number =
-            type == SQLITE_INTEGER ? static_cast<double>(cells.cellAt(r)) : cells.doubleAt(r);
-        return number >= low && number < high;
+        const std::optional<double> number = cells.numberAt(r);
+        return number && *number >= low && *number < high;
     });
 }
 
